@@ -1,0 +1,381 @@
+#include "platform/core/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+
+namespace {
+unsigned long long g_nextInstanceId = 0;
+}
+
+Object::Object() : _life(std::make_shared<detail::Life>()), _instanceId(++g_nextInstanceId) { _life->target = this; }
+
+Object::~Object() { _life->target = nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Component and Behaviour
+
+Component::~Component() = default;
+
+Transform* Component::GetTransform() const { return _object ? _object->GetTransform() : nullptr; }
+
+const std::string& Component::Name() const {
+  static const std::string none;
+  return _object ? _object->Name() : none;
+}
+
+Behaviour::~Behaviour() {
+  if (_registryIndex >= 0 && Engine::HasCurrent()) Engine::Current().UnregisterBehaviour(this);
+}
+
+bool Behaviour::IsActiveAndEnabled() const { return _enabled && GetObject() && GetObject()->ActiveInHierarchy(); }
+
+void Behaviour::SetEnabled(bool e) {
+  if (_enabled == e) return;
+  _enabled = e;
+  SceneObject* o = GetObject();
+  if (!o || !_created || (Engine::HasCurrent() && Engine::Current().Constructing())) return;
+  bool desired = e && o->ActiveInHierarchy();
+  if (desired && !_enabledState) {
+    _enabledState = true;
+    OnEnable();
+  } else if (!desired && _enabledState) {
+    _enabledState = false;
+    OnDisable();
+  }
+}
+
+RoutineHandle Behaviour::StartRoutine(Routine routine) { return Engine::Current().StartRoutine(this, std::move(routine)); }
+
+void Behaviour::StopRoutine(const RoutineHandle& handle) { Engine::Current().StopRoutine(this, handle); }
+
+void Behaviour::StopAllRoutines() { Engine::Current().StopRoutinesOf(this); }
+
+// ---------------------------------------------------------------------------------------------
+// Transform
+
+int Transform::ChildCount() const { return static_cast<int>(GetObject()->_children.size()); }
+
+Transform* Transform::GetChild(int index) const {
+  auto& ch = GetObject()->_children;
+  if (index < 0 || index >= static_cast<int>(ch.size())) return nullptr;
+  return ch[static_cast<size_t>(index)]->GetTransform();
+}
+
+int Transform::GetSiblingIndex() const {
+  SceneObject* o = GetObject();
+  const std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
+  if (_parent)
+    list = &_parent->GetObject()->_children;
+  else if (Scene* s = o->GetScene())
+    list = &s->_roots;
+  if (!list) return 0;
+  for (size_t i = 0; i < list->size(); ++i)
+    if ((*list)[i].get() == o) return static_cast<int>(i);
+  return 0;
+}
+
+void Transform::SetSiblingIndex(int index) { GetObject()->SetParentInternal(_parent, index); }
+
+Transform* Transform::Root() {
+  Transform* t = this;
+  while (t->_parent) t = t->_parent;
+  return t;
+}
+
+Transform* Transform::Find(const std::string& name) const {
+  size_t slash = name.find('/');
+  std::string head = name.substr(0, slash);
+  for (auto& ch : GetObject()->_children)
+    if (ch->Name() == head) {
+      if (slash == std::string::npos) return ch->GetTransform();
+      if (Transform* t = ch->GetTransform()->Find(name.substr(slash + 1))) return t;
+    }
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->_parent)
+    if (t == other) return true;
+  return false;
+}
+
+void Transform::MarkChanged() {
+  _hasChanged = true;
+  for (auto& ch : GetObject()->_children) ch->GetTransform()->MarkChanged();
+}
+
+void Transform::SetLocalPosition(Vector3 p) {
+  _localPosition = p;
+  MarkChanged();
+}
+void Transform::SetLocalRotation(Quaternion q) {
+  _localRotation = q.Normalized();
+  MarkChanged();
+}
+void Transform::SetLocalScale(Vector3 s) {
+  _localScale = s;
+  MarkChanged();
+}
+
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+  Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+  return _parent ? _parent->LocalToWorldMatrix() * local : local;
+}
+
+Vector3 Transform::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+
+void Transform::SetPosition(Vector3 p) {
+  _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
+  MarkChanged();
+}
+
+Quaternion Transform::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+
+void Transform::SetRotation(Quaternion q) {
+  _localRotation = (_parent ? Quaternion::Inverse(_parent->Rotation()) * q : q).Normalized();
+  MarkChanged();
+}
+
+void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vector3 Transform::LossyScale() const {
+  return _parent ? Vector3::Scale(_parent->LossyScale(), _localScale) : _localScale;
+}
+
+void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
+  Vector3 d = worldPoint - Position();
+  if (d.SqrMagnitude() < 1e-12f) return;
+  SetRotation(Quaternion::LookRotation(d, worldUp));
+}
+
+void Transform::Rotate(Vector3 e) { SetLocalRotation(_localRotation * Quaternion::Euler(e)); }
+
+Vector3 Transform::TransformPoint(Vector3 p) const { return LocalToWorldMatrix().MultiplyPoint3x4(p); }
+
+Vector3 Transform::InverseTransformPoint(Vector3 p) const { return WorldToLocalMatrix().MultiplyPoint3x4(p); }
+
+Vector3 Transform::TransformVector(Vector3 v) const { return LocalToWorldMatrix().MultiplyVector(v); }
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == _parent) return;
+  if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  Vector3 wp = Position(), ls = LossyScale();
+  Quaternion wr = Rotation();
+  GetObject()->SetParentInternal(parent);
+  if (worldPositionStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+    if (parent) {
+      Vector3 ps = parent->LossyScale();
+      _localScale = {ps.x != 0 ? ls.x / ps.x : ls.x, ps.y != 0 ? ls.y / ps.y : ls.y, ps.z != 0 ? ls.z / ps.z : ls.z};
+    } else {
+      _localScale = ls;
+    }
+  }
+  MarkChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// SceneObject
+
+SceneObject::SceneObject() { _transform._object = this; }
+
+SceneObject::~SceneObject() {
+  // Children first, then components in reverse order of addition.
+  _children.clear();
+  while (!_components.empty()) _components.pop_back();
+}
+
+SceneObject* SceneObject::Create(const std::string& name, Transform* parent) {
+  Engine& e = Engine::Current();
+  auto owned = std::unique_ptr<SceneObject>(new SceneObject());
+  SceneObject* o = owned.get();
+  o->_name = name;
+  if (parent) {
+    parent->GetObject()->_children.push_back(std::move(owned));
+    o->_transform._parent = parent;
+  } else {
+    Scene* s = e.Scenes().ActiveScene();
+    if (!s) s = e.Scenes().CreateScene("Untitled");
+    o->_scene = s;
+    s->_roots.push_back(std::move(owned));
+  }
+  return o;
+}
+
+void SceneObject::SetLayer(int layer) { _layer = std::clamp(layer, 0, 31); }
+
+bool SceneObject::ActiveInHierarchy() const {
+  for (const SceneObject* o = this; o; o = o->ParentObject()) {
+    if (!o->_activeSelf || o->_prototype) return false;
+  }
+  return true;
+}
+
+bool SceneObject::IsPrototype() const {
+  const SceneObject* o = this;
+  while (o->ParentObject()) o = o->ParentObject();
+  return o->_prototype;
+}
+
+void SceneObject::SetActive(bool active) {
+  if (_activeSelf == active) return;
+  _activeSelf = active;
+  if (!Engine::Current().Constructing()) RefreshLifecycle();
+}
+
+Scene* SceneObject::GetScene() const {
+  const SceneObject* o = this;
+  while (o->ParentObject()) o = o->ParentObject();
+  return o->_scene;
+}
+
+void SceneObject::SetPersistent() {
+  SceneObject* root = this;
+  while (root->ParentObject()) root = root->ParentObject();
+  if (root->_persistent || root->_prototype) return;
+  Scene* from = root->_scene;
+  Scene* to = Engine::Current().Scenes().PersistentScene();
+  if (!from || from == to) return;
+  auto it = std::find_if(from->_roots.begin(), from->_roots.end(), [&](auto& p) { return p.get() == root; });
+  if (it == from->_roots.end()) return;
+  std::unique_ptr<SceneObject> owned = std::move(*it);
+  from->_roots.erase(it);
+  to->_roots.push_back(std::move(owned));
+  root->_scene = to;
+  root->_persistent = true;
+}
+
+std::string SceneObject::Path() const {
+  std::string p = _name;
+  for (const SceneObject* o = ParentObject(); o; o = o->ParentObject()) p = o->_name + "/" + p;
+  return p;
+}
+
+Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->_object = this;
+  _components.push_back(std::move(c));
+  if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+    Engine& e = Engine::Current();
+    e.RegisterBehaviour(b);
+    if (!e.Constructing() && ActiveInHierarchy()) {
+      b->_created = true;
+      b->OnCreate();
+      if (b->_enabled && !b->_enabledState && ActiveInHierarchy()) {
+        b->_enabledState = true;
+        b->OnEnable();
+      }
+    }
+  }
+  return raw;
+}
+
+void SceneObject::RefreshLifecycle() { RefreshBehaviours(ParentObject() ? ParentObject()->ActiveInHierarchy() : !_prototype); }
+
+void SceneObject::RefreshBehaviours(bool parentActive) {
+  bool active = parentActive && _activeSelf && !_prototype;
+  Engine& e = Engine::Current();
+  for (size_t i = 0; i < _components.size(); ++i) {
+    auto* b = dynamic_cast<Behaviour*>(_components[i].get());
+    if (!b || b->_destroyNotified) continue;
+    if (active && !b->_created) {
+      b->_created = true;
+      b->OnCreate();
+    }
+    bool desired = active && b->_enabled && ActiveInHierarchy();
+    if (desired && !b->_enabledState) {
+      b->_enabledState = true;
+      b->OnEnable();
+    } else if (!desired && b->_enabledState) {
+      b->_enabledState = false;
+      b->OnDisable();
+    }
+    if (!ActiveInHierarchy() && b->_routineCount > 0) e.StopRoutinesOf(b);
+  }
+  active = active && ActiveInHierarchy();
+  for (size_t i = 0; i < _children.size(); ++i) _children[i]->RefreshBehaviours(active);
+}
+
+void SceneObject::SetParentInternal(Transform* parent, int index) {
+  Engine& e = Engine::Current();
+  // Take ownership out of the current holder.
+  std::unique_ptr<SceneObject> owned;
+  Scene* oldScene = GetScene();
+  auto take = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
+    if (it != list.end()) {
+      owned = std::move(*it);
+      list.erase(it);
+    }
+  };
+  if (_transform._parent)
+    take(_transform._parent->GetObject()->_children);
+  else if (_scene)
+    take(_scene->_roots);
+  else
+    for (int i = 0; i < e.Scenes().SceneCount() && !owned; ++i) take(e.Scenes().GetSceneAt(i)->_roots);
+  if (!owned) return;
+  std::vector<std::unique_ptr<SceneObject>>* dest;
+  if (parent) {
+    dest = &parent->GetObject()->_children;
+    _scene = nullptr;
+  } else {
+    Scene* s = oldScene ? oldScene : e.Scenes().ActiveScene();
+    if (!s) s = e.Scenes().CreateScene("Untitled");
+    dest = &s->_roots;
+    _scene = s;
+  }
+  _transform._parent = parent;
+  if (index < 0 || index > static_cast<int>(dest->size()))
+    dest->push_back(std::move(owned));
+  else
+    dest->insert(dest->begin() + index, std::move(owned));
+  if (!e.Constructing()) RefreshLifecycle();
+}
+
+void SceneObject::NotifyDestroy() {
+  Engine& e = Engine::Current();
+  for (auto& ch : _children) ch->NotifyDestroy();
+  for (size_t i = 0; i < _components.size(); ++i) {
+    Component* c = _components[i].get();
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+      if (b->_destroyNotified) continue;
+      b->_destroyNotified = true;
+      if (b->_enabledState) {
+        b->_enabledState = false;
+        b->OnDisable();
+      }
+      if (b->_routineCount > 0) e.StopRoutinesOf(b);
+      if (b->_created) b->OnDestroy();
+    }
+    e.NotifyComponentDestroyed(c);
+  }
+  e.NotifyComponentDestroyed(&_transform);
+}
+
+void SceneObject::DestroyComponentNow(Component* c) {
+  if (c == &_transform) return;
+  auto it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
+  if (it == _components.end()) return;
+  Engine& e = Engine::Current();
+  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (!b->_destroyNotified) {
+      b->_destroyNotified = true;
+      if (b->_enabledState) {
+        b->_enabledState = false;
+        b->OnDisable();
+      }
+      if (b->_routineCount > 0) e.StopRoutinesOf(b);
+      if (b->_created) b->OnDestroy();
+    }
+  }
+  e.NotifyComponentDestroyed(c);
+  it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
+  if (it != _components.end()) _components.erase(it);
+}

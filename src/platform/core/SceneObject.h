@@ -1,0 +1,272 @@
+#pragma once
+// The object model: scene objects with a transform and an ordered list of components;
+// behaviours with the lifecycle callbacks the game logic is written against.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/math/Math.h"
+
+class SceneObject;
+class Transform;
+class Scene;
+class Engine;
+struct Collision;
+class Collider;
+
+class Component : public Object {
+ public:
+  ~Component() override;
+  SceneObject* GetObject() const { return _object; }
+  Transform* GetTransform() const;
+  const std::string& Name() const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+ private:
+  friend class SceneObject;
+  SceneObject* _object = nullptr;
+};
+
+// A component with an enabled flag and lifecycle callbacks, each called at the moment its
+// name says. Engine components (bodies, colliders, renderers) are behaviours too.
+class Behaviour : public Component {
+ public:
+  ~Behaviour() override;
+  bool Enabled() const { return _enabled; }
+  void SetEnabled(bool e);
+  bool IsActiveAndEnabled() const;
+
+  // Creation: when the component is added to an active object, or when its object first
+  // becomes active in the hierarchy.
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  // Before the first per-frame callback, once, in the first frame in which it is enabled.
+  virtual void Start() {}
+  virtual void Update() {}
+  // After every behaviour's Update in this frame.
+  virtual void PostUpdate() {}
+  // Once per fixed physics step, before the step.
+  virtual void PhysicsUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnContactBegin(const Collision& c) {}
+  virtual void OnContactEnd(const Collision& c) {}
+  virtual void OnTriggerEnter(Collider* other) {}
+  virtual void OnTriggerExit(Collider* other) {}
+  // Immediate-mode overlay drawing pass (the frame counter uses it).
+  virtual void OnOverlay() {}
+  virtual void OnApplicationPause(bool paused) {}
+
+  // Timed routines bound to this behaviour (see Routine.h).
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& handle);
+  void StopAllRoutines();
+
+  bool HasStarted() const { return _started; }
+  bool WasCreated() const { return _created; }
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  bool _enabled = true;
+  bool _created = false;
+  bool _enabledState = false;  // OnEnable has run and OnDisable not since
+  bool _started = false;
+  bool _destroyNotified = false;
+  int _registryIndex = -1;
+  int _routineCount = 0;
+};
+
+class Transform : public Component {
+ public:
+  Transform* Parent() const { return _parent; }
+  // Re-parents; with worldPositionStays the world pose is kept, else the local pose.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int ChildCount() const;
+  Transform* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  Transform* Root();
+  Transform* Find(const std::string& name) const;  // direct child by name, or a/b/c path
+  bool IsChildOf(const Transform* other) const;
+
+  Vector3 LocalPosition() const { return _localPosition; }
+  void SetLocalPosition(Vector3 p);
+  Quaternion LocalRotation() const { return _localRotation; }
+  void SetLocalRotation(Quaternion q);
+  Vector3 LocalScale() const { return _localScale; }
+  void SetLocalScale(Vector3 s);
+  Vector3 LocalEulerAngles() const { return _localRotation.EulerAngles(); }
+  void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+
+  Vector3 Position() const;
+  void SetPosition(Vector3 p);
+  Quaternion Rotation() const;
+  void SetRotation(Quaternion q);
+  void SetPositionAndRotation(Vector3 p, Quaternion q);
+  Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+  void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+  Vector3 LossyScale() const;
+
+  Vector3 Forward() const { return Rotation() * Vector3::forward(); }
+  void SetForward(Vector3 f) { SetRotation(Quaternion::LookRotation(f)); }
+  Vector3 Right() const { return Rotation() * Vector3::right(); }
+  Vector3 Up() const { return Rotation() * Vector3::up(); }
+  void LookAt(Vector3 worldPoint, Vector3 worldUp = Vector3::up());
+  void LookAt(const Transform* target, Vector3 worldUp = Vector3::up()) { LookAt(target->Position(), worldUp); }
+  void Translate(Vector3 worldDelta) { SetPosition(Position() + worldDelta); }
+  void Rotate(Vector3 eulerDegrees);  // in local space
+
+  Vector3 TransformPoint(Vector3 p) const;
+  Vector3 InverseTransformPoint(Vector3 p) const;
+  Vector3 TransformDirection(Vector3 d) const { return Rotation() * d; }
+  Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(Rotation()) * d; }
+  Vector3 TransformVector(Vector3 v) const;
+  Matrix4x4 LocalToWorldMatrix() const;
+  Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+
+  // Set by every write to this transform or an ancestor's; cleared only by its users.
+  bool HasChanged() const { return _hasChanged; }
+  void SetHasChanged(bool v) { _hasChanged = v; }
+
+ private:
+  friend class SceneObject;
+  void MarkChanged();
+  Transform* _parent = nullptr;
+  Vector3 _localPosition;
+  Quaternion _localRotation;
+  Vector3 _localScale{1, 1, 1};
+  bool _hasChanged = true;
+};
+
+class SceneObject : public Object {
+ public:
+  // Creates an empty object. Without a parent it goes into the active scene.
+  static SceneObject* Create(const std::string& name = "New Object", Transform* parent = nullptr);
+  ~SceneObject() override;
+
+  const std::string& Name() const { return _name; }
+  void SetName(const std::string& n) { _name = n; }
+  int Layer() const { return _layer; }
+  void SetLayer(int layer);
+  bool ActiveSelf() const { return _activeSelf; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+  Transform* GetTransform() { return &_transform; }
+  const Transform* GetTransform() const { return &_transform; }
+  Scene* GetScene() const;
+  bool IsPrototype() const;
+  // Keeps the object (a root) across all later scene loads and unloads.
+  void SetPersistent();
+  // Path from the root, "Root/Child/Leaf", for messages.
+  std::string Path() const;
+
+  template <class T, class... A>
+  T* AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c));
+    return raw;
+  }
+  // Adds a component made elsewhere (the registry's factories). Runs creation handling at
+  // once when the object is active and no construction is in progress.
+  Component* AttachComponent(std::unique_ptr<Component> c);
+  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+
+  template <class T>
+  T* GetComponent() const {
+    if constexpr (std::is_same_v<T, Transform>) return const_cast<Transform*>(&_transform);
+    for (auto& c : _components)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
+    for (auto& c : _components)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (auto& ch : _children)
+      if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    GetComponents<T>(out);
+    for (auto& ch : _children) ch->GetComponentsInChildren<T>(out, includeInactive);
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->ParentObject())
+      if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+
+  SceneObject* ParentObject() const { return _transform._parent ? _transform._parent->GetObject() : nullptr; }
+  const std::vector<std::unique_ptr<SceneObject>>& Children() const { return _children; }
+
+  // Engine-internal hooks.
+  void DestroyComponentNow(Component* c);
+  void RefreshLifecycle();  // brings every behaviour's callbacks in line with its state
+
+ private:
+  friend class Transform;
+  friend class Engine;
+  friend class Scene;
+  friend class TemplateStore;
+  SceneObject();
+  void SetParentInternal(Transform* parent, int index = -1);
+  void RefreshBehaviours(bool parentActive);
+  void NotifyDestroy();
+  void CollectDestroyRecursive();
+
+  std::string _name;
+  int _layer = 0;
+  bool _activeSelf = true;
+  bool _persistent = false;
+  Transform _transform;
+  std::vector<std::unique_ptr<Component>> _components;
+  std::vector<std::unique_ptr<SceneObject>> _children;
+  Scene* _scene = nullptr;  // for roots; children ask their root
+  bool _prototype = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return _object->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return _object->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+  return _object->GetComponentInParent<T>();
+}
+template <class T>
+void Component::GetComponents(std::vector<T*>& out) const {
+  _object->GetComponents<T>(out);
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  _object->GetComponentsInChildren<T>(out, includeInactive);
+  return out;
+}
