@@ -1,0 +1,55 @@
+#include "platform/render/Mesh.h"
+
+void Mesh::SetTriangles(std::vector<int> tris, int subMesh) {
+  if (subMesh < 0) return;
+  if (subMesh >= SubMeshCount()) SetSubMeshCount(subMesh + 1);
+  _triangles[static_cast<size_t>(subMesh)] = std::move(tris);
+  ++_version;
+}
+
+std::vector<int> Mesh::Triangles() const {
+  std::vector<int> all;
+  for (auto& t : _triangles) all.insert(all.end(), t.begin(), t.end());
+  return all;
+}
+
+void Mesh::RecalculateBounds() {
+  if (_vertices.empty()) {
+    _bounds = Bounds();
+    return;
+  }
+  Vector3 mn = _vertices[0], mx = _vertices[0];
+  for (auto& v : _vertices) {
+    mn = Vector3::Min(mn, v);
+    mx = Vector3::Max(mx, v);
+  }
+  _bounds.SetMinMax(mn, mx);
+}
+
+void Mesh::RecalculateNormals() {
+  std::vector<Vector3> n(_vertices.size());
+  for (auto& tris : _triangles)
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+      size_t a = static_cast<size_t>(tris[i]), b = static_cast<size_t>(tris[i + 1]), c = static_cast<size_t>(tris[i + 2]);
+      if (a >= n.size() || b >= n.size() || c >= n.size()) continue;
+      Vector3 f = Vector3::Cross(_vertices[b] - _vertices[a], _vertices[c] - _vertices[a]);
+      n[a] += f;
+      n[b] += f;
+      n[c] += f;
+    }
+  for (auto& v : n) v = v.Normalized();
+  _normals = std::move(n);
+  ++_version;
+}
+
+std::shared_ptr<Mesh> Mesh::Clone() const {
+  auto m = std::make_shared<Mesh>();
+  m->name = name;
+  m->_vertices = _vertices;
+  m->_normals = _normals;
+  m->_uv = _uv;
+  m->_triangles = _triangles;
+  m->_bounds = _bounds;
+  m->SetAssetPath(AssetPath());
+  return m;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Triangle meshes: positions, normals, one texture-coordinate channel and one triangle list
+// per sub-mesh. Shared as assets; a mesh filter may hold its own copy.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Registry.h"
+#include "platform/math/Math.h"
+
+class Mesh : public Asset {
+ public:
+  std::string name;
+
+  const std::vector<Vector3>& Vertices() const { return _vertices; }
+  const std::vector<Vector3>& Normals() const { return _normals; }
+  const std::vector<Vector2>& UV() const { return _uv; }
+  void SetVertices(std::vector<Vector3> v) { _vertices = std::move(v); }
+  void SetNormals(std::vector<Vector3> n) { _normals = std::move(n); }
+  void SetUV(std::vector<Vector2> uv) { _uv = std::move(uv); }
+
+  int SubMeshCount() const { return static_cast<int>(_triangles.size()); }
+  void SetSubMeshCount(int n) { _triangles.resize(static_cast<size_t>(n < 0 ? 0 : n)); }
+  const std::vector<int>& GetTriangles(int subMesh) const { return _triangles[static_cast<size_t>(subMesh)]; }
+  void SetTriangles(std::vector<int> tris, int subMesh);
+  // All sub-meshes' indices, in order.
+  std::vector<int> Triangles() const;
+
+  const Bounds& GetBounds() const { return _bounds; }
+  void RecalculateBounds();
+  void RecalculateNormals();
+  // A deep copy (mesh filters hand out their own instance).
+  std::shared_ptr<Mesh> Clone() const;
+  // Bumped on every change, so drawing and colliders know to rebuild.
+  unsigned Version() const { return _version; }
+  void MarkChanged() { ++_version; }
+
+ private:
+  std::vector<Vector3> _vertices;
+  std::vector<Vector3> _normals;
+  std::vector<Vector2> _uv;
+  std::vector<std::vector<int>> _triangles;
+  Bounds _bounds;
+  unsigned _version = 0;
+};
