@@ -1,0 +1,6 @@
+#include "platform/ui/Text.h"
+
+void Text::Reflect(TypeBuilder<Text>& t) {
+  t.Field("text", &Text::_text).Field("fontSize", &Text::_fontSize).Field("color", &Text::_color);
+}
+REGISTER_COMPONENT(Text, "Text");
