@@ -15,9 +15,9 @@ void CameraService::Add(Camera* camera) {
 
 void CameraService::Remove(Camera* camera) {
   // A camera destroyed before its registration ends reads as none: drop it from the list.
-  _overlayCameras.erase(std::remove_if(_overlayCameras.begin(), _overlayCameras.end(),
-                                       [](const Ref<Camera>& r) { return !r; }),
-                        _overlayCameras.end());
+  _overlayCameras.erase(
+      std::remove_if(_overlayCameras.begin(), _overlayCameras.end(), [](const Ref<Camera>& r) { return !r; }),
+      _overlayCameras.end());
   if (!camera) return;
   if (camera == _baseCamera.Get()) {
     _baseCamera.Reset();

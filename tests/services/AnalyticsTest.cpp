@@ -137,7 +137,8 @@ TEST_P(AnalyticsStartUp, InitialisesEveryProviderThenReportsGameStart) {
   EXPECT_TRUE(Log::Contains("LogEvent: Game_Start"));
 
   engine->Frames(2);
-  EXPECT_EQ(Ops(SocialSdk::OutboxPath()), (Lines{"init_request", "init_result", "activate_app", "app_event Game_Start"}));
+  EXPECT_EQ(Ops(SocialSdk::OutboxPath()),
+            (Lines{"init_request", "init_result", "activate_app", "app_event Game_Start"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, AnalyticsStartUp, ::testing::Bool(),
@@ -209,7 +210,8 @@ TEST_F(AnalyticsTest, EventBeforeTheFirstFrameIsOnlyLoggedAndParametersAreLogged
 
   service->LogEvent("X", {{"level", "3"}, {"mode", "hard"}});
   EXPECT_TRUE(Log::Contains("LogEvent: X\nlevel:3,\nmode:hard,\n"));
-  EXPECT_EQ(Records(StatsSdk::OutboxPath()).back()["params"], nlohmann::json::parse(R"([["level","3"],["mode","hard"]])"));
+  EXPECT_EQ(Records(StatsSdk::OutboxPath()).back()["params"],
+            nlohmann::json::parse(R"([["level","3"],["mode","hard"]])"));
   EXPECT_EQ(Records(AttributionSdk::OutboxPath()).back()["params"], (nlohmann::json{{"level", "3"}, {"mode", "hard"}}));
 }
 
@@ -285,7 +287,8 @@ TEST_P(BadCredentials, AreRefusedNamingTheSettingButNotTheValue) {
 INSTANTIATE_TEST_SUITE_P(
     Services, BadCredentials,
     ::testing::Values(
-        BadCredential{"ShortDevKey", R"({"DevKey": "Ab3De6Gh9Jk2Mn5Pq8St1"})", nullptr, "Ab3De6Gh9Jk2Mn5Pq8St1", "DevKey"},
+        BadCredential{"ShortDevKey", R"({"DevKey": "Ab3De6Gh9Jk2Mn5Pq8St1"})", nullptr, "Ab3De6Gh9Jk2Mn5Pq8St1",
+                      "DevKey"},
         BadCredential{"DevKeyWithPunctuation", R"({"DevKey": "Ab3De6Gh9Jk2Mn5Pq8St-V"})", nullptr,
                       "Ab3De6Gh9Jk2Mn5Pq8St-V", "DevKey"},
         BadCredential{"UppercaseGuid", R"({"StatsKey": "3F2B8C1E-9D4A-4E7B-A6C5-0F1E2D3C4B5A"})", nullptr,

@@ -58,8 +58,7 @@ void SocialSdk::Init(std::function<void()> onComplete) {
 
 void SocialSdk::ActivateApp() { device::AppendToOutbox(kOutbox, "activate_app"); }
 
-void SocialSdk::LogAppEvent(const std::string& eventName, std::optional<double> valueToSum,
-                            const Parameters* params) {
+void SocialSdk::LogAppEvent(const std::string& eventName, std::optional<double> valueToSum, const Parameters* params) {
   nlohmann::json fields = {{"name", eventName}, {"valueToSum", nullptr}, {"params", nullptr}};
   if (valueToSum) fields["valueToSum"] = *valueToSum;
   if (params) {

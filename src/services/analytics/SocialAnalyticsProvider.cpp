@@ -14,7 +14,8 @@ SocialAnalyticsProvider::SocialAnalyticsProvider() {
 }
 
 SocialAnalyticsProvider::~SocialAnalyticsProvider() {
-  if (ApplicationPauseListener* l = _pauseListener.Get()) l->Resumed.Unsubscribe(this, &SocialAnalyticsProvider::InitOrActivateSdk);
+  if (ApplicationPauseListener* l = _pauseListener.Get())
+    l->Resumed.Unsubscribe(this, &SocialAnalyticsProvider::InitOrActivateSdk);
 }
 
 void SocialAnalyticsProvider::Init(AnalyticsService*, bool) { InitOrActivateSdk(); }
