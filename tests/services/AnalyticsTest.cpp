@@ -215,6 +215,21 @@ TEST_F(AnalyticsTest, EventBeforeTheFirstFrameIsOnlyLoggedAndParametersAreLogged
   EXPECT_EQ(Records(AttributionSdk::OutboxPath()).back()["params"], (nlohmann::json{{"level", "3"}, {"mode", "hard"}}));
 }
 
+TEST_F(AnalyticsTest, UnwritableOutboxIsReportedOnceAndTheGameGoesOn) {
+  // The data folder is taken by a plain file.
+  std::ofstream(_dir + "/blocked") << "x";
+  Application::SetPersistentDataPath(_dir + "/blocked");
+  AnalyticsService* service = AddService(false);
+  engine->Frames(3);
+  service->LogEvent("Level_Started");
+  service->LogEvent("Level_Started");
+  int outboxErrors = 0;
+  for (const auto& e : Log::Entries())
+    if (e.level == Log::Level::Error && e.text.find(AttributionSdk::OutboxPath()) != std::string::npos) ++outboxErrors;
+  EXPECT_EQ(outboxErrors, 1);
+  EXPECT_TRUE(Log::Contains("LogEvent: Level_Started"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Credentials
 
