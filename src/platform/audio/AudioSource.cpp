@@ -88,7 +88,10 @@ bool AudioSource::MixVoice(Voice& v, float gain, bool loop, float* out, int fram
     out[2 * i + 1] += r * g;
     ++v.position;
   }
-  if (v.position >= total && !loop) return false;
+  if (v.position >= total) {
+    if (!loop) return false;
+    v.position = 0;
+  }
   return true;
 }
 
