@@ -30,7 +30,9 @@ std::vector<float> Resample(const std::vector<float>& in, int channels, int from
     double src = i * step;
     long long a = static_cast<long long>(src);
     if (a >= framesIn) a = framesIn - 1;
-    long long b = a + 1 < framesIn ? a + 1 : a;
+    // Past the last frame the step leads back to the first, so a looping clip joins up
+    // (and a one-shot, which starts near silence, fades towards it).
+    long long b = a + 1 < framesIn ? a + 1 : 0;
     float f = static_cast<float>(src - static_cast<double>(a));
     for (int c = 0; c < channels; ++c) {
       float va = in[static_cast<size_t>(a * channels + c)], vb = in[static_cast<size_t>(b * channels + c)];
