@@ -11,6 +11,8 @@ void RandomSoundPlayer::Play() {
 }
 
 void RandomSoundPlayer::Reflect(TypeBuilder<RandomSoundPlayer>& t) {
-  t.Field("_source", &RandomSoundPlayer::_source).Field("_clips", &RandomSoundPlayer::_clips).Method("Play", &RandomSoundPlayer::Play);
+  t.Field("_source", &RandomSoundPlayer::_source)
+      .Field("_clips", &RandomSoundPlayer::_clips)
+      .Method("Play", &RandomSoundPlayer::Play);
 }
 REGISTER_COMPONENT(RandomSoundPlayer, "RandomSoundPlayer");

@@ -54,8 +54,11 @@ TEST_F(Audio, MuteSettingsComeFromTheStoreBeforeTheFirstFrame) {
     int stored;
     bool muted;
   };
-  const Case cases[] = {{"absent", false, 0, false}, {"0", true, 0, false}, {"1", true, 1, true},
-                        {"2", true, 2, true},        {"-1", true, -1, true}};
+  const Case cases[] = {{"absent", false, 0, false},
+                        {"0", true, 0, false},
+                        {"1", true, 1, true},
+                        {"2", true, 2, true},
+                        {"-1", true, -1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     engine.reset();
@@ -109,7 +112,9 @@ TEST_F(Audio, SettersApplyRaiseThenStore) {
     };
     std::vector<Seen> seen;
     int others = 0;
-    (s->*c.changed).Subscribe([&] { seen.push_back({(s->*c.get)(), (s->*c.source)()->Mute(), Prefs::GetInt(c.key, -7)}); });
+    (s->*c.changed).Subscribe([&] {
+      seen.push_back({(s->*c.get)(), (s->*c.source)()->Mute(), Prefs::GetInt(c.key, -7)});
+    });
     (s->*c.other).Subscribe([&] { ++others; });
     for (bool value : {true, true, false}) (s->*c.set)(value);
     // In the handler the new value is in force and on the source, and not yet stored.

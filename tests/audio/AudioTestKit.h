@@ -19,7 +19,8 @@
 inline std::shared_ptr<AudioClip> Tone(const std::string& name, float seconds, float amplitude = 0.5f) {
   const int rate = AudioClip::kSampleRate;
   std::vector<float> s(static_cast<size_t>(seconds * rate));
-  for (size_t i = 0; i < s.size(); ++i) s[i] = amplitude * std::sin(2.0f * Mathf::PI * static_cast<float>(i % 100) / 100.0f);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = amplitude * std::sin(2.0f * Mathf::PI * static_cast<float>(i % 100) / 100.0f);
   return AudioClip::Create(name, 1, rate, s);
 }
 

@@ -21,10 +21,10 @@ TEST_F(GameSounds, EverySoundIsInTheDataFolderAndAudible) {
     float minLength, maxLength;
   };
   const Case cases[] = {
-      {"sounds/music_pursuit.wav", 60, 90}, {"sounds/music_rampage.wav", 60, 90}, {"sounds/take.wav", 0.1f, 1},
-      {"sounds/hold_loop.wav", 0.5f, 4},    {"sounds/throw.wav", 0.1f, 1},        {"sounds/hit.wav", 0.05f, 1},
-      {"sounds/destroy.wav", 0.1f, 2},      {"sounds/explosion.wav", 0.5f, 4},    {"sounds/shatter.wav", 0.2f, 2},
-      {"sounds/button_click.wav", 0.02f, 0.3f}, {"sounds/win.wav", 0.5f, 4},     {"sounds/lose.wav", 0.5f, 4},
+      {"sounds/music_pursuit.wav", 60, 90},     {"sounds/music_rampage.wav", 60, 90}, {"sounds/take.wav", 0.1f, 1},
+      {"sounds/hold_loop.wav", 0.5f, 4},        {"sounds/throw.wav", 0.1f, 1},        {"sounds/hit.wav", 0.05f, 1},
+      {"sounds/destroy.wav", 0.1f, 2},          {"sounds/explosion.wav", 0.5f, 4},    {"sounds/shatter.wav", 0.2f, 2},
+      {"sounds/button_click.wav", 0.02f, 0.3f}, {"sounds/win.wav", 0.5f, 4},          {"sounds/lose.wav", 0.5f, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

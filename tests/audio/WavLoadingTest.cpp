@@ -46,7 +46,8 @@ Bytes MakeWav(const WavSpec& s) {
     Put16(fmt, s.bits);
     Put32(fmt, s.channels == 2 ? 3 : 4);
     Put16(fmt, s.format);
-    const unsigned char guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    const unsigned char guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     fmt.insert(fmt.end(), guidTail, guidTail + 14);
   }
   Bytes body;
@@ -97,7 +98,11 @@ TEST(WavLoading, DecodesPcmFormatsAndResamplesToTheMixerRate) {
   std::vector<Case> cases = {
       // 22050 -> 44100 doubles every frame with midpoints between.
       {"16-bit mono 22050 Hz", {1, 1, 22050, 16, Pcm16(ramp16)}, 1, 1.0f, {0.0f, 0.25f, 0.5f, 0.25f}},
-      {"16-bit stereo at the mixer rate", {1, 2, 44100, 16, stereo}, 2, 4.0f / 44100, {-1.0f, 32767 / 32768.0f, 0.5f, -0.5f}},
+      {"16-bit stereo at the mixer rate",
+       {1, 2, 44100, 16, stereo},
+       2,
+       4.0f / 44100,
+       {-1.0f, 32767 / 32768.0f, 0.5f, -0.5f}},
       {"8-bit mono 8000 Hz", {1, 1, 8000, 8, eightBit}, 1, 1.0f, {-1.0f}},
       {"extensible header", {1, 1, 44100, 16, Pcm16({8192, -8192}), true}, 1, 2.0f / 44100, {0.25f, -0.25f}},
       {"unknown chunk before the format", {1, 1, 44100, 16, Pcm16({8192}), false, true}, 1, 1.0f / 44100, {0.25f}},
@@ -171,8 +176,8 @@ TEST_F(WavAssets, TheAssetStoreLoadsClipsAndReportsBrokenOnes) {
   fs::path root = fs::path(::testing::TempDir()) / "wav_assets_root";
   fs::create_directories(root / "sounds");
   Bytes good = MakeWav({1, 1, 22050, 16, Pcm16(std::vector<int16_t>(22050, 1000))});
-  std::ofstream(root / "sounds/ok.wav", std::ios::binary).write(reinterpret_cast<const char*>(good.data()),
-                                                                  static_cast<std::streamsize>(good.size()));
+  std::ofstream(root / "sounds/ok.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
   std::ofstream(root / "sounds/cut.wav", std::ios::binary)
       .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size() / 2));
   AssetStore::SetDataRoot(root.string());

@@ -305,8 +305,10 @@ std::vector<Note> ParseNotes(const std::string& text) {
       static const int base[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
       int semis = base[name[0] - 'A'];
       size_t k = 1;
-      if (name[k] == '#') semis++, k++;
-      else if (name[k] == 'b') semis--, k++;
+      if (name[k] == '#')
+        semis++, k++;
+      else if (name[k] == 'b')
+        semis--, k++;
       midi = 12 * (std::stoi(name.substr(k)) + 1) + semis;
     }
     out.push_back({midi, beats});
@@ -353,18 +355,19 @@ void Arpeggio(Buffer& bus, const Chord& c, double start, double beat, const int*
 Buffer MusicPursuit() {
   const double bpm = 112.0, beat = 60.0 / bpm, bar = 4.0 * beat;
   const int bars = 32;
-  const Chord Am{{57, 60, 64}, 45}, F{{53, 57, 60}, 41}, C{{55, 60, 64}, 48}, G{{55, 59, 62}, 43},
-      E{{56, 59, 64}, 40};
+  const Chord Am{{57, 60, 64}, 45}, F{{53, 57, 60}, 41}, C{{55, 60, 64}, 48}, G{{55, 59, 62}, 43}, E{{56, 59, 64}, 40};
   const Chord prog[8] = {Am, F, C, G, Am, F, G, E};
   const std::vector<std::string> themeA = {
-      "E5:1 A5:.5 G5:.5 E5:1 C5:1", "F5:1.5 E5:.5 C5:1 A4:1",       "G5:1 E5:.5 D5:.5 C5:1 E5:1",
-      "D5:2 B4:1 G4:1",             "E5:1 A5:.5 B5:.5 C6:1 B5:.5 A5:.5", "A5:1 F5:1 C5:1 F5:1",
-      "G5:1 D5:1 B4:.5 D5:.5 G5:1", "G#5:2 E5:1 B4:1"};
-  const std::vector<std::string> themeB = {
-      "A5:.5 A5:.5 -:.5 G5:.5 A5:1 C6:1",    "C6:.5 A5:.5 F5:1 -:.5 F5:.5 A5:1",
-      "G5:.5 G5:.5 -:.5 E5:.5 G5:1 C6:1",    "B5:1.5 A5:.5 G5:1 D5:1",
-      "E5:.5 A5:.5 C6:.5 A5:.5 E6:1 D6:.5 C6:.5", "A5:1.5 C6:.5 F5:2",
-      "D6:1 B5:1 G5:1 B5:1",                 "G#5:1 B5:1 E6:2"};
+      "E5:1 A5:.5 G5:.5 E5:1 C5:1",        "F5:1.5 E5:.5 C5:1 A4:1", "G5:1 E5:.5 D5:.5 C5:1 E5:1", "D5:2 B4:1 G4:1",
+      "E5:1 A5:.5 B5:.5 C6:1 B5:.5 A5:.5", "A5:1 F5:1 C5:1 F5:1",    "G5:1 D5:1 B4:.5 D5:.5 G5:1", "G#5:2 E5:1 B4:1"};
+  const std::vector<std::string> themeB = {"A5:.5 A5:.5 -:.5 G5:.5 A5:1 C6:1",
+                                           "C6:.5 A5:.5 F5:1 -:.5 F5:.5 A5:1",
+                                           "G5:.5 G5:.5 -:.5 E5:.5 G5:1 C6:1",
+                                           "B5:1.5 A5:.5 G5:1 D5:1",
+                                           "E5:.5 A5:.5 C6:.5 A5:.5 E6:1 D6:.5 C6:.5",
+                                           "A5:1.5 C6:.5 F5:2",
+                                           "D6:1 B5:1 G5:1 B5:1",
+                                           "G#5:1 B5:1 E6:2"};
   const int arp[8] = {0, 1, 2, 3, 2, 1, 0, 1};
 
   Rng rng(11);
@@ -416,14 +419,13 @@ Buffer MusicPursuit() {
 Buffer MusicRampage() {
   const double bpm = 124.0, beat = 60.0 / bpm, bar = 4.0 * beat;
   const int bars = 32;
-  const Chord Em{{55, 59, 64}, 40}, C{{55, 60, 64}, 36}, G{{55, 59, 62}, 43}, D{{54, 57, 62}, 38},
-      B{{54, 59, 63}, 35};
+  const Chord Em{{55, 59, 64}, 40}, C{{55, 60, 64}, 36}, G{{55, 59, 62}, 43}, D{{54, 57, 62}, 38}, B{{54, 59, 63}, 35};
   const Chord prog[8] = {Em, C, G, D, Em, C, D, B};
-  const std::vector<std::string> themeA = {
-      "B4:.5 E5:.5 G5:.5 B5:.5 A5:1 G5:1", "E5:1.5 G5:.5 C6:1 B5:1",      "D5:.5 G5:.5 B5:.5 D6:.5 C6:1 B5:1",
-      "A5:2 F#5:1 D5:1",                   "G5:1 F#5:.5 E5:.5 B5:1 E6:1", "C6:1.5 B5:.5 G5:1 E5:1",
-      "F#5:1 A5:1 D6:1 C6:.5 A5:.5",       "D#6:2 B5:1 F#5:1"};
-  const std::vector<std::string> themeB = {"E6:4",      "E6:2 D6:1 C6:1", "D6:4",      "D6:2 A5:2",
+  const std::vector<std::string> themeA = {"B4:.5 E5:.5 G5:.5 B5:.5 A5:1 G5:1", "E5:1.5 G5:.5 C6:1 B5:1",
+                                           "D5:.5 G5:.5 B5:.5 D6:.5 C6:1 B5:1", "A5:2 F#5:1 D5:1",
+                                           "G5:1 F#5:.5 E5:.5 B5:1 E6:1",       "C6:1.5 B5:.5 G5:1 E5:1",
+                                           "F#5:1 A5:1 D6:1 C6:.5 A5:.5",       "D#6:2 B5:1 F#5:1"};
+  const std::vector<std::string> themeB = {"E6:4",      "E6:2 D6:1 C6:1", "D6:4",       "D6:2 A5:2",
                                            "B5:3 G5:1", "C6:2 E6:2",      "D6:2 F#6:2", "D#6:4"};
   const int arp[8] = {0, 2, 1, 3, 2, 4, 3, 1};
 
@@ -671,12 +673,18 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const Output outputs[] = {
-      {"music_pursuit.wav", MusicPursuit, 0.85, 0.0}, {"music_rampage.wav", MusicRampage, 0.85, 0.0},
-      {"take.wav", Take, 0.8, 0.003},                 {"hold_loop.wav", HoldLoop, 0.5, 0.0},
-      {"throw.wav", Throw, 0.8, 0.003},               {"hit.wav", Hit, 0.9, 0.002},
-      {"destroy.wav", Destroy, 0.9, 0.003},           {"explosion.wav", Explosion, 0.95, 0.003},
-      {"shatter.wav", Shatter, 0.8, 0.002},           {"button_click.wav", Click, 0.7, 0.001},
-      {"win.wav", Win, 0.85, 0.005},                  {"lose.wav", Lose, 0.85, 0.005},
+      {"music_pursuit.wav", MusicPursuit, 0.85, 0.0},
+      {"music_rampage.wav", MusicRampage, 0.85, 0.0},
+      {"take.wav", Take, 0.8, 0.003},
+      {"hold_loop.wav", HoldLoop, 0.5, 0.0},
+      {"throw.wav", Throw, 0.8, 0.003},
+      {"hit.wav", Hit, 0.9, 0.002},
+      {"destroy.wav", Destroy, 0.9, 0.003},
+      {"explosion.wav", Explosion, 0.95, 0.003},
+      {"shatter.wav", Shatter, 0.8, 0.002},
+      {"button_click.wav", Click, 0.7, 0.001},
+      {"win.wav", Win, 0.85, 0.005},
+      {"lose.wav", Lose, 0.85, 0.005},
   };
   bool ok = true;
   for (const Output& o : outputs) {

@@ -87,8 +87,9 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(const unsigned char* d, size_t s
       haveFmt = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFmt) return fail("data chunk before the format chunk");
-      if (len > avail) return fail("truncated data chunk (" + std::to_string(avail) + " of " + std::to_string(len) +
-                                   " bytes present)");
+      if (len > avail)
+        return fail("truncated data chunk (" + std::to_string(avail) + " of " + std::to_string(len) +
+                    " bytes present)");
       samples = d + body;
       sampleBytes = len;
       break;

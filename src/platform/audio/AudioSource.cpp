@@ -27,7 +27,8 @@ void AudioSource::PlayDelayed(float delay) {
   if (!IsActiveAndEnabled() || !_clip) return;
   _main = Voice{};
   _main.clip = _clip;
-  _delayFrames = delay > 0 ? static_cast<long long>(std::llround(static_cast<double>(delay) * AudioClip::kSampleRate)) : 0;
+  _delayFrames =
+      delay > 0 ? static_cast<long long>(std::llround(static_cast<double>(delay) * AudioClip::kSampleRate)) : 0;
   _playing = true;
 }
 
@@ -52,7 +53,8 @@ float AudioSource::Time() const {
 
 void AudioSource::SetTime(float seconds) {
   if (!_clip) return;
-  long long f = static_cast<long long>(std::llround(std::max(0.0, static_cast<double>(seconds)) * AudioClip::kSampleRate));
+  long long f =
+      static_cast<long long>(std::llround(std::max(0.0, static_cast<double>(seconds)) * AudioClip::kSampleRate));
   _main.position = std::min(f, _clip->Samples());
 }
 
