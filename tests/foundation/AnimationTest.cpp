@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -266,7 +265,8 @@ TEST_F(Animations, BrokenFilesAreRefusedWithOneLineNamingTheFileAndThePlace) {
        "f.clip.json: events: an event lies after the clip's end"},
       {"g.controller.json", R"({"states": [{"name": "Idle", "clip": "missing.clip.json"}]})",
        "g.controller.json: states[0].clip: missing.clip.json: file not found"},
-      {"h.controller.json", R"({"states": [{"name": "Idle"}], "transitions": [{"from": "Idle", "to": "Fly", "exitTime": 1}]})",
+      {"h.controller.json",
+       R"({"states": [{"name": "Idle"}], "transitions": [{"from": "Idle", "to": "Fly", "exitTime": 1}]})",
        "h.controller.json: transitions[0].to: no state Fly"},
       {"i.controller.json",
        R"({"states": [{"name": "Idle"}], "transitions": [{"from": "*", "to": "Idle", "conditions": [{"parameter": "Jump"}]}]})",

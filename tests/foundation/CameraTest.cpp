@@ -75,10 +75,10 @@ TEST_F(Cameras, FrustumPlanesHoldWhatTheCameraSees) {
   };
   EXPECT_TRUE(inside(cam->ViewportToWorldPoint({0.5f, 0.5f, 50})));
   EXPECT_TRUE(inside(cam->ViewportToWorldPoint({0.01f, 0.99f, 1})));
-  EXPECT_FALSE(inside(cam->ViewportToWorldPoint({0.5f, 0.5f, 0.1f})));   // before the near plane
-  EXPECT_FALSE(inside(cam->ViewportToWorldPoint({0.5f, 0.5f, 150})));    // past the far plane
-  EXPECT_FALSE(inside(cam->ViewportToWorldPoint({1.05f, 0.5f, 20})));    // right of the view
-  EXPECT_FALSE(inside({-10, 1, -5}));                                     // behind
+  EXPECT_FALSE(inside(cam->ViewportToWorldPoint({0.5f, 0.5f, 0.1f})));  // before the near plane
+  EXPECT_FALSE(inside(cam->ViewportToWorldPoint({0.5f, 0.5f, 150})));   // past the far plane
+  EXPECT_FALSE(inside(cam->ViewportToWorldPoint({1.05f, 0.5f, 20})));   // right of the view
+  EXPECT_FALSE(inside({-10, 1, -5}));                                   // behind
   // Each plane's normal points inwards: the view's centre is on the positive side of all six.
   Vector3 centre = cam->ViewportToWorldPoint({0.5f, 0.5f, 50});
   for (const Plane& pl : planes) EXPECT_GT(pl.GetDistanceToPoint(centre), 0);
@@ -110,9 +110,9 @@ TEST_F(Cameras, PointVisibilityIncludesTheEdgesAndExcludesWhatIsBehind) {
     bool visible;
   };
   const Case cases[] = {
-      {{0, 0, 5}, true},   {{10, 0, 10}, true},   // exactly on the right edge: viewport x = 1
-      {{0, -10, 10}, true}, {{10.01f, 0, 10}, false}, {{0, 0, -5}, false},
-      {{-10, -10, -10}, false},  // mirrored into the view by the division, but behind
+      {{0, 0, 5}, true},    {{10, 0, 10}, true},  // exactly on the right edge: viewport x = 1
+      {{0, -10, 10}, true}, {{10.01f, 0, 10}, false},
+      {{0, 0, -5}, false},  {{-10, -10, -10}, false},  // mirrored into the view by the division, but behind
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.p.ToString());

@@ -184,7 +184,8 @@ TEST_F(Routines, SmoothAlphaEasesFromTheCurrentAlphaAndCallsBackAFrameLater) {
 TEST_F(Routines, LerpFloatAppliesAFrameLateAndCompletesWithTheTarget) {
   std::vector<float> got;
   int completedAt = -1, frame = 0;
-  BehaviourExtensions::LerpFloat(host, 0, 1, 0.5f, [&](float v) { got.push_back(v); }, [&] { completedAt = frame; });
+  BehaviourExtensions::LerpFloat(
+      host, 0, 1, 0.5f, [&](float v) { got.push_back(v); }, [&] { completedAt = frame; });
   EXPECT_TRUE(got.empty());
   for (frame = 1; frame <= 5; ++frame) engine->Frame();
   EXPECT_EQ(got, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
@@ -192,8 +193,8 @@ TEST_F(Routines, LerpFloatAppliesAFrameLateAndCompletesWithTheTarget) {
 
   std::vector<Vector3> vecs;
   bool vdone = false;
-  BehaviourExtensions::LerpVector3(host, {0, 0, 0}, {4, 8, -4}, 0.25f, [&](Vector3 v) { vecs.push_back(v); },
-                                   [&] { vdone = true; });
+  BehaviourExtensions::LerpVector3(
+      host, {0, 0, 0}, {4, 8, -4}, 0.25f, [&](Vector3 v) { vecs.push_back(v); }, [&] { vdone = true; });
   engine->Frames(2);
   ASSERT_EQ(vecs.size(), 2u);
   EXPECT_TRUE(vecs[0].ExactlyEquals({2, 4, -2}));
@@ -202,8 +203,10 @@ TEST_F(Routines, LerpFloatAppliesAFrameLateAndCompletesWithTheTarget) {
 
   // No time: no value, completion inside the start call.
   int applied = 0, completed = 0;
-  BehaviourExtensions::LerpFloat(host, 0, 1, 0, [&](float) { ++applied; }, [&] { ++completed; });
-  BehaviourExtensions::LerpVector3(host, {}, {1, 1, 1}, -1, [&](Vector3) { ++applied; }, [&] { ++completed; });
+  BehaviourExtensions::LerpFloat(
+      host, 0, 1, 0, [&](float) { ++applied; }, [&] { ++completed; });
+  BehaviourExtensions::LerpVector3(
+      host, {}, {1, 1, 1}, -1, [&](Vector3) { ++applied; }, [&] { ++completed; });
   EXPECT_EQ(completed, 2);
   engine->Frame();
   EXPECT_EQ(applied, 0);
@@ -283,7 +286,8 @@ TEST_F(Routines, FollowTransformTracksTheTargetUntilTimeRunsOutOrItGoes) {
   auto* follower = SceneObject::Create("follower")->AddComponent<Host>();
   SceneObject* target = SceneObject::Create("target");
   target->GetTransform()->SetPosition({1, 0, 0});
-  RoutineHandle h = host->StartRoutine(CoroutineHelper::FollowTransform(follower, target->GetTransform(), 0.25f, {0, 1, 0}));
+  RoutineHandle h =
+      host->StartRoutine(CoroutineHelper::FollowTransform(follower, target->GetTransform(), 0.25f, {0, 1, 0}));
   EXPECT_EQ(follower->GetTransform()->Position(), Vector3(1, 1, 0));
   target->GetTransform()->SetPosition({2, 0, 0});
   engine->Frame();
