@@ -73,3 +73,26 @@ TEST_F(RoutineOrder, HostsAreIndependent) {
   engine->Frames(2);
   EXPECT_EQ(log, (std::vector<std::string>{"a"}));
 }
+
+namespace {
+// Starts a routine on itself while it is being destroyed.
+class LastWish : public Behaviour {
+ public:
+  std::vector<std::string>* log = nullptr;
+  RoutineHandle started;
+  void OnDestroy() override { started = StartRoutine(LogAfterFrame(log, "after death")); }
+};
+}  // namespace
+
+TEST_F(RoutineOrder, AHostBeingDestroyedStartsNoRoutine) {
+  MakeScene();
+  SceneObject* o = SceneObject::Create("h");
+  auto* h = o->AddComponent<LastWish>();
+  std::vector<std::string> log;
+  h->log = &log;
+  engine->Destroy(o);
+  engine->Frame();
+  engine->Frames(2);
+  EXPECT_TRUE(log.empty());
+  EXPECT_GE(Log::ErrorCount(), 1);
+}

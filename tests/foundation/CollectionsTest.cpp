@@ -12,6 +12,12 @@
 namespace {
 class Item : public Behaviour {};
 class Other : public Behaviour {};
+class Ranged : public Behaviour {
+ public:
+  MinMaxFloat range;
+  static void Reflect(TypeBuilder<Ranged>& t) { t.Field("range", &Ranged::range); }
+};
+REGISTER_COMPONENT(Ranged, "test.Ranged");
 
 class Collections : public EngineTest {
  protected:
@@ -144,4 +150,16 @@ TEST_F(Collections, MinMaxFloatArithmetic) {
     sawHigh = sawHigh || v > 19;
   }
   EXPECT_TRUE(sawLow && sawHigh);
+}
+
+TEST_F(Collections, MinMaxFloatIsAConfiguredRecordThatCopiesCarry) {
+  const TypeInfo& info = RecordInfoOf<MinMaxFloat>();
+  ASSERT_EQ(info.fields.size(), 2u);
+  EXPECT_EQ(info.fields[0]->name, "_min");
+  EXPECT_EQ(info.fields[1]->name, "_max");
+  SceneObject* proto = engine->Templates().CreatePrototype("Ranged");
+  proto->AddComponent<Ranged>()->range = MinMaxFloat(-30, 45);
+  Ranged* copy = engine->Instantiate(proto)->GetComponent<Ranged>();
+  EXPECT_EQ(copy->range.Min(), -30);
+  EXPECT_EQ(copy->range.Max(), 45);
 }
