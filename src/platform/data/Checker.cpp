@@ -25,7 +25,7 @@ std::vector<std::string> JsonFiles(const fs::path& root, const std::string& sub)
     const fs::path& p = it->path();
     if (p.extension() != ".json") continue;
     if (it->is_directory(ec)) continue;
-    out.push_back(fs::relative(p, root, ec).generic_string());
+    out.push_back(p.lexically_relative(root).generic_string());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -40,7 +40,7 @@ void CheckFolderLinks(const fs::path& root, const std::string& sub, std::vector<
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_symlink(ec) || !it->is_directory(ec)) continue;
-    std::string rel = fs::relative(it->path(), root, ec).generic_string();
+    std::string rel = it->path().lexically_relative(root).generic_string();
     std::string error;
     if (AssetStore::Resolve(rel, error).empty()) found.push_back(rel + ": -: -: the path leads out of the data folder");
   }
