@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
   eo.headless = true;
   eo.seed = options.seed;
   Engine engine(eo);
-  if (!options.prefs.empty()) Prefs::SetPath(options.prefs);
+  // The player's own file, also when running headless (an empty path means the default).
+  Prefs::SetPath(options.prefs);
   InstallBuiltinContent(engine, options.data);
 
   if (!engine.Scenes().LoadSceneNow(StartSceneName)) {

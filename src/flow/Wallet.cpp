@@ -1,8 +1,8 @@
 #include "flow/Wallet.h"
 
 #include <cctype>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/prefs/Prefs.h"
@@ -57,6 +57,7 @@ bool Wallet::TryToAddMoney(int64_t quantity, bool save) {
 
 bool Wallet::TryToAddMoney(float quantity, bool save) {
   // Outside the 64-bit range (or not a number) there is no amount to add.
-  if (!std::isfinite(quantity) || quantity >= 9.2233720368547758e18f || quantity < -9.2233720368547758e18f) return false;
+  if (!std::isfinite(quantity) || quantity >= 9.2233720368547758e18f || quantity < -9.2233720368547758e18f)
+    return false;
   return TryToAddMoney(static_cast<int64_t>(quantity), save);
 }

@@ -23,9 +23,8 @@ class Wallet {
   // The float amount is truncated towards zero first.
   static bool TryToAddMoney(float quantity, bool save = true);
   // Other integer types (TryToAddMoney(50)) take the 64-bit path.
-  template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
-                                          !std::is_same_v<I, int64_t>,
-                                      int> = 0>
+  template <class I,
+            std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, int64_t>, int> = 0>
   static bool TryToAddMoney(I quantity, bool save = true) {
     return TryToAddMoney(static_cast<int64_t>(quantity), save);
   }

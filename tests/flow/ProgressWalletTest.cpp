@@ -56,7 +56,8 @@ TEST_F(Persistence, MoneyChangesAreRefusedBelowZeroAndStoredUnflushed) {
       {"negative float truncates towards zero", "3", -2.9f, true, true, 1, "1", 0},
       {"unsaved change", "7", int64_t{4}, false, true, 11, "7", 0},
       {"fresh install", std::nullopt, int64_t{25}, true, true, 25, "25", 0},
-      {"sum past the 64-bit range", "9223372036854775807", int64_t{1}, true, false, INT64_MAX, "9223372036854775807", 0},
+      {"sum past the 64-bit range", "9223372036854775807", int64_t{1}, true, false, INT64_MAX, "9223372036854775807",
+       0},
       {"float past the 64-bit range", "1", 1e19f, true, false, 1, "1", 0},
       {"stored text is not a number", "12abc", int64_t{5}, true, true, 5, "5", 1},
       {"stored text is negative", "-40", int64_t{5}, true, true, 5, "5", 1},
@@ -107,7 +108,8 @@ TEST_F(Persistence, EveryLevelWriteRaisesTheEventThenStoresAndFlushes) {
   Prefs::SetInt("CurrentLevel", 2);
   Prefs::Save();
   std::vector<std::pair<int, int>> seen;  // (cached value, stored value) inside the handler
-  Progress::LevelChanged->Subscribe([&] { seen.emplace_back(Progress::CurrentLevelIndex(), Prefs::GetInt("CurrentLevel")); });
+  Progress::LevelChanged->Subscribe(
+      [&] { seen.emplace_back(Progress::CurrentLevelIndex(), Prefs::GetInt("CurrentLevel")); });
   EXPECT_EQ(Progress::CurrentLevelIndex(), 2);
 
   Progress::SetCurrentLevelIndex(2);

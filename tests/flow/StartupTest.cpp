@@ -126,9 +126,7 @@ TEST_F(Startup, LevelScenesComeAndGoOneAtATime) {
     std::string active;
   };
   std::vector<Seen> seen;
-  auto onLoaded = [&] {
-    seen.push_back({loader->LoadedGameSceneName(), engine->Scenes().ActiveScene()->Name()});
-  };
+  auto onLoaded = [&] { seen.push_back({loader->LoadedGameSceneName(), engine->Scenes().ActiveScene()->Name()}); };
 
   loader->LoadGameScene("LevelA", onLoaded);
   EXPECT_FALSE(loader->IsSceneLoaded("LevelA"));
@@ -225,11 +223,11 @@ TEST(FrameCounterText, RoundsLikeTheGamesNumberFormats) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {16.666668f, 1, "16.7"},  {16.65f, 1, "16.7"},  // 16.6499996 as a float; seven digits make it 16.65000
-      {1.05f, 1, "1.1"},        {0.25f, 1, "0.3"},    {2.5f, 0, "3"},          {3.5f, 0, "4"},
-      {59.5f, 0, "60"},         {59.49f, 0, "59"},    {999.95f, 1, "1000.0"},  {9.96f, 1, "10.0"},
-      {0.04f, 1, "0.0"},        {1e-7f, 1, "0.0"},    {123456.7f, 0, "123457"}, {60.00001f, 0, "60"},
-      {0.0f, 1, "0.0"},         {-2.5f, 0, "-3"},     {-0.04f, 1, "0.0"},      {1234567.0f, 1, "1234567.0"},
+      {16.666668f, 1, "16.7"}, {16.65f, 1, "16.7"},  // 16.6499996 as a float; seven digits make it 16.65000
+      {1.05f, 1, "1.1"},       {0.25f, 1, "0.3"},   {2.5f, 0, "3"},           {3.5f, 0, "4"},
+      {59.5f, 0, "60"},        {59.49f, 0, "59"},   {999.95f, 1, "1000.0"},   {9.96f, 1, "10.0"},
+      {0.04f, 1, "0.0"},       {1e-7f, 1, "0.0"},   {123456.7f, 0, "123457"}, {60.00001f, 0, "60"},
+      {0.0f, 1, "0.0"},        {-2.5f, 0, "-3"},    {-0.04f, 1, "0.0"},       {1234567.0f, 1, "1234567.0"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FPSCounter::FormatFixed(c.value, c.decimals), c.expected) << c.value << " with " << c.decimals;
