@@ -3,6 +3,7 @@
 
 #include "curves/CurveMovementTrajectory.h"
 #include "curves/CurveUtility.h"
+#include "curves/FieldConfig.h"
 #include "kit/TestEngine.h"
 
 namespace {
@@ -27,39 +28,9 @@ class CurveTest : public EngineTest {
     return c;
   }
   static void SetFields(CurveMovementTrajectory* c, float smooth, float range, bool loop) {
-    const TypeInfo* ti = Registry::Get().Of<CurveMovementTrajectory>();
-    struct Num : DataNode {
-      double v;
-      bool b;
-      Kind k;
-      Kind GetKind() const override { return k; }
-      bool AsBool() const override { return b; }
-      double AsNumber() const override { return v; }
-      bool IsInteger() const override { return false; }
-      long long AsInt() const override { return 0; }
-      std::string AsString() const override { return {}; }
-      size_t Size() const override { return 0; }
-      const DataNode& At(size_t) const override { return *this; }
-      const DataNode* Get(const std::string&) const override { return nullptr; }
-      std::vector<std::string> Keys() const override { return {}; }
-    };
-    struct Ctx : LoadContext {
-      void Error(const std::string&) override {}
-      void ResolveObject(const std::string&, std::function<void(SceneObject*)>) override {}
-      void ResolveComponent(const std::string&, const std::string&, std::function<void(Component*)>) override {}
-      SceneObject* LoadTemplate(const std::string&) override { return nullptr; }
-      std::shared_ptr<Asset> LoadAsset(std::type_index, const std::string&) override { return nullptr; }
-      Component* Current() override { return nullptr; }
-    } ctx;
-    Num n;
-    n.k = DataNode::Kind::Number;
-    n.v = smooth;
-    ti->FindField("_cornerSmooth")->Read(c, n, ctx);
-    n.v = range;
-    ti->FindField("_smoothRange")->Read(c, n, ctx);
-    n.k = DataNode::Kind::Bool;
-    n.b = loop;
-    ti->FindField("_loop")->Read(c, n, ctx);
+    cfg::Set(c, "_cornerSmooth", cfg::Num(smooth));
+    cfg::Set(c, "_smoothRange", cfg::Num(range));
+    cfg::Set(c, "_loop", cfg::Bool(loop));
   }
   static void ExpectPath(const std::vector<Vector3>& got, const std::vector<Vector3>& want, float tol = 1e-5f) {
     ASSERT_EQ(got.size(), want.size());
