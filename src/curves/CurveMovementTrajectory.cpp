@@ -1,6 +1,7 @@
 #include "curves/CurveMovementTrajectory.h"
 
 #include "curves/CurveUtility.h"
+#include "foundation/ComponentExtensions.h"
 #include "platform/core/Engine.h"
 
 void CurveMovementTrajectory::OnCreate() {
@@ -15,8 +16,7 @@ void CurveMovementTrajectory::Update() {
 
 void CurveMovementTrajectory::UpdateChildren() {
   _childs.clear();
-  Transform* t = GetTransform();
-  for (int i = 0; i < t->ChildCount(); ++i) _childs.emplace_back(t->GetChild(i));
+  for (Transform* child : ComponentExtensions::GetChilds(this)) _childs.emplace_back(child);
   UpdateSpline();
 }
 
@@ -32,8 +32,7 @@ void CurveMovementTrajectory::UpdateSpline() {
     return;
   }
   std::vector<Vector3> points;
-  for (auto& c : _childs)
-    if (Transform* t = c.Get()) points.push_back(t->Position());
+  for (Vector3 p : ComponentExtensions::GetPositions(_childs)) points.push_back(p);
   if (_loop && !points.empty()) {
     Vector3 m = (points.front() + points.back()) * 0.5f;
     points.insert(points.begin(), m);

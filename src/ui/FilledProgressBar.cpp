@@ -2,24 +2,11 @@
 
 #include <cmath>
 
+#include "foundation/BehaviourExtensions.h"
 #include "platform/core/Engine.h"
 
 namespace {
 float Fraction(float x) { return x - std::trunc(x); }
-
-// Tween of a float over a time: each step first waits a frame, then applies the value,
-// so the last value applied is exactly the target and the completion runs in that step.
-Routine LerpFloatCor(float from, float to, float totalTime, std::function<void(float)> apply,
-                     std::function<void()> onCompleted) {
-  float elapsed = 0;
-  while (elapsed < totalTime) {
-    elapsed += Time::DeltaTime();
-    co_await NextFrame();
-    float t = elapsed / totalTime;
-    apply(t >= 1 ? to : from + (to - from) * t);
-  }
-  if (onCompleted) onCompleted();
-}
 }  // namespace
 
 void FilledProgressBar::SetValue(float value) {
@@ -57,7 +44,7 @@ void FilledProgressBar::SmoothUpdateOverflowingProgressByTime(float value, float
     im->SetFillAmount(Fraction(x));
     if (previous > im->FillAmount() && onProgressReset) onProgressReset();
   };
-  smoothProgressUpdateCor = StartRoutine(LerpFloatCor(start, value, time, apply, std::move(onCompleted)));
+  smoothProgressUpdateCor = BehaviourExtensions::LerpFloat(this, start, value, time, apply, std::move(onCompleted));
 }
 
 void FilledProgressBar::Reflect(TypeBuilder<FilledProgressBar>& t) { t.Base<SlicedProgressBar>(); }
