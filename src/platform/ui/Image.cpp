@@ -2,7 +2,7 @@
 
 #include <string>
 
-// Image modes read by name in level files ("Filled"); a plain index works too.
+// Image modes read by name in level files ("imageType": "Filled"); a plain index works too.
 namespace {
 template <class E, size_t N>
 bool ReadEnumName(const DataNode& n, E& v, const char* const (&names)[N], LoadContext& ctx) {
@@ -49,7 +49,7 @@ struct FieldCodec<Image::FillMethod> {
 
 void Image::Reflect(TypeBuilder<Image>& t) {
   ReflectGraphic(t);
-  t.Field("type", &Image::_type)
+  t.Field("imageType", &Image::_type)
       .Field("fillMethod", &Image::_fillMethod)
       .Field("fillOrigin", &Image::_fillOrigin)
       .Field("fillClockwise", &Image::_fillClockwise)
