@@ -57,3 +57,57 @@ TEST(Window, DrawsALitMeshInFrontOfTheCameraAndText) {
     for (int x = 60; x < 95; ++x) bright += at(x, y)[0] > 128 && at(x, y)[1] > 128;
   EXPECT_GT(bright, 10);  // the text left white pixels above the quad
 }
+
+#include "kit/TestEngine.h"
+#include "platform/core/Assets.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/window/WindowSystem.h"
+
+using WindowScene = EngineTest;
+
+TEST_F(WindowScene, DrawsWhatTheCameraSeesAndTheUserInterfaceOnTop) {
+  MakeScene();
+  auto& ws = engine->GetSystem<WindowSystem>();
+  std::string error;
+  WindowOptions o;
+  o.width = 160;
+  o.height = 120;
+  o.hidden = true;
+  if (!ws.Open(o, error)) GTEST_SKIP() << "no display or offscreen context: " << error;
+  SceneObject* cam = SceneObject::Create("Camera");
+  auto* c = cam->AddComponent<Camera>();
+  c->SetBackgroundColor(Color(0, 0, 1, 1));
+  SceneObject* cube = SceneObject::Create("Cube");
+  cube->GetTransform()->SetPosition({0, 0, 5});
+  cube->AddComponent<MeshFilter>()->SetSharedMesh(AssetStore::Load<Mesh>("builtin:cube"));
+  auto mat = std::make_shared<Material>();
+  mat->color = Color(1, 0, 0, 1);
+  auto* mr = cube->AddComponent<MeshRenderer>();
+  mr->SetSharedMaterials({mat});
+  SceneObject* canvas = SceneObject::Create("Canvas");
+  canvas->AddComponent<Canvas>();
+  SceneObject* panel = SceneObject::Create("Panel", canvas->GetTransform());
+  auto* rt = panel->AddComponent<RectTransform>();
+  rt->SetAnchorMin({0, 0});
+  rt->SetAnchorMax({0, 0});
+  rt->SetPivot({0, 0});
+  rt->SetSizeDelta({20, 20});
+  panel->AddComponent<Image>()->SetColor(Color(0, 1, 0, 1));
+  ws.RequestCapture();
+  engine->Frame();
+  const auto& px = ws.CapturedPixels();
+  ASSERT_EQ(px.size(), static_cast<size_t>(ws.Width() * ws.Height() * 4));
+  auto at = [&](int x, int yFromTop) { return &px[static_cast<size_t>((yFromTop * ws.Width() + x) * 4)]; };
+  int w = ws.Width(), h = ws.Height();
+  EXPECT_GT(at(w / 2, h / 2)[0], 100);  // the cube, in front of the camera
+  EXPECT_LT(at(w / 2, h / 2)[2], 60);
+  EXPECT_GT(at(3, 3)[2], 200);           // background at the top left
+  EXPECT_GT(at(3, h - 3)[1], 200);       // the green panel at the bottom left
+}

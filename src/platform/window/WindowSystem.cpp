@@ -25,6 +25,8 @@ struct WindowSystem::Impl {
   bool open = false;
   bool screenshotDone = false;
   bool pointerDown = false;
+  bool captureNext = false;
+  std::vector<unsigned char> captured;
 
   void Draw3D(Camera* cam) {
     Transform* t = cam->GetTransform();
@@ -203,5 +205,14 @@ void WindowSystem::Render() {
       Log::Error(error);
     _impl->screenshotDone = true;
   }
+  if (_impl->captureNext) {
+    _impl->captured = _impl->window.ReadPixels();
+    _impl->captureNext = false;
+  }
   _impl->window.Swap();
 }
+
+void WindowSystem::RequestCapture() { _impl->captureNext = true; }
+const std::vector<unsigned char>& WindowSystem::CapturedPixels() const { return _impl->captured; }
+int WindowSystem::Width() const { return _impl->window.Width(); }
+int WindowSystem::Height() const { return _impl->window.Height(); }

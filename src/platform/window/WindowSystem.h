@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Engine.h"
 
@@ -27,6 +28,11 @@ class WindowSystem : public EngineSystem {
   bool IsOpen() const;
   // True once the screenshot asked for has been written (or failed, with an error logged).
   bool ScreenshotDone() const;
+  // The next drawn frame is kept as RGBA pixels, top row first (tests look at them).
+  void RequestCapture();
+  const std::vector<unsigned char>& CapturedPixels() const;
+  int Width() const;
+  int Height() const;
 
   void ProcessInput() override;
   void Render() override;
