@@ -69,6 +69,8 @@ void RigidBody::SetIsKinematic(bool k) {
 void RigidBody::SetDetectCollisions(bool d) {
   _detectCollisions = d;
   if (btRigidBody* b = Native(this)) b->activate(true);
+  if (BodyEntry* e = _entry)
+    if (WorldImpl* w = FindWorld()) w->RefreshFlags(*e);
 }
 void RigidBody::SetConstraints(RigidbodyConstraints c) {
   _constraints = c;
