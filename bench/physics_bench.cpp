@@ -74,27 +74,26 @@ void AddRagdoll(std::vector<Part>& parts, Vector3 at) {
     parts.push_back(p);
   };
   using J = Part::JointKind;
-  add(ShapeKind::Box, {0.3f, 0.2f, 0.2f}, 1, {0, 1.0f, 0}, 3, -1, J::None, {}, {});                          // 0 pelvis
-  add(ShapeKind::Box, {0.32f, 0.35f, 0.2f}, 1, {0, 1.3f, 0}, 3, 0, J::Cone, {0, 1.1f, 0}, {0, 1, 0});      // 1 spine
-  add(ShapeKind::Sphere, {0.12f, 0, 0}, 1, {0, 1.62f, 0}, 1.5f, 1, J::Cone, {0, 1.49f, 0}, {0, 1, 0});      // 2 head
+  add(ShapeKind::Box, {0.3f, 0.2f, 0.2f}, 1, {0, 1.0f, 0}, 3, -1, J::None, {}, {});                     // 0 pelvis
+  add(ShapeKind::Box, {0.32f, 0.35f, 0.2f}, 1, {0, 1.3f, 0}, 3, 0, J::Cone, {0, 1.1f, 0}, {0, 1, 0});   // 1 spine
+  add(ShapeKind::Sphere, {0.12f, 0, 0}, 1, {0, 1.62f, 0}, 1.5f, 1, J::Cone, {0, 1.49f, 0}, {0, 1, 0});  // 2 head
   for (int s = -1; s <= 1; s += 2) {
     float x = static_cast<float>(s);
     int upperArm = static_cast<int>(parts.size()) - base;
-    add(ShapeKind::Capsule, {0.05f, 0.3f, 0}, 0, {0.31f * x, 1.4f, 0}, 1, 1, J::Cone, {0.16f * x, 1.4f, 0},
-        {x, 0, 0});
-    add(ShapeKind::Capsule, {0.045f, 0.3f, 0}, 0, {0.61f * x, 1.4f, 0}, 1, upperArm, J::Hinge,
-        {0.46f * x, 1.4f, 0}, {0, 0, 1});
+    add(ShapeKind::Capsule, {0.05f, 0.3f, 0}, 0, {0.31f * x, 1.4f, 0}, 1, 1, J::Cone, {0.16f * x, 1.4f, 0}, {x, 0, 0});
+    add(ShapeKind::Capsule, {0.045f, 0.3f, 0}, 0, {0.61f * x, 1.4f, 0}, 1, upperArm, J::Hinge, {0.46f * x, 1.4f, 0},
+        {0, 0, 1});
     int upperLeg = static_cast<int>(parts.size()) - base;
-    add(ShapeKind::Capsule, {0.07f, 0.45f, 0}, 1, {0.1f * x, 0.67f, 0}, 2, 0, J::Cone, {0.1f * x, 0.9f, 0},
-        {0, -1, 0});
-    add(ShapeKind::Capsule, {0.06f, 0.45f, 0}, 1, {0.1f * x, 0.22f, 0}, 1.5f, upperLeg, J::Hinge,
-        {0.1f * x, 0.445f, 0}, {1, 0, 0});
+    add(ShapeKind::Capsule, {0.07f, 0.45f, 0}, 1, {0.1f * x, 0.67f, 0}, 2, 0, J::Cone, {0.1f * x, 0.9f, 0}, {0, -1, 0});
+    add(ShapeKind::Capsule, {0.06f, 0.45f, 0}, 1, {0.1f * x, 0.22f, 0}, 1.5f, upperLeg, J::Hinge, {0.1f * x, 0.445f, 0},
+        {1, 0, 0});
   }
 }
 
 std::vector<Part> RagdollScene(int count) {
   std::vector<Part> parts;
-  for (int i = 0; i < count; ++i) AddRagdoll(parts, Vector3((i % 5) * 1.6f - 3.2f, 0.3f + (i / 5) * 0.2f, (i / 5) * 1.2f));
+  for (int i = 0; i < count; ++i)
+    AddRagdoll(parts, Vector3((i % 5) * 1.6f - 3.2f, 0.3f + (i / 5) * 0.2f, (i / 5) * 1.2f));
   return parts;
 }
 
@@ -121,8 +120,12 @@ struct EngineScene {
       o->GetTransform()->SetPosition(p.position);
       o->GetTransform()->SetRotation(p.rotation);
       switch (p.kind) {
-        case ShapeKind::Box: o->AddComponent<BoxCollider>()->SetSize(p.size); break;
-        case ShapeKind::Sphere: o->AddComponent<SphereCollider>()->SetRadius(p.size.x); break;
+        case ShapeKind::Box:
+          o->AddComponent<BoxCollider>()->SetSize(p.size);
+          break;
+        case ShapeKind::Sphere:
+          o->AddComponent<SphereCollider>()->SetRadius(p.size.x);
+          break;
         case ShapeKind::Capsule: {
           auto* c = o->AddComponent<CapsuleCollider>();
           c->SetRadius(p.size.x);
@@ -155,9 +158,7 @@ struct EngineScene {
 btVector3 Bt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion Bt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 
-float Damping(float drag) {
-  return drag <= 0 ? 0 : 1.0f - std::pow(1.0f + drag * kDt, -1.0f / kDt);
-}
+float Damping(float drag) { return drag <= 0 ? 0 : 1.0f - std::pow(1.0f + drag * kDt, -1.0f / kDt); }
 
 btMatrix3x3 Basis(btVector3 x, btVector3 y) {
   x.normalize();
@@ -198,7 +199,9 @@ struct RawScene {
           shape = std::move(box);
           break;
         }
-        case ShapeKind::Sphere: shape = std::make_unique<btSphereShape>(p.size.x); break;
+        case ShapeKind::Sphere:
+          shape = std::make_unique<btSphereShape>(p.size.x);
+          break;
         case ShapeKind::Capsule:
           if (p.direction == 0)
             shape = std::make_unique<btCapsuleShapeX>(p.size.x, p.size.y);
@@ -288,11 +291,10 @@ void Compare(benchmark::State& state, const std::vector<Part>& parts, bool whole
 void BM_Boxes(benchmark::State& state) { Compare(state, BoxScene(static_cast<int>(state.range(0))), false); }
 void BM_BoxesFrame(benchmark::State& state) { Compare(state, BoxScene(static_cast<int>(state.range(0))), true); }
 void BM_Ragdolls(benchmark::State& state) { Compare(state, RagdollScene(static_cast<int>(state.range(0))), false); }
-void BM_RagdollsFrame(benchmark::State& state) {
-  Compare(state, RagdollScene(static_cast<int>(state.range(0))), true);
-}
+void BM_RagdollsFrame(benchmark::State& state) { Compare(state, RagdollScene(static_cast<int>(state.range(0))), true); }
 
-BENCHMARK(BM_Boxes)->Arg(100)->Arg(1000)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Boxes)->Arg(100)->Arg(1000)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(
+    benchmark::kMicrosecond);
 BENCHMARK(BM_BoxesFrame)->Arg(1000)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ragdolls)->Arg(20)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RagdollsFrame)->Arg(20)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -300,6 +300,12 @@ void WorldImpl::RebuildBody(BodyEntry& b) {
 
 void WorldImpl::ApplyBodySettings(BodyEntry& b) {
   if (!b.body) return;
+  // A body waiting for its shape may still point at a removed collider's: the rebuild at
+  // the next sync applies everything.
+  if (b.shapeDirty && b.inWorld) {
+    structureDirty = true;
+    return;
+  }
   RigidBody* rb = b.component;
   btRigidBody* body = b.body.get();
   bool kinematic = rb->IsKinematic();
@@ -531,7 +537,8 @@ void WorldImpl::Sync() {
       writeOrder.push_back(b.get());
     }
     // Parents before children: a parent's write moves its children's world poses.
-    std::stable_sort(writeOrder.begin(), writeOrder.end(), [](BodyEntry* x, BodyEntry* y) { return x->depth < y->depth; });
+    std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                     [](BodyEntry* x, BodyEntry* y) { return x->depth < y->depth; });
   }
 }
 
@@ -805,8 +812,8 @@ void WorldImpl::CollectContacts() {
   }
   while (pi < touching.size()) {
     Touch& old = touching[pi++];
-    ends.push_back(MakeEvent(old.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd, old.a, old.b,
-                             nullptr, false, btVector3(0, 0, 0), btVector3(0, 0, 0), old.episode));
+    ends.push_back(MakeEvent(old.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd, old.a, old.b, nullptr,
+                             false, btVector3(0, 0, 0), btVector3(0, 0, 0), old.episode));
   }
   touching.swap(merged);
   std::sort(nextApproaching.begin(), nextApproaching.end(),
