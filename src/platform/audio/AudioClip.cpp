@@ -1,0 +1,141 @@
+#include "platform/audio/AudioClip.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/Assets.h"
+
+namespace {
+uint32_t U32(const unsigned char* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+std::string StemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+// Linear interpolation is plenty for game sounds, and exact for the 2x step from 22050.
+std::vector<float> Resample(const std::vector<float>& in, int channels, int from, int to, long long& framesOut) {
+  long long framesIn = static_cast<long long>(in.size()) / channels;
+  if (from == to || framesIn == 0) {
+    framesOut = framesIn;
+    return in;
+  }
+  framesOut = (framesIn * to + from / 2) / from;
+  std::vector<float> out(static_cast<size_t>(framesOut * channels));
+  const double step = static_cast<double>(from) / to;
+  for (long long i = 0; i < framesOut; ++i) {
+    double src = i * step;
+    long long a = static_cast<long long>(src);
+    if (a >= framesIn) a = framesIn - 1;
+    // Past the last frame the step leads back to the first, so a looping clip joins up
+    // (and a one-shot, which starts near silence, fades towards it).
+    long long b = a + 1 < framesIn ? a + 1 : 0;
+    float f = static_cast<float>(src - static_cast<double>(a));
+    for (int c = 0; c < channels; ++c) {
+      float va = in[static_cast<size_t>(a * channels + c)], vb = in[static_cast<size_t>(b * channels + c)];
+      out[static_cast<size_t>(i * channels + c)] = va + (vb - va) * f;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int channels, int sourceRate,
+                                             const std::vector<float>& interleaved) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->_name = name;
+  clip->_channels = channels < 1 ? 1 : (channels > 2 ? 2 : channels);
+  clip->_sourceRate = sourceRate > 0 ? sourceRate : kSampleRate;
+  clip->_data = Resample(interleaved, clip->_channels, clip->_sourceRate, kSampleRate, clip->_frames);
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::DecodeWav(const unsigned char* d, size_t size, const std::string& path,
+                                                std::string& error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
+    error = path + ": " + why;
+    return nullptr;
+  };
+  if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+    return fail("not a WAV file (no RIFF/WAVE header)");
+
+  bool haveFmt = false;
+  int format = 0, channels = 0, bits = 0;
+  uint32_t rate = 0;
+  const unsigned char* samples = nullptr;
+  size_t sampleBytes = 0;
+  size_t pos = 12;
+  while (pos + 8 <= size) {
+    const unsigned char* chunk = d + pos;
+    uint32_t len = U32(chunk + 4);
+    size_t body = pos + 8;
+    size_t avail = size - body;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (len < 16 || avail < 16) return fail("truncated format chunk at byte " + std::to_string(pos));
+      format = U16(d + body);
+      channels = U16(d + body + 2);
+      rate = U32(d + body + 4);
+      bits = U16(d + body + 14);
+      // WAVE_FORMAT_EXTENSIBLE carries the real format in its sub-format GUID.
+      if (format == 0xFFFE) {
+        if (len < 40 || avail < 40) return fail("truncated extensible format chunk at byte " + std::to_string(pos));
+        format = U16(d + body + 24);
+      }
+      haveFmt = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!haveFmt) return fail("data chunk before the format chunk");
+      if (len > avail)
+        return fail("truncated data chunk (" + std::to_string(avail) + " of " + std::to_string(len) +
+                    " bytes present)");
+      samples = d + body;
+      sampleBytes = len;
+      break;
+    }
+    if (len > avail) return fail("truncated chunk at byte " + std::to_string(pos));
+    pos = body + len + (len & 1u);
+  }
+  if (!haveFmt) return fail("no format chunk");
+  if (format != 1) return fail("unsupported encoding " + std::to_string(format) + " (only PCM is read)");
+  if (channels != 1 && channels != 2) return fail("unsupported channel count " + std::to_string(channels));
+  if (bits != 8 && bits != 16) return fail("unsupported sample size of " + std::to_string(bits) + " bits");
+  if (rate < 1000 || rate > 192000) return fail("unsupported sample rate " + std::to_string(rate));
+  if (!samples) return fail("no data chunk");
+  const size_t frameBytes = static_cast<size_t>(channels) * (bits / 8);
+  if (sampleBytes % frameBytes != 0) return fail("truncated data chunk (a partial sample frame at the end)");
+
+  size_t count = sampleBytes / (bits / 8);
+  std::vector<float> values(count);
+  if (bits == 8) {
+    for (size_t i = 0; i < count; ++i) values[i] = (static_cast<int>(samples[i]) - 128) / 128.0f;
+  } else {
+    for (size_t i = 0; i < count; ++i) values[i] = static_cast<int16_t>(U16(samples + 2 * i)) / 32768.0f;
+  }
+  return Create(StemOf(path), channels, static_cast<int>(rate), values);
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& fullPath, const std::string& path,
+                                              std::string& error) {
+  FILE* f = std::fopen(fullPath.c_str(), "rb");
+  if (!f) {
+    error = path + ": cannot be opened: " + std::strerror(errno);
+    return nullptr;
+  }
+  std::vector<unsigned char> bytes;
+  unsigned char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) {
+    error = path + ": read error";
+    return nullptr;
+  }
+  return DecodeWav(bytes.data(), bytes.size(), path, error);
+}
+
+REGISTER_ASSET_LOADER(AudioClip, [](const std::string& full, const std::string& path, std::string& error) {
+  return std::static_pointer_cast<Asset>(AudioClip::LoadWav(full, path, error));
+});

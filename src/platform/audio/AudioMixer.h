@@ -1,0 +1,51 @@
+#pragma once
+// Mixes every playing audio source into one stereo stream at AudioClip::kSampleRate.
+//
+// Each frame, at the frame's end, the mix advances by the frame's unscaled duration, so a
+// headless run with a fixed frame time produces the same samples every time. In a window the
+// mix also goes to the sound device (filled a little ahead of what it plays); headless runs
+// never open a device. RecordTo writes the mix to a 16-bit stereo WAV file in either mode.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+
+class AudioSource;
+
+class AudioMixer : public EngineSystem {
+ public:
+  static constexpr int kChannels = 2;
+
+  AudioMixer();
+  ~AudioMixer() override;
+
+  // Starts writing the mix to a WAV file (replacing an earlier recording). Logs a one-line
+  // error and returns false when the file cannot be written.
+  bool RecordTo(const std::string& path);
+  // Completes the file's header and closes it; also done when the engine ends.
+  void StopRecording();
+  bool Recording() const;
+
+  // Whether the mix goes to a sound device (window mode with a working device).
+  bool HasDevice() const;
+  // Sample frames mixed since the engine started.
+  long long MixedFrames() const;
+
+  // Mixes `frames` frames of every playing source into `out` (interleaved stereo, cleared
+  // first) and advances the sources. The frame loop calls it; tools and tests may too.
+  void Mix(float* out, int frames);
+
+  void EndFrame() override;
+  void OnComponentDestroyed(Component* c) override;
+  int Order() const override { return 100; }
+
+  // Sources register while enabled.
+  void AddSource(AudioSource* s);
+  void RemoveSource(AudioSource* s);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// Private to the audio module: where the mix goes. Library headers stay in the .cpp files.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// A sound device that plays the mix on another thread and reports how much it still holds.
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Frames queued and not yet played.
+  virtual long long Buffered() const = 0;
+  // Queues interleaved stereo frames; what does not fit is dropped.
+  virtual void Push(const float* frames, int count) = 0;
+};
+
+// The SDL output, or none with the reason in `error`.
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(int rate, int channels, std::string& error);
+
+// Writes the mix as a 16-bit PCM WAV file; the header is completed on Close.
+class WavRecorder {
+ public:
+  ~WavRecorder();
+  bool Open(const std::string& path, int rate, int channels, std::string& error);
+  void Write(const float* frames, int count);
+  void Close();
+  bool IsOpen() const { return _file != nullptr; }
+
+ private:
+  void PatchHeader();
+  FILE* _file = nullptr;
+  int _channels = 2;
+  unsigned long long _dataBytes = 0;
+};

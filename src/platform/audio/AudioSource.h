@@ -1,0 +1,78 @@
+#pragma once
+// A sound emitter on a scene object. It plays one clip at a time (Play, PlayDelayed, Stop,
+// looping, time) and any number of overlapping one-shots on top (PlayOneShot). Volume and
+// mute apply to both. The mixer pulls every enabled source each frame; a muted source keeps
+// playing silently, so unmuting resumes where the sound has got to.
+
+#include <memory>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+
+class AudioSource : public Behaviour {
+ public:
+  const std::shared_ptr<AudioClip>& Clip() const { return _clip; }
+  // Changing the clip stops what the source was playing of the old one.
+  void SetClip(std::shared_ptr<AudioClip> clip);
+  float Volume() const { return _volume; }
+  void SetVolume(float v);
+  bool Mute() const { return _mute; }
+  void SetMute(bool m) { _mute = m; }
+  bool Loop() const { return _loop; }
+  void SetLoop(bool l) { _loop = l; }
+  bool PlayOnAwake() const { return _playOnAwake; }
+  void SetPlayOnAwake(bool p) { _playOnAwake = p; }
+
+  // Plays the clip from its beginning (restarting it if it is playing).
+  void Play();
+  // Plays the clip from its beginning after `delay` seconds of mixed audio.
+  void PlayDelayed(float delay);
+  // Plays `clip` once over whatever the source plays, at volume() * volumeScale.
+  void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f);
+  // Stops the clip and every one-shot.
+  void Stop();
+  // The clip is playing or waiting for its delay (one-shots do not count).
+  bool IsPlaying() const { return _playing; }
+  // Position in the clip, seconds.
+  float Time() const;
+  void SetTime(float seconds);
+
+  void OnEnable() override;
+  void OnDisable() override;
+  static void Reflect(TypeBuilder<AudioSource>& t);
+
+  // Mixer side: adds `frames` stereo frames of this source to `out` and advances.
+  void MixInto(float* out, int frames);
+
+ private:
+  struct Voice {
+    std::shared_ptr<AudioClip> clip;
+    long long position = 0;  // frames
+    float scale = 1.0f;
+    float lastGain = -1.0f;  // gain at the end of the previous block; -1 = none yet
+  };
+  // Returns false when the voice has played to its end.
+  static bool MixVoice(Voice& v, float gain, bool loop, float* out, int frames);
+
+  std::shared_ptr<AudioClip> _clip;
+  float _volume = 1.0f;
+  bool _mute = false;
+  bool _loop = false;
+  bool _playOnAwake = true;
+
+  bool _playing = false;
+  long long _delayFrames = 0;
+  Voice _main;
+  std::vector<Voice> _oneShots;
+};
+
+// The ears of the scene. Sound is not placed in space, so the listener only carries the
+// master volume that the mixer applies to everything.
+class AudioListener : public Behaviour {
+ public:
+  static float Volume();
+  static void SetVolume(float v);
+  static void Reflect(TypeBuilder<AudioListener>& t) {}
+};

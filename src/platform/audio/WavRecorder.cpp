@@ -1,0 +1,79 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/AudioOutput.h"
+
+namespace {
+void Put32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void Put16(unsigned char* p, uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+}  // namespace
+
+WavRecorder::~WavRecorder() { Close(); }
+
+bool WavRecorder::Open(const std::string& path, int rate, int channels, std::string& error) {
+  Close();
+  _file = std::fopen(path.c_str(), "wb");
+  if (!_file) {
+    error = path + ": cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  _channels = channels;
+  _dataBytes = 0;
+  unsigned char h[44] = {};
+  std::memcpy(h, "RIFF", 4);
+  std::memcpy(h + 8, "WAVE", 4);
+  std::memcpy(h + 12, "fmt ", 4);
+  Put32(h + 16, 16);
+  Put16(h + 20, 1);
+  Put16(h + 22, static_cast<uint16_t>(channels));
+  Put32(h + 24, static_cast<uint32_t>(rate));
+  Put32(h + 28, static_cast<uint32_t>(rate * channels * 2));
+  Put16(h + 32, static_cast<uint16_t>(channels * 2));
+  Put16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  std::fwrite(h, 1, sizeof h, _file);
+  PatchHeader();
+  return true;
+}
+
+void WavRecorder::Write(const float* frames, int count) {
+  if (!_file || count <= 0) return;
+  std::vector<unsigned char> bytes(static_cast<size_t>(count) * _channels * 2);
+  for (size_t i = 0; i < static_cast<size_t>(count) * _channels; ++i) {
+    float v = frames[i];
+    v = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+    auto s = static_cast<int16_t>(std::lrint(v * 32767.0f));
+    Put16(&bytes[2 * i], static_cast<uint16_t>(s));
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), _file);
+  _dataBytes += bytes.size();
+}
+
+void WavRecorder::PatchHeader() {
+  // A WAV file cannot describe more than 4 GiB; cap the sizes rather than wrap them.
+  unsigned long long data = _dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFull - 36 : _dataBytes;
+  unsigned char b[4];
+  long end = std::ftell(_file);
+  Put32(b, static_cast<uint32_t>(36 + data));
+  std::fseek(_file, 4, SEEK_SET);
+  std::fwrite(b, 1, 4, _file);
+  Put32(b, static_cast<uint32_t>(data));
+  std::fseek(_file, 40, SEEK_SET);
+  std::fwrite(b, 1, 4, _file);
+  std::fseek(_file, end, SEEK_SET);
+}
+
+void WavRecorder::Close() {
+  if (!_file) return;
+  PatchHeader();
+  std::fclose(_file);
+  _file = nullptr;
+}

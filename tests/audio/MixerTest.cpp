@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "AudioTestKit.h"
+#include "platform/audio/AudioSource.h"
+
+namespace {
+using Mixer = RecordedTest;
+
+AudioSource* MakeSource(const std::shared_ptr<AudioClip>& clip, bool playOnAwake = false) {
+  auto* o = SceneObject::Create("Speaker");
+  o->SetActive(false);
+  auto* s = o->AddComponent<AudioSource>();
+  s->SetClip(clip);
+  s->SetPlayOnAwake(playOnAwake);
+  o->SetActive(true);
+  return s;
+}
+}  // namespace
+
+TEST_F(Mixer, APlayedClipIsHeardForItsLengthThenSilence) {
+  StartRecording();
+  AudioSource* s = MakeSource(Tone("beep", 0.5f, 0.5f));
+  engine->Frames(30);
+  EXPECT_FALSE(s->IsPlaying());
+  s->Play();
+  EXPECT_TRUE(s->IsPlaying());
+  engine->Frames(60);
+  EXPECT_FALSE(s->IsPlaying());
+  FinishRecording();
+  EXPECT_NEAR(RecordedSeconds(), 1.5, 1e-3);
+  EXPECT_EQ(Peak(0.0, 0.5), 0.0f);
+  EXPECT_NEAR(Peak(0.5, 1.0), 0.5f, 0.01f);
+  EXPECT_EQ(Peak(1.0, 1.5), 0.0f);
+}
+
+TEST_F(Mixer, MutedAndQuietSourcesKeepTheirPlace) {
+  StartRecording();
+  AudioSource* s = MakeSource(Tone("long", 2.0f, 0.8f));
+  s->SetMute(true);
+  s->Play();
+  engine->Frames(30);
+  EXPECT_TRUE(s->IsPlaying());
+  EXPECT_NEAR(s->Time(), 0.5f, 1e-3f);
+  s->SetMute(false);
+  s->SetVolume(0.5f);
+  engine->Frames(30);
+  s->SetVolume(1.0f);
+  engine->Frames(30);
+  s->SetVolume(0.0f);
+  engine->Frames(30);
+  FinishRecording();
+  EXPECT_EQ(Peak(0.0, 0.5), 0.0f);
+  // Each change ramps over one frame; the rest of the second holds the new volume.
+  EXPECT_NEAR(Peak(0.52, 1.0), 0.4f, 0.01f);
+  EXPECT_NEAR(Peak(1.02, 1.5), 0.8f, 0.01f);
+  EXPECT_EQ(Peak(1.52, 2.0), 0.0f);
+}
+
+TEST_F(Mixer, OneShotsOverlapTheClipAndStopEndsThemAll) {
+  // Starts fall on whole periods of the tones (20 frames = 147 periods), so peaks add up.
+  StartRecording();
+  AudioSource* s = MakeSource(Tone("bed", 5.0f, 0.2f));
+  s->SetLoop(true);
+  s->Play();
+  engine->Frames(20);
+  s->PlayOneShot(Tone("shot", 0.25f, 0.2f), 2.0f);
+  engine->Frames(20);
+  EXPECT_TRUE(s->IsPlaying());
+  s->PlayOneShot(Tone("shot", 1.0f, 0.2f));
+  engine->Frames(6);
+  s->Stop();
+  EXPECT_FALSE(s->IsPlaying());
+  engine->Frames(14);
+  FinishRecording();
+  EXPECT_NEAR(Peak(0.0, 0.33), 0.2f, 0.01f);
+  EXPECT_NEAR(Peak(0.34, 0.58), 0.6f, 0.01f);
+  EXPECT_NEAR(Peak(0.59, 0.66), 0.2f, 0.01f);
+  EXPECT_NEAR(Peak(0.67, 0.76), 0.4f, 0.01f);
+  EXPECT_EQ(Peak(0.77, 1.0), 0.0f);
+}
+
+TEST_F(Mixer, LoopingDelayedAndAwakeSources) {
+  StartRecording();
+  AudioSource* looped = MakeSource(Tone("loop", 0.25f, 0.3f));
+  looped->SetLoop(true);
+  looped->Play();
+  engine->Frames(60);
+  EXPECT_TRUE(looped->IsPlaying());
+  EXPECT_NEAR(looped->Time(), 0.0f, 1e-3f);  // four whole turns
+  looped->Stop();
+
+  AudioSource* delayed = MakeSource(Tone("later", 0.25f, 0.3f));
+  delayed->PlayDelayed(0.5f);
+  EXPECT_TRUE(delayed->IsPlaying());
+  engine->Frames(30);
+  EXPECT_NEAR(delayed->Time(), 0.0f, 1e-6f);
+  engine->Frames(30);
+
+  AudioSource* awake = MakeSource(Tone("awake", 0.25f, 0.3f), true);
+  EXPECT_TRUE(awake->IsPlaying());
+  awake->GetObject()->SetActive(false);
+  EXPECT_FALSE(awake->IsPlaying());
+  awake->Play();  // an inactive source does not play
+  EXPECT_FALSE(awake->IsPlaying());
+  engine->Frames(30);
+  FinishRecording();
+
+  EXPECT_NEAR(Peak(0.0, 1.0), 0.3f, 0.01f);
+  EXPECT_EQ(Peak(1.0, 1.5), 0.0f);
+  EXPECT_NEAR(Peak(1.5, 1.75), 0.3f, 0.01f);
+  EXPECT_EQ(Peak(1.76, 2.5), 0.0f);
+}
+
+TEST_F(Mixer, TheSameRunRecordsTheSameSamples) {
+  auto run = [this](std::vector<float>& out) {
+    engine = std::make_unique<Engine>();
+    StartRecording();
+    AudioSource* s = MakeSource(Tone("a", 0.3f, 0.4f));
+    s->Play();
+    engine->Frames(10);
+    s->PlayOneShot(Tone("b", 0.2f, 0.3f), 0.7f);
+    s->SetVolume(0.6f);
+    engine->Frames(20);
+    FinishRecording();
+    out.assign(_mix->Data(), _mix->Data() + _mix->Samples() * 2);
+    engine.reset();
+  };
+  engine.reset();
+  std::vector<float> first, second;
+  run(first);
+  run(second);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(Mixer, DestroyedSourcesLeaveTheMix) {
+  StartRecording();
+  AudioSource* s = MakeSource(Tone("gone", 2.0f, 0.5f));
+  s->Play();
+  engine->Frames(6);
+  engine->Destroy(s->GetObject());
+  engine->Frames(6);
+  FinishRecording();
+  EXPECT_GT(Peak(0.0, 0.1), 0.4f);
+  EXPECT_EQ(Peak(0.1, 0.2), 0.0f);
+}
+
+TEST_F(Mixer, RecordingToAnUnwritablePathLogsOneLine) {
+  MakeScene();
+  Log::Clear();
+  EXPECT_FALSE(engine->GetSystem<AudioMixer>().RecordTo("/nonexistent-dir/x.wav"));
+  ASSERT_EQ(Log::ErrorCount(), 1);
+  EXPECT_TRUE(Log::Contains("/nonexistent-dir/x.wav"));
+  EXPECT_FALSE(engine->GetSystem<AudioMixer>().Recording());
+  engine->Frames(2);
+}
