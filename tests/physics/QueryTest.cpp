@@ -7,7 +7,8 @@
 namespace {
 using Queries = PhysicsTest;
 
-std::string HitName(Vector3 origin, Vector3 dir, float max = Physics::Infinity, int mask = Physics::DefaultRaycastLayers,
+std::string HitName(Vector3 origin, Vector3 dir, float max = Physics::Infinity,
+                    int mask = Physics::DefaultRaycastLayers,
                     QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) {
   RaycastHit hit;
   if (!Physics::Raycast(origin, dir, hit, max, mask, q)) return "";
