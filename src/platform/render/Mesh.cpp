@@ -13,7 +13,15 @@ std::vector<int> Mesh::Triangles() const {
   return all;
 }
 
-void Mesh::RecalculateBounds() {
+const Bounds& Mesh::GetBounds() const {
+  if (_boundsVersion != _version) UpdateBounds();
+  return _bounds;
+}
+
+void Mesh::RecalculateBounds() { UpdateBounds(); }
+
+void Mesh::UpdateBounds() const {
+  _boundsVersion = _version;
   if (_vertices.empty()) {
     _bounds = Bounds();
     return;
@@ -50,6 +58,7 @@ std::shared_ptr<Mesh> Mesh::Clone() const {
   m->_uv = _uv;
   m->_triangles = _triangles;
   m->_bounds = _bounds;
+  m->_boundsVersion = _boundsVersion == _version ? m->_version : ~0u;
   m->SetAssetPath(AssetPath());
   return m;
 }
