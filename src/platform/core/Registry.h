@@ -94,6 +94,10 @@ class FieldInfo {
   virtual ~FieldInfo() = default;
   std::string name;
   bool sameObject = false;  // filled from a component on the same object when left out
+  // Editor markers, for tools and checks; the running game reads none of them.
+  bool readOnly = false;      // shown but not editable
+  bool hasMoreThan = false;   // the value must be greater than moreThan
+  float moreThan = 0;
   virtual bool Read(void* obj, const DataNode& n, LoadContext& ctx) const = 0;
   virtual void Copy(const void* src, void* dst, const CloneContext& c) const = 0;
   virtual void FillFromSameObject(void* obj, SceneObject* o) const {}
@@ -189,6 +193,19 @@ class RecordBuilder {
     if (_last) _last->sameObject = true;
     return *this;
   }
+  // The field just declared is shown but not editable.
+  RecordBuilder& ReadOnly() {
+    if (_last) _last->readOnly = true;
+    return *this;
+  }
+  // The field just declared must be greater than `min`.
+  RecordBuilder& MoreThan(float min) {
+    if (_last) {
+      _last->hasMoreThan = true;
+      _last->moreThan = min;
+    }
+    return *this;
+  }
   TypeInfo& Info() { return _info; }
 
  protected:
@@ -207,6 +224,14 @@ class TypeBuilder : public RecordBuilder<T> {
   }
   TypeBuilder& SameObject() {
     RecordBuilder<T>::SameObject();
+    return *this;
+  }
+  TypeBuilder& ReadOnly() {
+    RecordBuilder<T>::ReadOnly();
+    return *this;
+  }
+  TypeBuilder& MoreThan(float min) {
+    RecordBuilder<T>::MoreThan(min);
     return *this;
   }
   // A method hooks and buttons may call: void(), or void(arg) with float, int, bool,

@@ -1,0 +1,43 @@
+#include "foundation/BehaviourExtensions.h"
+
+#include "foundation/CoroutineHelper.h"
+#include "platform/core/Engine.h"
+
+RoutineHandle BehaviourExtensions::DelayedAction(Behaviour* host, float delay, std::function<void()> action) {
+  return host->StartRoutine(CoroutineHelper::DelayedAction(delay, std::move(action)));
+}
+
+RoutineHandle BehaviourExtensions::LerpFloat(Behaviour* host, float startValue, float targetValue, float totalTime,
+                                             std::function<void(float)> applyValue, std::function<void()> onCompleted) {
+  return host->StartRoutine(LerpFloat(startValue, targetValue, totalTime, std::move(applyValue), std::move(onCompleted)));
+}
+
+RoutineHandle BehaviourExtensions::LerpVector3(Behaviour* host, Vector3 startValue, Vector3 targetValue, float totalTime,
+                                               std::function<void(Vector3)> applyValue,
+                                               std::function<void()> onCompleted) {
+  return host->StartRoutine(
+      LerpVector3Routine(startValue, targetValue, totalTime, std::move(applyValue), std::move(onCompleted)));
+}
+
+Routine BehaviourExtensions::LerpFloat(float startValue, float targetValue, float totalTime,
+                                       std::function<void(float)> applyValue, std::function<void()> onCompleted) {
+  float elapsed = 0;
+  while (elapsed < totalTime) {
+    elapsed += Time::DeltaTime();
+    co_await NextFrame();
+    applyValue(CoroutineHelper::Lerp(startValue, targetValue, elapsed / totalTime));
+  }
+  if (onCompleted) onCompleted();
+}
+
+Routine BehaviourExtensions::LerpVector3Routine(Vector3 startValue, Vector3 targetValue, float totalTime,
+                                                std::function<void(Vector3)> applyValue,
+                                                std::function<void()> onCompleted) {
+  float elapsed = 0;
+  while (elapsed < totalTime) {
+    elapsed += Time::DeltaTime();
+    co_await NextFrame();
+    applyValue(CoroutineHelper::Lerp(startValue, targetValue, elapsed / totalTime));
+  }
+  if (onCompleted) onCompleted();
+}
