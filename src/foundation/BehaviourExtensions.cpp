@@ -9,11 +9,12 @@ RoutineHandle BehaviourExtensions::DelayedAction(Behaviour* host, float delay, s
 
 RoutineHandle BehaviourExtensions::LerpFloat(Behaviour* host, float startValue, float targetValue, float totalTime,
                                              std::function<void(float)> applyValue, std::function<void()> onCompleted) {
-  return host->StartRoutine(LerpFloat(startValue, targetValue, totalTime, std::move(applyValue), std::move(onCompleted)));
+  return host->StartRoutine(
+      LerpFloat(startValue, targetValue, totalTime, std::move(applyValue), std::move(onCompleted)));
 }
 
-RoutineHandle BehaviourExtensions::LerpVector3(Behaviour* host, Vector3 startValue, Vector3 targetValue, float totalTime,
-                                               std::function<void(Vector3)> applyValue,
+RoutineHandle BehaviourExtensions::LerpVector3(Behaviour* host, Vector3 startValue, Vector3 targetValue,
+                                               float totalTime, std::function<void(Vector3)> applyValue,
                                                std::function<void()> onCompleted) {
   return host->StartRoutine(
       LerpVector3Routine(startValue, targetValue, totalTime, std::move(applyValue), std::move(onCompleted)));

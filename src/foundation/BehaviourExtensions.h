@@ -17,7 +17,8 @@ class BehaviourExtensions {
   static RoutineHandle LerpFloat(Behaviour* host, float startValue, float targetValue, float totalTime,
                                  std::function<void(float)> applyValue, std::function<void()> onCompleted = nullptr);
   static RoutineHandle LerpVector3(Behaviour* host, Vector3 startValue, Vector3 targetValue, float totalTime,
-                                   std::function<void(Vector3)> applyValue, std::function<void()> onCompleted = nullptr);
+                                   std::function<void(Vector3)> applyValue,
+                                   std::function<void()> onCompleted = nullptr);
 
   // The routines the two tweens start.
   static Routine LerpFloat(float startValue, float targetValue, float totalTime, std::function<void(float)> applyValue,

@@ -133,7 +133,8 @@ Routine CoroutineHelper::FloatCounter(float from, float to, float totalTime, std
   }
 }
 
-Routine CoroutineHelper::IntCounter(int32_t from, int32_t to, float totalTime, std::function<void(int32_t)> applyValue) {
+Routine CoroutineHelper::IntCounter(int32_t from, int32_t to, float totalTime,
+                                    std::function<void(int32_t)> applyValue) {
   float elapsed = 0;
   while (elapsed < totalTime) {
     elapsed += Time::DeltaTime();
@@ -142,7 +143,8 @@ Routine CoroutineHelper::IntCounter(int32_t from, int32_t to, float totalTime, s
   }
 }
 
-Routine CoroutineHelper::LongCounter(int64_t from, int64_t to, float totalTime, std::function<void(int64_t)> applyValue) {
+Routine CoroutineHelper::LongCounter(int64_t from, int64_t to, float totalTime,
+                                     std::function<void(int64_t)> applyValue) {
   float elapsed = 0;
   while (elapsed < totalTime) {
     elapsed += Time::DeltaTime();

@@ -64,7 +64,8 @@ class ListExtensions {
     const std::vector<T>* src = &list;
     return Enumerable<T>([src, toPosition, count] {
       std::vector<T> sorted = SortedBy(*src, toPosition, true);
-      if (sorted.size() > static_cast<size_t>(std::max(count, 0))) sorted.resize(static_cast<size_t>(std::max(count, 0)));
+      if (sorted.size() > static_cast<size_t>(std::max(count, 0)))
+        sorted.resize(static_cast<size_t>(std::max(count, 0)));
       return sorted;
     });
   }

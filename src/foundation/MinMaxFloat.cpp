@@ -17,4 +17,6 @@ float MinMaxFloat::Clamp(float value) const {
   return value;
 }
 
-void MinMaxFloat::Reflect(RecordBuilder<MinMaxFloat>& r) { r.Field("_min", &MinMaxFloat::_min).Field("_max", &MinMaxFloat::_max); }
+void MinMaxFloat::Reflect(RecordBuilder<MinMaxFloat>& r) {
+  r.Field("_min", &MinMaxFloat::_min).Field("_max", &MinMaxFloat::_max);
+}

@@ -19,8 +19,7 @@ PooledObject<Component>* ObjectPooler::FindPool(Component* templ) const {
 
 Component* ObjectPooler::MakeCopy(Component* templ, Vector3 position, Transform* parent) const {
   SceneObject* src = templ->GetObject();
-  SceneObject* copy =
-      Engine::Current().Instantiate(src, position, src->GetTransform()->Rotation(), parent);
+  SceneObject* copy = Engine::Current().Instantiate(src, position, src->GetTransform()->Rotation(), parent);
   if (!copy) return nullptr;
   if (templ == src->GetTransform()) return copy->GetTransform();
   // The copy's components are in the template's order.

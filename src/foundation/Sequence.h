@@ -44,7 +44,8 @@ class Enumerable {
 template <class V>
 class LiveSequence {
  public:
-  LiveSequence(std::function<size_t()> count, std::function<V(size_t)> at) : _count(std::move(count)), _at(std::move(at)) {}
+  LiveSequence(std::function<size_t()> count, std::function<V(size_t)> at)
+      : _count(std::move(count)), _at(std::move(at)) {}
   struct End {};
   class Iterator {
    public:

@@ -30,9 +30,15 @@ void AnimationClip::Sample(Transform* root, float time) const {
     if (!t) continue;
     Vector3 v = c.Evaluate(local);
     switch (c.property) {
-      case AnimationCurve::Property::Position: t->SetLocalPosition(v); break;
-      case AnimationCurve::Property::Rotation: t->SetLocalRotation(Quaternion::Euler(v)); break;
-      case AnimationCurve::Property::Scale: t->SetLocalScale(v); break;
+      case AnimationCurve::Property::Position:
+        t->SetLocalPosition(v);
+        break;
+      case AnimationCurve::Property::Rotation:
+        t->SetLocalRotation(Quaternion::Euler(v));
+        break;
+      case AnimationCurve::Property::Scale:
+        t->SetLocalScale(v);
+        break;
     }
   }
 }

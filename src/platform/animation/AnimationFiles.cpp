@@ -140,7 +140,8 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJsonText(const std::string& te
         std::string kw = where + ".keys[" + std::to_string(k) + "]";
         AnimationKey key;
         if (!r.Keys(ks[k], kw, {"time", "value"})) return nullptr;
-        if (!ks[k].contains("time") || !ks[k].contains("value")) return r.Fail(kw, "needs \"time\" and \"value\""), nullptr;
+        if (!ks[k].contains("time") || !ks[k].contains("value"))
+          return r.Fail(kw, "needs \"time\" and \"value\""), nullptr;
         if (!r.Number(ks[k]["time"], kw + ".time", key.time) || !r.Vec3(ks[k]["value"], kw + ".value", key.value))
           return nullptr;
         if (key.time < 0) return r.Fail(kw + ".time", "must not be negative"), nullptr;
@@ -205,7 +206,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJsonText(const std::
       if (!r.String(p["name"], where + ".name", param.name) || !r.String(p["type"], where + ".type", type))
         return nullptr;
       param.nameHash = Animator::StringToHash(param.name);
-      if (ctl->FindParameter(param.nameHash) >= 0) return r.Fail(where + ".name", "a second parameter " + param.name), nullptr;
+      if (ctl->FindParameter(param.nameHash) >= 0)
+        return r.Fail(where + ".name", "a second parameter " + param.name), nullptr;
       const json* def = p.contains("default") ? &p["default"] : nullptr;
       if (type == "bool" || type == "trigger") {
         param.type = type == "bool" ? AnimatorParameterType::Bool : AnimatorParameterType::Trigger;
@@ -316,7 +318,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJsonText(const std::
           else if (!flag && mode == "notEqual")
             cond.mode = AnimatorCondition::Mode::NotEqual;
           else
-            return r.Fail(cw + ".mode", "\"" + mode + "\" does not suit a " + (flag ? "flag" : "number") + " parameter"),
+            return r.Fail(cw + ".mode",
+                          "\"" + mode + "\" does not suit a " + (flag ? "flag" : "number") + " parameter"),
                    nullptr;
           if (!flag) {
             if (!cs[k].contains("threshold")) return r.Fail(cw, "needs \"threshold\""), nullptr;
@@ -325,8 +328,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJsonText(const std::
           tr.conditions.push_back(cond);
         }
       }
-      if (!tr.hasExitTime && tr.conditions.empty())
-        return r.Fail(where, "needs conditions or an exit time"), nullptr;
+      if (!tr.hasExitTime && tr.conditions.empty()) return r.Fail(where, "needs conditions or an exit time"), nullptr;
       ctl->transitions.push_back(std::move(tr));
     }
   }

@@ -17,10 +17,14 @@ std::string NameOfHash(int hash) {
 }
 const char* TypeName(AnimatorParameterType t) {
   switch (t) {
-    case AnimatorParameterType::Float: return "float";
-    case AnimatorParameterType::Int: return "int";
-    case AnimatorParameterType::Bool: return "bool";
-    case AnimatorParameterType::Trigger: return "trigger";
+    case AnimatorParameterType::Float:
+      return "float";
+    case AnimatorParameterType::Int:
+      return "int";
+    case AnimatorParameterType::Bool:
+      return "bool";
+    case AnimatorParameterType::Trigger:
+      return "trigger";
   }
   return "?";
 }
@@ -79,7 +83,8 @@ void Animator::ResetParameters() {
   _valuesFor = _controller.get();
   _values.clear();
   if (!_controller) return;
-  for (const AnimatorParameter& p : _controller->parameters) _values.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
+  for (const AnimatorParameter& p : _controller->parameters)
+    _values.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
 }
 
 void Animator::Bind() {
@@ -228,12 +233,24 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
     float num = type == AnimatorParameterType::Int ? static_cast<float>(v.i) : v.f;
     bool ok = false;
     switch (c.mode) {
-      case AnimatorCondition::Mode::If: ok = v.b; break;
-      case AnimatorCondition::Mode::IfNot: ok = !v.b; break;
-      case AnimatorCondition::Mode::Greater: ok = num > c.threshold; break;
-      case AnimatorCondition::Mode::Less: ok = num < c.threshold; break;
-      case AnimatorCondition::Mode::Equals: ok = num == c.threshold; break;
-      case AnimatorCondition::Mode::NotEqual: ok = num != c.threshold; break;
+      case AnimatorCondition::Mode::If:
+        ok = v.b;
+        break;
+      case AnimatorCondition::Mode::IfNot:
+        ok = !v.b;
+        break;
+      case AnimatorCondition::Mode::Greater:
+        ok = num > c.threshold;
+        break;
+      case AnimatorCondition::Mode::Less:
+        ok = num < c.threshold;
+        break;
+      case AnimatorCondition::Mode::Equals:
+        ok = num == c.threshold;
+        break;
+      case AnimatorCondition::Mode::NotEqual:
+        ok = num != c.threshold;
+        break;
     }
     if (!ok) return false;
   }

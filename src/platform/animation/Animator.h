@@ -37,7 +37,7 @@ struct AnimatorTransition {
   int to = 0;
   std::vector<AnimatorCondition> conditions;
   bool hasExitTime = false;
-  float exitTime = 1;  // normalised time of the source state
+  float exitTime = 1;                // normalised time of the source state
   bool canTransitionToSelf = false;  // for transitions from any state
 };
 

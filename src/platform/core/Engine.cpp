@@ -542,6 +542,11 @@ RoutineHandle Engine::StartRoutine(Behaviour* host, Routine routine) {
     Log::Error("a timed routine cannot start on an inactive object");
     return {};
   }
+  // Its routines were stopped already; one started now would outlive it.
+  if (host->_destroyNotified) {
+    Log::Error("a timed routine cannot start on a component being destroyed");
+    return {};
+  }
   auto state = routine.TakeState();
   state->host = host;
   state->seq = ++_routineSeq;

@@ -95,8 +95,8 @@ class FieldInfo {
   std::string name;
   bool sameObject = false;  // filled from a component on the same object when left out
   // Editor markers, for tools and checks; the running game reads none of them.
-  bool readOnly = false;      // shown but not editable
-  bool hasMoreThan = false;   // the value must be greater than moreThan
+  bool readOnly = false;     // shown but not editable
+  bool hasMoreThan = false;  // the value must be greater than moreThan
   float moreThan = 0;
   virtual bool Read(void* obj, const DataNode& n, LoadContext& ctx) const = 0;
   virtual void Copy(const void* src, void* dst, const CloneContext& c) const = 0;

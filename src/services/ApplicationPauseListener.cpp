@@ -1,0 +1,10 @@
+#include "services/ApplicationPauseListener.h"
+
+void ApplicationPauseListener::OnApplicationPause(bool paused) {
+  if (paused)
+    Paused.Invoke();
+  else
+    Resumed.Invoke();
+}
+
+REGISTER_COMPONENT(ApplicationPauseListener, "ApplicationPauseListener");
