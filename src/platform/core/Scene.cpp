@@ -98,7 +98,10 @@ Scene* SceneManager::DoLoad(const std::string& name) {
   Scene* s = CreateScene(name);
   std::string error;
   e.BeginConstruction();
+  Scene* outer = _loading;
+  _loading = s;
   bool ok = reg != _registered.end() ? reg->second(*s, error) : _source(name, *s, error);
+  _loading = outer;
   std::vector<SceneObject*> roots;
   for (auto& r : s->_roots) roots.push_back(r.get());
   if (!ok) {

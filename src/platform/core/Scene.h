@@ -80,6 +80,9 @@ class SceneManager {
   void ForEachLoaded(const std::function<void(Scene&)>& fn) const;
   // An empty scene, for tests and tools.
   Scene* CreateScene(const std::string& name);
+  // The scene whose builder is running; new root objects go there rather than to the
+  // active scene.
+  Scene* LoadingScene() const { return _loading; }
 
   Event<Scene*> sceneLoaded;
   Event<Scene*> sceneUnloaded;
@@ -105,6 +108,7 @@ class SceneManager {
   std::vector<std::unique_ptr<Scene>> _scenes;
   std::unique_ptr<Scene> _persistent;
   Scene* _active = nullptr;
+  Scene* _loading = nullptr;
   std::vector<Request> _requests;
   int _nextHandle = 1;
 };

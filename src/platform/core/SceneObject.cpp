@@ -200,7 +200,8 @@ SceneObject* SceneObject::Create(const std::string& name, Transform* parent) {
     parent->GetObject()->_children.push_back(std::move(owned));
     o->_transform._parent = parent;
   } else {
-    Scene* s = e.Scenes().ActiveScene();
+    Scene* s = e.Scenes().LoadingScene();
+    if (!s) s = e.Scenes().ActiveScene();
     if (!s) s = e.Scenes().CreateScene("Untitled");
     o->_scene = s;
     s->_roots.push_back(std::move(owned));
