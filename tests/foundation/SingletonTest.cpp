@@ -1,7 +1,6 @@
-#include "foundation/Singleton.h"
-
 #include <gtest/gtest.h>
 
+#include "foundation/Singleton.h"
 #include "kit/TestEngine.h"
 
 namespace Services::Analytics {

@@ -225,6 +225,14 @@ TEST_F(EngineTest, TheFileComesFromTheFlagTheEnvironmentOrTheConfigFolder) {
   }
   Prefs::SetMemoryOnly();
   EXPECT_EQ(Prefs::Path(), "");
+  // A new headless run keeps to memory until told otherwise, whatever the environment says.
+  engine.reset();
+  engine = std::make_unique<Engine>();
+  prefsEnv.Set("/e/p.json");
+  EXPECT_EQ(Prefs::Path(), "");
+  Prefs::SetInt("k", 1);
+  Prefs::Save();
+  EXPECT_FALSE(Prefs::HasUnsavedChanges());
 }
 
 // A child flushes changing values as fast as it can and is killed at random moments; every

@@ -19,8 +19,10 @@ namespace {
 using Value = std::variant<int32_t, std::string>;
 
 struct Store {
-  enum class Mode { Default, File, Memory };
-  Mode mode = Mode::Default;
+  // Auto: a headless engine (tests, tools, bots) keeps the store in memory, so it never
+  // sees or changes the player's file unless given one; otherwise as Default.
+  enum class Mode { Auto, Default, File, Memory };
+  Mode mode = Mode::Auto;
   std::string explicitPath;  // Mode::File
   std::string path;          // resolved on load; empty in memory
   bool loaded = false;
@@ -35,7 +37,8 @@ RunScoped<Store> g_store;
 std::string DefaultPath() {
   if (const char* env = std::getenv("BEAMGAME_PREFS"); env && *env) return env;
   // A relative XDG_CONFIG_HOME is invalid by its own rules and is ignored.
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/beamgame/prefs.json";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/beamgame/prefs.json";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/beamgame/prefs.json";
   return ".beamgame/prefs.json";
 }
@@ -107,10 +110,11 @@ bool Parse(const std::string& text, std::map<std::string, Value>& values, std::s
       return false;
     }
     for (auto& [key, v] : it->items()) {
-      bool fits = v.is_number_integer() && (v.is_number_unsigned()
-                                                ? v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                                                : v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                                                      v.get<int64_t>() <= std::numeric_limits<int32_t>::max());
+      bool fits =
+          v.is_number_integer() &&
+          (v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                                  : v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                                        v.get<int64_t>() <= std::numeric_limits<int32_t>::max());
       if (!fits) {
         error = "ints." + key + " is not a 32-bit integer";
         return false;
@@ -171,9 +175,15 @@ class PrefsExitFlush : public EngineSystem {
   }
 };
 
+Store::Mode EffectiveMode(const Store& s) {
+  if (s.mode != Store::Mode::Auto) return s.mode;
+  return Engine::HasCurrent() && Engine::Current().Options().headless ? Store::Mode::Memory : Store::Mode::Default;
+}
+
 void Load(Store& s) {
   s.loaded = true;
   if (Engine::HasCurrent()) Engine::Current().GetSystem<PrefsExitFlush>();
+  s.mode = EffectiveMode(s);
   if (s.mode == Store::Mode::Memory) {
     s.path.clear();
     return;
@@ -193,8 +203,8 @@ void Load(Store& s) {
     Log::Warning("preferences file " + s.path + ": " + error + "; kept as " + aside + ", starting with defaults");
   } else {
     s.readOnly = true;
-    Log::Warning("preferences file " + s.path + ": " + error + "; it could not be moved aside (" + std::strerror(errno) +
-                 "), so this run starts with defaults and saves nothing");
+    Log::Warning("preferences file " + s.path + ": " + error + "; it could not be moved aside (" +
+                 std::strerror(errno) + "), so this run starts with defaults and saves nothing");
   }
 }
 
@@ -322,11 +332,9 @@ void Prefs::SetPath(const std::string& path) {
 std::string Prefs::Path() {
   Store& s = g_store.Get();
   if (s.loaded) return s.path;
-  switch (s.mode) {
-    case Store::Mode::Memory: return "";
-    case Store::Mode::File: return s.explicitPath;
-    case Store::Mode::Default: break;
-  }
+  Store::Mode mode = EffectiveMode(s);
+  if (mode == Store::Mode::Memory) return "";
+  if (mode == Store::Mode::File) return s.explicitPath;
   return DefaultPath();
 }
 

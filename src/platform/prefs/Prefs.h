@@ -6,6 +6,7 @@
 //
 // The file is, in order of precedence: the path given to SetPath (the game's --prefs flag),
 // $BEAMGAME_PREFS, $XDG_CONFIG_HOME/beamgame/prefs.json, ~/.config/beamgame/prefs.json.
+// A headless engine (tests, tools) keeps the store in memory until SetPath chooses a file.
 // A file that cannot be read or parsed is moved aside (prefs.json.corrupt) with one warning,
 // and the run starts with defaults.
 
@@ -24,7 +25,7 @@ class Prefs {
   // Flush to permanent storage.
   static void Save();
 
-  // Chooses the file for this run; an empty path goes back to the default. Unsaved values
+  // Chooses the file for this run; an empty path chooses the default file. Unsaved values
   // go to the previous file first; the new file is read on next use.
   static void SetPath(const std::string& path);
   // The file in use ("" when the store is kept in memory only).
