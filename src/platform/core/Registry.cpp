@@ -166,6 +166,14 @@ bool ReadObjectRef(const DataNode& n, LoadContext& ctx, std::function<void(Scene
   return false;
 }
 
+// Whether `c` is of the registered type `want` or of a registered type derived from it.
+static bool IsOfRegisteredType(const Component* c, const TypeInfo& want) {
+  for (const TypeInfo* t = Registry::Get().TypeOf(c); t;
+       t = t->baseType == typeid(void) ? nullptr : Registry::Get().Find(t->baseType))
+    if (t == &want) return true;
+  return false;
+}
+
 bool ReadComponentRef(const DataNode& n, LoadContext& ctx, const std::string& typeName,
                       std::function<void(Component*)> set, std::function<Component*(SceneObject*)> pick) {
   if (n.Is(DataNode::Kind::Null)) {
@@ -174,10 +182,54 @@ bool ReadComponentRef(const DataNode& n, LoadContext& ctx, const std::string& ty
   }
   if (n.Is(DataNode::Kind::Object)) {
     std::string type;
-    if (const DataNode* t = n.Get("type"); t && t->Is(DataNode::Kind::String)) type = t->AsString();
+    if (const DataNode* t = n.Get("type")) {
+      if (!t->Is(DataNode::Kind::String)) {
+        ctx.Error("a reference's type is a type name");
+        return false;
+      }
+      type = t->AsString();
+      const TypeInfo* want = Registry::Get().Find(type);
+      if (!want) {
+        ctx.Error("unknown component type " + type);
+        return false;
+      }
+      // The named type must be what the field holds, when the field's type is registered.
+      const TypeInfo* held = typeName.empty() ? nullptr : Registry::Get().Find(typeName);
+      if (held && held != want) {
+        bool derived = false;
+        for (const TypeInfo* t2 = want; t2 && !derived;
+             t2 = t2->baseType == typeid(void) ? nullptr : Registry::Get().Find(t2->baseType))
+          derived = t2 == held;
+        if (!derived) {
+          ctx.Error(type + " is not a " + typeName);
+          return false;
+        }
+      }
+    }
     if (const DataNode* id = n.Get("ref"); id && id->Is(DataNode::Kind::String)) {
-      ctx.ResolveComponent(id->AsString(), type.empty() ? typeName : type,
-                           [set, pick, type](Component* c) { set(c); });
+      std::string idText = id->AsString();
+      std::string shown = type.empty() ? typeName : type;
+      LoadContext* pctx = &ctx;
+      // Found once every object of the file exists; the loader reports unknown ids.
+      ctx.ResolveObject(idText, [pctx, set, pick, type, shown, idText](SceneObject* o) {
+        if (!o) return;
+        Component* c = nullptr;
+        if (!type.empty()) {
+          const TypeInfo* want = Registry::Get().Find(type);
+          for (auto& comp : o->Components())
+            if (want && IsOfRegisteredType(comp.get(), *want)) {
+              c = comp.get();
+              break;
+            }
+        } else {
+          c = pick(o);
+        }
+        if (!c) {
+          pctx->Error("object " + idText + " has no " + (shown.empty() ? "component" : shown));
+          return;
+        }
+        set(c);
+      });
       return true;
     }
     if (const DataNode* t = n.Get("template"); t && t->Is(DataNode::Kind::String)) {
@@ -185,7 +237,7 @@ bool ReadComponentRef(const DataNode& n, LoadContext& ctx, const std::string& ty
       if (!proto) return false;
       Component* c = pick(proto);
       if (!c) {
-        ctx.Error("template " + t->AsString() + " has no " + typeName);
+        ctx.Error("template " + t->AsString() + " has no " + (typeName.empty() ? "component" : typeName));
         return false;
       }
       set(c);

@@ -1,0 +1,102 @@
+#include "platform/data/Checker.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "platform/core/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/data/LevelData.h"
+#include "platform/data/ProjectSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Data-relative paths of the .json files under `sub`, sorted. Folder links are not followed;
+// file links are listed and the path check decides whether they stay inside.
+std::vector<std::string> JsonFiles(const fs::path& root, const std::string& sub) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::path dir = root / sub;
+  if (!fs::is_directory(dir, ec)) return out;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".json") continue;
+    if (it->is_directory(ec)) continue;
+    out.push_back(p.lexically_relative(root).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Folder links under `sub` that lead out of the data folder.
+void CheckFolderLinks(const fs::path& root, const std::string& sub, std::vector<std::string>& problems) {
+  std::error_code ec;
+  fs::path dir = root / sub;
+  if (!fs::is_directory(dir, ec)) return;
+  std::vector<std::string> found;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink(ec) || !it->is_directory(ec)) continue;
+    std::string rel = it->path().lexically_relative(root).generic_string();
+    std::string error;
+    if (AssetStore::Resolve(rel, error).empty()) found.push_back(rel + ": -: -: the path leads out of the data folder");
+  }
+  std::sort(found.begin(), found.end());
+  problems.insert(problems.end(), found.begin(), found.end());
+}
+}  // namespace
+
+std::vector<std::string> CheckDataProblems(const std::string& dir) {
+  std::unique_ptr<Engine> own;
+  if (!Engine::HasCurrent()) own = std::make_unique<Engine>();
+  std::vector<std::string> problems;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    problems.push_back(dir + ": -: -: not a data folder");
+    return problems;
+  }
+  std::string oldRoot = AssetStore::DataRoot();
+  AssetStore::SetDataRoot(dir);
+  fs::path root(dir);
+
+  ProjectSettings settings;
+  ProjectFiles::ReadSettings(settings, problems);
+  std::vector<std::string> build;
+  ProjectFiles::ReadBuildList(build, problems);
+  for (size_t i = 0; i < build.size(); ++i) {
+    std::string error, file = LevelData::SceneFile(build[i]);
+    if (AssetStore::Resolve(file, error).empty())
+      problems.push_back("build.json: -: scenes[" + std::to_string(i) + "]: scene " + build[i] + ": " + error);
+  }
+  std::map<std::string, std::vector<std::string>> resources;
+  ProjectFiles::ReadResources(resources, problems);
+
+  LevelData::CheckSession session;
+  for (auto& [path, templates] : resources)
+    for (auto& t : templates) {
+      std::string error;
+      if (AssetStore::Resolve(t, error).empty())
+        problems.push_back("resources.json: -: " + path + ": " + error);
+      else
+        LevelData::CheckTemplateFile(t, session);
+    }
+  CheckFolderLinks(root, "templates", session.problems);
+  for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
+  CheckFolderLinks(root, "scenes", session.problems);
+  for (auto& s : JsonFiles(root, "scenes")) LevelData::CheckSceneFile(s, session);
+
+  std::set<std::string> seen(problems.begin(), problems.end());
+  for (auto& p : session.problems)
+    if (seen.insert(p).second) problems.push_back(p);
+  AssetStore::SetDataRoot(oldRoot);
+  return problems;
+}
+
+int CheckDataFolder(const std::string& dir, std::ostream& out) {
+  std::vector<std::string> problems = CheckDataProblems(dir);
+  for (auto& p : problems) out << p << "\n";
+  return problems.empty() ? 0 : 1;
+}

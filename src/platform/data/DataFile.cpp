@@ -1,0 +1,162 @@
+#include "platform/data/DataFile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/data/JsonNode.h"
+
+JsonNode::JsonNode(const Json& j) : _j(j) {
+  if (j.is_array()) {
+    _items.reserve(j.size());
+    for (auto& e : j) _items.push_back(std::make_unique<JsonNode>(e));
+  } else if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      _index[it.key()] = _items.size();
+      _keys.push_back(it.key());
+      _items.push_back(std::make_unique<JsonNode>(it.value()));
+    }
+  }
+}
+
+DataNode::Kind JsonNode::GetKind() const {
+  switch (_j.type()) {
+    case Json::value_t::boolean: return Kind::Bool;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return Kind::Number;
+    case Json::value_t::string: return Kind::String;
+    case Json::value_t::array: return Kind::Array;
+    case Json::value_t::object: return Kind::Object;
+    default: return Kind::Null;
+  }
+}
+
+bool JsonNode::AsBool() const { return _j.is_boolean() && _j.get<bool>(); }
+
+double JsonNode::AsNumber() const { return _j.is_number() ? _j.get<double>() : 0.0; }
+
+bool JsonNode::IsInteger() const {
+  if (_j.is_number_integer()) return true;
+  if (_j.is_number_unsigned()) return _j.get<unsigned long long>() <= 9223372036854775807ull;
+  return false;
+}
+
+long long JsonNode::AsInt() const {
+  if (_j.is_number_integer()) return _j.get<long long>();
+  if (_j.is_number_unsigned()) {
+    auto u = _j.get<unsigned long long>();
+    return u > 9223372036854775807ull ? 9223372036854775807ll : static_cast<long long>(u);
+  }
+  return 0;
+}
+
+std::string JsonNode::AsString() const { return _j.is_string() ? _j.get<std::string>() : std::string(); }
+
+size_t JsonNode::Size() const { return _items.size(); }
+
+const DataNode& JsonNode::At(size_t i) const { return *_items.at(i); }
+
+const DataNode* JsonNode::Get(const std::string& key) const {
+  auto it = _index.find(key);
+  return it == _index.end() ? nullptr : _items[it->second].get();
+}
+
+std::vector<std::string> JsonNode::Keys() const { return _keys; }
+
+namespace {
+// Nesting depth outside strings, so the recursive walks after parsing stay shallow.
+bool DepthWithin(const std::string& text, int limit, size_t& where) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) {
+        where = i;
+        return false;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+void LineColumn(const std::string& text, size_t offset, size_t& line, size_t& column) {
+  line = 1;
+  column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+}
+}  // namespace
+
+bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
+  size_t where = 0;
+  if (!DepthWithin(text, kMaxDataDepth, where)) {
+    size_t line, column;
+    LineColumn(text, where, line, column);
+    error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": nested deeper than " +
+            std::to_string(kMaxDataDepth) + " levels";
+    return false;
+  }
+  try {
+    out = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    size_t line, column;
+    LineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
+    // nlohmann's text starts with its own tag and position; keep the reason only.
+    std::string what = e.what();
+    auto colon = what.find(": ");
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+    return false;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<DataDocument> ParseDataText(const std::string& text, std::string& error) {
+  Json j;
+  if (!ParseJsonText(text, j, error)) return nullptr;
+  return std::make_unique<JsonDocument>(std::move(j));
+}
+
+std::unique_ptr<DataDocument> ParseDataFile(const std::string& fullPath, std::string& error) {
+  std::ifstream in(fullPath, std::ios::binary);
+  if (!in) {
+    error = "cannot be read";
+    return nullptr;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ParseDataText(ss.str(), error);
+}
+
+std::string DescribeKind(DataNode::Kind k) {
+  switch (k) {
+    case DataNode::Kind::Null: return "null";
+    case DataNode::Kind::Bool: return "true or false";
+    case DataNode::Kind::Number: return "a number";
+    case DataNode::Kind::String: return "a string";
+    case DataNode::Kind::Array: return "a list";
+    case DataNode::Kind::Object: return "an object";
+  }
+  return "a value";
+}

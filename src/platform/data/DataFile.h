@@ -1,0 +1,25 @@
+#pragma once
+// Parsed data files (JSON) seen through the library-free DataNode view, for loaders outside
+// this module (materials, sprites, project settings).
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Registry.h"
+
+class DataDocument {
+ public:
+  virtual ~DataDocument() = default;
+  virtual const DataNode& Root() const = 0;
+};
+
+// Data files nest at most this deep; deeper input is refused rather than risking the stack.
+constexpr int kMaxDataDepth = 128;
+
+// Parses JSON text; on failure returns none and a one-line reason ("line 3, column 7: ...").
+std::unique_ptr<DataDocument> ParseDataText(const std::string& text, std::string& error);
+// Reads and parses a file by its full path.
+std::unique_ptr<DataDocument> ParseDataFile(const std::string& fullPath, std::string& error);
+
+// Kind names for messages: "a number", "a list"...
+std::string DescribeKind(DataNode::Kind k);

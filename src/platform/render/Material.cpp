@@ -1,0 +1,62 @@
+#include "platform/render/Material.h"
+
+#include <filesystem>
+
+#include "platform/core/Assets.h"
+#include "platform/data/DataFile.h"
+
+std::shared_ptr<Material> Material::Clone() const {
+  auto m = std::make_shared<Material>();
+  m->name = name;
+  m->color = color;
+  m->texture = texture;
+  m->SetAssetPath(AssetPath());
+  return m;
+}
+
+namespace {
+std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& path, std::string& error) {
+  auto doc = ParseDataFile(full, error);
+  if (!doc) {
+    error = path + ": " + error;
+    return nullptr;
+  }
+  const DataNode& root = doc->Root();
+  auto fail = [&](const std::string& field, const std::string& what) {
+    error = path + ": -: " + field + ": " + what;
+    return nullptr;
+  };
+  if (!root.Is(DataNode::Kind::Object)) return fail("-", "expected an object");
+  auto m = std::make_shared<Material>();
+  m->name = std::filesystem::path(path).stem().string();
+  for (const std::string& key : root.Keys()) {
+    const DataNode& v = *root.Get(key);
+    if (key == "$schema") continue;
+    if (key == "name") {
+      if (!v.Is(DataNode::Kind::String)) return fail(key, "expected a string");
+      m->name = v.AsString();
+    } else if (key == "color") {
+      float c[4] = {0, 0, 0, 1};
+      size_t n = v.Is(DataNode::Kind::Array) ? v.Size() : 0;
+      bool ok = n == 3 || n == 4;
+      for (size_t i = 0; ok && i < n; ++i) {
+        ok = v.At(i).Is(DataNode::Kind::Number);
+        if (ok) c[i] = static_cast<float>(v.At(i).AsNumber());
+      }
+      if (!ok) return fail(key, "expected [r, g, b] or [r, g, b, a]");
+      m->color = {c[0], c[1], c[2], c[3]};
+    } else if (key == "texture") {
+      if (v.Is(DataNode::Kind::Null)) continue;
+      if (!v.Is(DataNode::Kind::String)) return fail(key, "expected a texture path");
+      std::string texError;
+      m->texture = AssetStore::Load<Texture2D>(v.AsString(), texError);
+      if (!m->texture) return fail(key, texError);
+    } else {
+      return fail(key, "unknown key");
+    }
+  }
+  return m;
+}
+}  // namespace
+
+REGISTER_ASSET_LOADER(Material, LoadMaterial);

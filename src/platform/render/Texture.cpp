@@ -1,0 +1,128 @@
+#include "platform/render/Texture.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/Assets.h"
+#include "platform/data/DataFile.h"
+
+Texture2D::Texture2D(int width, int height) { SetPixels(width, height, {}); }
+
+void Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+  _width = std::max(0, width);
+  _height = std::max(0, height);
+  rgba.resize(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4, 255);
+  _pixels = std::move(rgba);
+  ++_version;
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+  if (_width == 0 || _height == 0) return Color::clear();
+  x = std::clamp(x, 0, _width - 1);
+  y = std::clamp(y, 0, _height - 1);
+  const uint8_t* p = &_pixels[(static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * 4];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Texture2D::SetPixel(int x, int y, Color c) {
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return;
+  uint8_t* p = &_pixels[(static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * 4];
+  const float v[4] = {c.r, c.g, c.b, c.a};
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(std::clamp(v[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+  ++_version;
+}
+
+Vector2 Sprite::Size() const {
+  float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f;
+  return {rect.width / ppu, rect.height / ppu};
+}
+
+Vector2 Sprite::UvMin() const {
+  if (!texture || texture->Width() == 0 || texture->Height() == 0) return {0, 0};
+  return {rect.x / static_cast<float>(texture->Width()), rect.y / static_cast<float>(texture->Height())};
+}
+
+Vector2 Sprite::UvMax() const {
+  if (!texture || texture->Width() == 0 || texture->Height() == 0) return {1, 1};
+  return {rect.xMax() / static_cast<float>(texture->Width()), rect.yMax() / static_cast<float>(texture->Height())};
+}
+
+namespace {
+std::shared_ptr<Asset> LoadPng(const std::string& full, const std::string& path, std::string& error) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* data = stbi_load(full.c_str(), &w, &h, &n, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    error = path + ": not a readable image (" + (why ? why : "unknown reason") + ")";
+    return nullptr;
+  }
+  // Files store the top row first; ours is the bottom one.
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&px[static_cast<size_t>(h - 1 - y) * row], data + static_cast<size_t>(y) * row, row);
+  stbi_image_free(data);
+  auto t = std::make_shared<Texture2D>();
+  t->SetPixels(w, h, std::move(px));
+  return t;
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& path, std::string& error) {
+  auto sprite = std::make_shared<Sprite>();
+  if (!EndsWith(path, ".json")) {
+    auto tex = std::dynamic_pointer_cast<Texture2D>(LoadPng(full, path, error));
+    if (!tex) return nullptr;
+    tex->SetAssetPath(path);
+    sprite->texture = tex;
+    sprite->rect = {0, 0, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())};
+    return sprite;
+  }
+  auto doc = ParseDataFile(full, error);
+  if (!doc) {
+    error = path + ": " + error;
+    return nullptr;
+  }
+  const DataNode& root = doc->Root();
+  auto fail = [&](const std::string& field, const std::string& what) {
+    error = path + ": -: " + field + ": " + what;
+    return nullptr;
+  };
+  if (!root.Is(DataNode::Kind::Object)) return fail("-", "expected an object");
+  for (const std::string& key : root.Keys())
+    if (key != "$schema" && key != "texture" && key != "rect" && key != "pixelsPerUnit" && key != "pivot")
+      return fail(key, "unknown key");
+  const DataNode* tex = root.Get("texture");
+  if (!tex || !tex->Is(DataNode::Kind::String)) return fail("texture", "expected a texture path");
+  std::string texError;
+  sprite->texture = AssetStore::Load<Texture2D>(tex->AsString(), texError);
+  if (!sprite->texture) return fail("texture", texError);
+  sprite->rect = {0, 0, static_cast<float>(sprite->texture->Width()), static_cast<float>(sprite->texture->Height())};
+  if (const DataNode* r = root.Get("rect")) {
+    bool ok = r->Is(DataNode::Kind::Array) && r->Size() == 4;
+    for (size_t i = 0; ok && i < 4; ++i) ok = r->At(i).Is(DataNode::Kind::Number);
+    if (!ok) return fail("rect", "expected [x, y, width, height] in pixels");
+    sprite->rect = {static_cast<float>(r->At(0).AsNumber()), static_cast<float>(r->At(1).AsNumber()),
+                    static_cast<float>(r->At(2).AsNumber()), static_cast<float>(r->At(3).AsNumber())};
+  }
+  if (const DataNode* p = root.Get("pixelsPerUnit")) {
+    if (!p->Is(DataNode::Kind::Number) || !(p->AsNumber() > 0)) return fail("pixelsPerUnit", "expected a number above 0");
+    sprite->pixelsPerUnit = static_cast<float>(p->AsNumber());
+  }
+  if (const DataNode* p = root.Get("pivot")) {
+    bool ok = p->Is(DataNode::Kind::Array) && p->Size() == 2 && p->At(0).Is(DataNode::Kind::Number) &&
+              p->At(1).Is(DataNode::Kind::Number);
+    if (!ok) return fail("pivot", "expected [x, y]");
+    sprite->pivot = {static_cast<float>(p->At(0).AsNumber()), static_cast<float>(p->At(1).AsNumber())};
+  }
+  return sprite;
+}
+}  // namespace
+
+REGISTER_ASSET_LOADER(Texture2D, LoadPng);
+REGISTER_ASSET_LOADER(Sprite, LoadSprite);

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "DataFixture.h"
+#include "DataTestTypes.h"
+#include "platform/data/Checker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct BrokenCase {
+  std::vector<std::string> files;  // copied from the broken fixtures into a fresh data folder
+  std::string line;                // the checker's one line about it
+};
+
+const BrokenCase kBroken[] = {
+    {{"scenes/unknown_type.json"}, "scenes/unknown_type.json: Crate: NoSuchType: unknown component type"},
+    {{"scenes/unknown_field.json"}, "scenes/unknown_field.json: Label: Text.txt: unknown field"},
+    {{"scenes/wrong_value.json"}, "scenes/wrong_value.json: Label: Text.fontSize: expected a number"},
+    {{"scenes/unknown_key.json"}, "scenes/unknown_key.json: Box: colour: unknown key"},
+    {{"scenes/bad_layer.json"}, "scenes/bad_layer.json: Box: layer: expected a layer number from 0 to 31"},
+    {{"scenes/duplicate_id.json"}, "scenes/duplicate_id.json: B: id: id a is used twice in this file"},
+    {{"scenes/no_objects.json"},
+     "scenes/no_objects.json: -: objects: a scene file is an object with a list of \"objects\""},
+    {{"templates/list.json"}, "templates/list.json: -: -: a template file holds one object, found a list"},
+    {{"scenes/syntax.json"},
+     "scenes/syntax.json: -: -: line 3, column 1: syntax error while parsing array - unexpected end of input; "
+     "expected ']'"},
+    {{"scenes/broken_ref.json"}, "scenes/broken_ref.json: Menu/Play: Button.onClick: no object with id nobody in this file"},
+    {{"scenes/hook_method.json"}, "scenes/hook_method.json: Play: Button.onClick: hook method Click is not callable on Text"},
+    {{"scenes/wrong_ref_type.json"}, "scenes/wrong_ref_type.json: A: Tests.Probe._other: Text is not a Tests.Probe"},
+    {{"scenes/no_component.json"}, "scenes/no_component.json: A: Tests.Probe._other: object x has no Tests.Probe"},
+    {{"scenes/missing_asset.json"}, "scenes/missing_asset.json: Crate: Tests.Probe._mesh: meshes/none.obj: file not found"},
+    {{"scenes/missing_template.json"}, "scenes/missing_template.json: Ghost: template: templates/none.json: file not found"},
+    {{"scenes/bad_override.json", "templates/panel.json"},
+     "scenes/bad_override.json: Panel: override.Button: the copy of templates/panel.json has no Button"},
+    {{"templates/self.json"},
+     "templates/self.json: Self/self: template: template templates/self.json copies itself "
+     "(templates/self.json -> templates/self.json)"},
+    {{"templates/chain_a.json", "templates/chain_b.json"},
+     "templates/chain_b.json: B/chain_a: template: template templates/chain_a.json copies itself "
+     "(templates/chain_a.json -> templates/chain_b.json -> templates/chain_a.json)"},
+    {{"scenes/escape.json"},
+     "scenes/escape.json: Crate: Tests.Probe._mesh: ../outside.obj: a path may not leave the data folder"},
+    {{"scenes/absolute.json"},
+     "scenes/absolute.json: Thing: template: /etc/beamgame.json: absolute paths are not allowed, paths are relative "
+     "to the data folder"},
+    {{"build.json"}, "build.json: -: scenes[0]: scene Missing: scenes/Missing.json: file not found"},
+    {{"resources.json"}, "resources.json: -: Services: templates/none.json: file not found"},
+    {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds above 0 and at most 1"},
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+}  // namespace
+
+TEST_F(DataTest, EachBrokenFileGivesItsOneLineAndFailsTheCheck) {
+  for (const BrokenCase& c : kBroken) {
+    fs::path dir = TempFolder("broken_case");
+    for (auto& f : c.files) {
+      fs::create_directories((dir / f).parent_path());
+      fs::copy_file(fs::path(kBrokenData) / f, dir / f);
+    }
+    std::ostringstream out;
+    EXPECT_EQ(CheckDataFolder(dir.string(), out), 1) << c.files[0];
+    EXPECT_EQ(Lines(out.str()), std::vector<std::string>{c.line}) << c.files[0];
+  }
+}
+
+TEST_F(DataTest, CheckerRefusesLinksOutOfTheDataFolder) {
+  fs::path dir = TempFolder("links");
+  fs::path outside = TempFolder("links_outside");
+  std::ofstream(outside / "scene.json") << R"({"objects": []})";
+  fs::create_directories(dir / "scenes");
+  fs::create_directories(dir / "templates");
+  fs::create_symlink(outside / "scene.json", dir / "scenes" / "linked.json");
+  fs::create_directory_symlink(outside, dir / "templates" / "outdir");
+  std::ostringstream out;
+  EXPECT_EQ(CheckDataFolder(dir.string(), out), 1);
+  EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
+                                  "templates/outdir: -: -: the path leads out of the data folder",
+                                  "scenes/linked.json: -: -: the path leads out of the data folder",
+                              }));
+}
+
+TEST_F(DataTest, GoodFoldersPassWithoutRunningGameCode) {
+  tests::Recorder::Events().clear();
+  for (const std::string& dir : {kGoodData, std::string("data")}) {
+    std::ostringstream out;
+    EXPECT_EQ(CheckDataFolder(dir, out), 0) << out.str();
+    EXPECT_EQ(out.str(), "");
+  }
+  EXPECT_TRUE(tests::Recorder::Events().empty());
+  EXPECT_EQ(engine->Scenes().SceneCount(), 0);
+  // The whole broken folder: every problem at once.
+  std::ostringstream out;
+  EXPECT_EQ(CheckDataFolder(kBrokenData, out), 1);
+  EXPECT_EQ(Lines(out.str()).size(), std::size(kBroken));
+}
