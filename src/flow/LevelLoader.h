@@ -14,6 +14,7 @@ class LevelLoader : public Behaviour {
   void RestartLevel();
   // Raises the stored index and loads that level; past the last one play wraps to the first.
   void LoadNext();
+  void SetSceneSequence(std::shared_ptr<SceneSequence> sequence) { _sceneSeqence = std::move(sequence); }
 
   static void Reflect(TypeBuilder<LevelLoader>& t);
 
