@@ -15,6 +15,16 @@ void ItemSounds::Reflect(TypeBuilder<ItemSounds>& t) {
 }
 REGISTER_COMPONENT(ItemSounds, "ItemSounds");
 
+void ItemSounds::SetSource(AudioSource* s) { _source.Reset(s); }
+
+void ItemSounds::SetClips(std::shared_ptr<AudioClip> take, std::shared_ptr<AudioClip> hold,
+                          std::shared_ptr<AudioClip> thrown, std::shared_ptr<AudioClip> destroyed) {
+  _take = std::move(take);
+  _hold = std::move(hold);
+  _throw = std::move(thrown);
+  _destroy = std::move(destroyed);
+}
+
 void ItemSounds::OnCreate() {
   if (_source) _source->SetClip(_hold);
 }
@@ -53,6 +63,9 @@ void ItemSounds::OnItemDestroyed() {
   Ref<Transform> parent(self->Parent());
   self->SetParent(nullptr, true);
   _source->PlayOneShot(_destroy);
+  // Already at the root (sounds on the item's own object, or a second use while the first
+  // sound plays): there is no place to go back to.
+  if (!parent) return;
   Ref<Transform> me(self);
   BehaviourExtensions::DelayedAction(this, _destroy->Length(), [me, parent] {
     if (me && parent) me->SetParent(parent.Get(), true);
