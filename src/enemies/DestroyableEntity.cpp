@@ -18,6 +18,10 @@ REGISTER_COMPONENT(DestroyableEntity, "DestroyableEntity");
 void DestroyableEntity::SetMeshRenderer(Renderer* r) { _meshRenderer.Reset(r); }
 void DestroyableEntity::SetCollider(::Collider* c) { _collider.Reset(c); }
 
+void DestroyableEntity::OnCreate() {
+  if (!_collider) _collider.Reset(GetComponent<::Collider>());
+}
+
 void DestroyableEntity::TryToDestroy(Vector3 force) {
   if (_destroyed) return;
   // Marked before the connections are followed, so that connections that lead back here

@@ -29,6 +29,7 @@ class DestroyableEntity : public Behaviour {
   const std::vector<Ref<DestroyableEntity>>& ConnectedEntities() const { return _connectedEntities; }
   void SetConnectedEntities(std::vector<Ref<DestroyableEntity>> e) { _connectedEntities = std::move(e); }
 
+  void OnCreate() override;
   // Any item that touches the entity shatters it, however gently.
   void OnContactBegin(const Collision& c) override;
 

@@ -4,6 +4,8 @@
 // name, and keeps its object across scene changes. Once any instance of T has been
 // destroyed, Instance gives none for the rest of the run.
 
+#include <type_traits>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 
@@ -11,12 +13,14 @@ template <class T>
 class Singleton : public Behaviour {
  public:
   static T* Instance() {
+    static_assert(std::is_base_of_v<Singleton<T>, T>, "T must derive from Singleton<T>");
     if (QuittingFlag().Get()) return nullptr;
     Ref<T>& inst = InstanceRef().Get();
     if (!inst) {
       T* found = Engine::Current().FindFirstActive<T>();
       if (!found) {
         SceneObject* o = SceneObject::Create(Registry::Get().NameOf<T>());
+        // Creation handling runs inside this call.
         found = o->AddComponent<T>();
       }
       inst.Reset(found);
@@ -25,8 +29,9 @@ class Singleton : public Behaviour {
     return inst.Get();
   }
 
-  // Destruction handling: ends Instance for the rest of the run.
-  void OnDestroy() override { QuittingFlag().Get() = true; }
+  // Destruction handling: ends Instance for the rest of the run. Final, so that no service
+  // can lose this rule by overriding it.
+  void OnDestroy() final { QuittingFlag().Get() = true; }
 
  private:
   static RunScoped<Ref<T>>& InstanceRef() {

@@ -15,6 +15,16 @@ void ItemSounds::Reflect(TypeBuilder<ItemSounds>& t) {
 }
 REGISTER_COMPONENT(ItemSounds, "ItemSounds");
 
+void ItemSounds::SetSource(AudioSource* s) { _source.Reset(s); }
+
+void ItemSounds::SetClips(std::shared_ptr<AudioClip> take, std::shared_ptr<AudioClip> hold,
+                          std::shared_ptr<AudioClip> thrown, std::shared_ptr<AudioClip> destroyed) {
+  _take = std::move(take);
+  _hold = std::move(hold);
+  _throw = std::move(thrown);
+  _destroy = std::move(destroyed);
+}
+
 void ItemSounds::OnCreate() {
   if (_source) _source->SetClip(_hold);
 }

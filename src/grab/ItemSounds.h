@@ -25,6 +25,10 @@ class ItemSounds : public Behaviour {
   void OnSoundChanged();
 
   AudioSource* Source() const { return _source.Get(); }
+  // For sounds put together in code; the hold clip reaches the source when it is created.
+  void SetSource(AudioSource* s);
+  void SetClips(std::shared_ptr<AudioClip> take, std::shared_ptr<AudioClip> hold, std::shared_ptr<AudioClip> thrown,
+                std::shared_ptr<AudioClip> destroyed);
 
   void OnCreate() override;
   void Start() override;

@@ -35,6 +35,13 @@ void TakeableObject::SetDestroyFx(ParticleEffect* fx, float scale) {
   _destroyFxScale = scale;
 }
 
+// Items put together in code get the parts beside them that a level file would fill in.
+void TakeableObject::OnCreate() {
+  if (!_root) _root.Reset(GetComponent<RigidBody>());
+  if (!_collider) _collider.Reset(GetComponent<::Collider>());
+  if (!_highlight) _highlight.Reset(GetComponent<Outline>());
+}
+
 void TakeableObject::Start() {
   int step = 1;
   _sounds.Reset(GetComponentInChildren<ItemSounds>());

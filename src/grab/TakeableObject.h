@@ -51,6 +51,7 @@ class TakeableObject : public Behaviour, public IExplodable {
   void SetHighlight(Outline* o);
   void SetDestroyFx(ParticleEffect* fx, float scale = 1);
 
+  void OnCreate() override;
   void Start() override;
   void PhysicsUpdate() override;
   void OnDisable() override;

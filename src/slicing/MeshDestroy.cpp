@@ -18,6 +18,102 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
 }
 REGISTER_COMPONENT(MeshDestroy, "MeshDestroy");
 
+namespace {
+// The growing lists of a part being built; the cutting loop appends through this directly.
+struct Lists {
+  std::vector<Vector3>& vertices;
+  std::vector<Vector3>& normals;
+  std::vector<Vector2>& uvs;
+  std::vector<std::vector<int>>& triangles;
+
+  void Add(int submesh, Vector3 v1, Vector3 v2, Vector3 v3, Vector3 n1, Vector3 n2, Vector3 n3, Vector2 t1, Vector2 t2,
+           Vector2 t3) {
+    // Earlier sub-meshes keep their (possibly empty) places so sub-mesh i matches material i.
+    if (static_cast<size_t>(submesh) >= triangles.size()) triangles.resize(static_cast<size_t>(submesh) + 1);
+    std::vector<int>& tris = triangles[static_cast<size_t>(submesh)];
+    int k = static_cast<int>(vertices.size());
+    tris.push_back(k);
+    tris.push_back(k + 1);
+    tris.push_back(k + 2);
+    vertices.push_back(v1);
+    vertices.push_back(v2);
+    vertices.push_back(v3);
+    normals.push_back(n1);
+    normals.push_back(n2);
+    normals.push_back(n3);
+    uvs.push_back(t1);
+    uvs.push_back(t2);
+    uvs.push_back(t3);
+  }
+};
+
+// The cutting loop's output: lists sized exactly beforehand and filled in place, which spares
+// every append its capacity check.
+struct Writer {
+  Vector3* vertices = nullptr;
+  Vector3* normals = nullptr;
+  Vector2* uvs = nullptr;
+  int next = 0;                       // index of the next vertex
+  std::vector<int*> triangles;        // write position per sub-mesh
+
+  void Attach(std::vector<Vector3>& v, std::vector<Vector3>& n, std::vector<Vector2>& t,
+              std::vector<std::vector<int>>& tris) {
+    vertices = v.data();
+    normals = n.data();
+    uvs = t.data();
+    triangles.resize(tris.size());
+    for (size_t i = 0; i < tris.size(); ++i) triangles[i] = tris[i].data();
+  }
+  void Add(int submesh, Vector3 v1, Vector3 v2, Vector3 v3, Vector3 n1, Vector3 n2, Vector3 n3, Vector2 t1, Vector2 t2,
+           Vector2 t3) {
+    int*& tri = triangles[static_cast<size_t>(submesh)];
+    tri[0] = next;
+    tri[1] = next + 1;
+    tri[2] = next + 2;
+    tri += 3;
+    const size_t k = static_cast<size_t>(next);
+    vertices[k] = v1;
+    vertices[k + 1] = v2;
+    vertices[k + 2] = v3;
+    normals[k] = n1;
+    normals[k + 1] = n2;
+    normals[k + 2] = n3;
+    uvs[k] = t1;
+    uvs[k + 1] = t2;
+    uvs[k + 2] = t3;
+    next += 3;
+  }
+};
+
+// The cap of one sub-mesh: a fan around its first cut point.
+struct Fan {
+  bool set = false;
+  Vector3 vertex;
+  Vector2 uv;
+  Plane plane;
+
+  template <class Out>
+  void AddEdge(int subMesh, Out& out, Vector3 normal, Vector3 vertex1, Vector3 vertex2, Vector2 uv1, Vector2 uv2) {
+    if (!set) {
+      set = true;
+      vertex = vertex1;
+      uv = uv1;
+      return;
+    }
+    const Vector3 e = vertex;
+    // The plane through the fan centre and the segment, left unnormalised: normalising would
+    // zero the normal of small cap triangles and turn them inwards.
+    const Vector3 k = Vector3::Cross(vertex1 - e, vertex2 - e);
+    plane.normal = k;
+    plane.distance = -Vector3::Dot(k, e);
+    if (Vector3::Dot(k, normal) > 0)
+      out.Add(subMesh, e, vertex1, vertex2, normal, normal, normal, uv, uv1, uv2);
+    else
+      out.Add(subMesh, e, vertex2, vertex1, normal, normal, normal, uv, uv1, uv2);
+  }
+};
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // PartMesh
 
@@ -30,30 +126,10 @@ MeshDestroy::PartMesh::PartMesh(const Mesh& mesh, const std::vector<Vector2>& uv
   for (int s = 0; s < mesh.SubMeshCount(); ++s) Triangles.push_back(mesh.GetTriangles(s));
 }
 
-void MeshDestroy::PartMesh::Reserve(size_t triangles) {
-  _vertices.reserve(triangles * 3);
-  _normals.reserve(triangles * 3);
-  _uvs.reserve(triangles * 3);
-}
-
 void MeshDestroy::PartMesh::AddTriangle(int submesh, Vector3 vert1, Vector3 vert2, Vector3 vert3, Vector3 normal1,
                                         Vector3 normal2, Vector3 normal3, Vector2 uv1, Vector2 uv2, Vector2 uv3) {
-  // Earlier sub-meshes keep their (possibly empty) places so sub-mesh i matches material i.
-  if (static_cast<size_t>(submesh) >= _triangles.size()) _triangles.resize(static_cast<size_t>(submesh) + 1);
-  std::vector<int>& tris = _triangles[static_cast<size_t>(submesh)];
-  int k = static_cast<int>(_vertices.size());
-  tris.push_back(k);
-  tris.push_back(k + 1);
-  tris.push_back(k + 2);
-  _vertices.push_back(vert1);
-  _vertices.push_back(vert2);
-  _vertices.push_back(vert3);
-  _normals.push_back(normal1);
-  _normals.push_back(normal2);
-  _normals.push_back(normal3);
-  _uvs.push_back(uv1);
-  _uvs.push_back(uv2);
-  _uvs.push_back(uv3);
+  Lists{_vertices, _normals, _uvs, _triangles}.Add(submesh, vert1, vert2, vert3, normal1, normal2, normal3, uv1, uv2,
+                                                   uv3);
 }
 
 // A part is filled once, so the lists are handed over rather than copied.
@@ -193,8 +269,9 @@ std::vector<MeshDestroy::PartMesh> MeshDestroy::SliceOnParts(PartMesh main) {
       Plane plane;
       plane.normal = Random::OnUnitSphere();
       plane.distance = 0;
-      next.push_back(GenerateMesh(part, plane, true));
-      next.push_back(GenerateMesh(part, plane, false));
+      next.emplace_back();
+      next.emplace_back();
+      Split(part, plane, &next[next.size() - 2], &next.back());
     }
     current = std::move(next);
     next.clear();
@@ -236,6 +313,40 @@ inline Crossing Cross(Vector3 pa, Vector3 na, Vector2 ta, float da, Vector3 pb, 
 
 MeshDestroy::PartMesh MeshDestroy::GenerateMesh(const PartMesh& original, Plane plane, bool left) {
   PartMesh r;
+  Split(original, plane, left ? &r : nullptr, left ? nullptr : &r);
+  return r;
+}
+
+void MeshDestroy::AddEdge(int subMesh, PartMesh& partMesh, Vector3 normal, Vector3 vertex1, Vector3 vertex2,
+                          Vector2 uv1, Vector2 uv2) {
+  Fan fan{edgeSet, edgeVertex, edgeUV, edgePlane};
+  Lists out{partMesh._vertices, partMesh._normals, partMesh._uvs, partMesh._triangles};
+  fan.AddEdge(subMesh, out, normal, vertex1, vertex2, uv1, uv2);
+  edgeSet = fan.set;
+  edgeVertex = fan.vertex;
+  edgeUV = fan.uv;
+  edgePlane = fan.plane;
+}
+
+namespace {
+// By side pattern (bit i set: vertex i on the positive side): triangles each side receives
+// before its cap, whether the triangle straddles, and the vertex alone on its side.
+struct Pattern {
+  unsigned char positive, negative, straddles, lone;
+};
+constexpr Pattern kPatterns[8] = {
+    {0, 1, 0, 0},  // all negative
+    {1, 2, 1, 0},  // 0 alone positive
+    {1, 2, 1, 1},  // 1 alone positive
+    {2, 1, 1, 2},  // 2 alone negative
+    {1, 2, 1, 2},  // 2 alone positive
+    {2, 1, 1, 1},  // 1 alone negative
+    {2, 1, 1, 0},  // 0 alone negative
+    {1, 0, 0, 0},  // all positive
+};
+}  // namespace
+
+void MeshDestroy::Split(const PartMesh& original, Plane plane, PartMesh* positive, PartMesh* negative) {
   const Vector3 n = plane.normal;
   const float d = plane.distance;
   const Vector3* V = original.Vertices.data();
@@ -246,8 +357,10 @@ MeshDestroy::PartMesh MeshDestroy::GenerateMesh(const PartMesh& original, Plane 
   float* dist = _distances.data();
   float largest = 0;
   for (size_t v = 0; v < vertexCount; ++v) {
-    dist[v] = n.x * V[v].x + n.y * V[v].y + n.z * V[v].z + d;
-    largest = std::fmax(largest, std::fabs(dist[v]));
+    float x = n.x * V[v].x + n.y * V[v].y + n.z * V[v].z + d;
+    dist[v] = x;
+    float a = std::fabs(x);
+    largest = a > largest ? a : largest;
   }
   // Every plane passes through the origin, so after a few passes many cut points crowd
   // around it, off the plane by rounding alone. Read within a few units of rounding, they
@@ -257,85 +370,101 @@ MeshDestroy::PartMesh MeshDestroy::GenerateMesh(const PartMesh& original, Plane 
   for (size_t v = 0; v < vertexCount; ++v)
     if (std::fabs(dist[v]) <= onPlane) dist[v] = 0;
 
-  // Exact output size first, so the lists grow without reallocating.
-  size_t outTriangles = 0;
-  std::vector<size_t> perSubMesh(original.Triangles.size(), 0);
-  for (size_t i = 0; i < original.Triangles.size(); ++i) {
-    const std::vector<int>& tris = original.Triangles[i];
-    size_t count = 0, straddling = 0;
-    for (size_t j = 0; j + 2 < tris.size(); j += 3) {
-      int kept = ((dist[tris[j]] > 0) == left) + ((dist[tris[j + 1]] > 0) == left) + ((dist[tris[j + 2]] > 0) == left);
-      if (kept == 0) continue;
-      if (kept == 3) {
-        ++count;
-        continue;
+  // Side patterns, and the exact output sizes, so the lists grow without reallocating.
+  const size_t subMeshes = original.Triangles.size();
+  size_t triangleCount = 0;
+  for (auto& list : original.Triangles) triangleCount += list.size() / 3;
+  _patterns.resize(triangleCount);
+  unsigned char* pattern = _patterns.data();
+  std::vector<size_t> counts(subMeshes * 2, 0);  // per sub-mesh: positive, negative
+  size_t totalPositive = 0, totalNegative = 0;
+  {
+    size_t t = 0;
+    for (size_t i = 0; i < subMeshes; ++i) {
+      const std::vector<int>& tris = original.Triangles[i];
+      size_t pos = 0, neg = 0, straddling = 0;
+      for (size_t j = 0; j + 2 < tris.size(); j += 3, ++t) {
+        unsigned m = (dist[tris[j]] > 0 ? 1u : 0u) | (dist[tris[j + 1]] > 0 ? 2u : 0u) | (dist[tris[j + 2]] > 0 ? 4u : 0u);
+        pattern[t] = static_cast<unsigned char>(m);
+        pos += kPatterns[m].positive;
+        neg += kPatterns[m].negative;
+        straddling += kPatterns[m].straddles;
       }
-      count += static_cast<size_t>(kept);  // one vertex kept: one triangle; two: two
-      ++straddling;
+      if (straddling > 1) {  // the cap fans
+        pos += straddling - 1;
+        neg += straddling - 1;
+      }
+      counts[i * 2] = pos;
+      counts[i * 2 + 1] = neg;
+      totalPositive += pos;
+      totalNegative += neg;
     }
-    if (straddling > 1) count += straddling - 1;  // the cap fan
-    perSubMesh[i] = count;
-    outTriangles += count;
   }
-  r.Reserve(outTriangles);
-  size_t lastUsed = 0;
-  for (size_t i = 0; i < perSubMesh.size(); ++i)
-    if (perSubMesh[i]) lastUsed = i + 1;
-  r._triangles.resize(lastUsed);
-  for (size_t i = 0; i < lastUsed; ++i) r._triangles[i].reserve(perSubMesh[i] * 3);
+  Writer pos, neg;
+  auto prepare = [&](PartMesh* part, size_t total, size_t which, Writer& w) {
+    if (!part) return;
+    part->_vertices.resize(total * 3);
+    part->_normals.resize(total * 3);
+    part->_uvs.resize(total * 3);
+    size_t used = 0;
+    for (size_t i = 0; i < subMeshes; ++i)
+      if (counts[i * 2 + which]) used = i + 1;
+    part->_triangles.resize(used);
+    for (size_t i = 0; i < used; ++i) part->_triangles[i].resize(counts[i * 2 + which] * 3);
+    w.Attach(part->_vertices, part->_normals, part->_uvs, part->_triangles);
+  };
+  prepare(positive, totalPositive, 0, pos);
+  prepare(negative, totalNegative, 1, neg);
 
-  const Vector3 capNormal = left ? -n : n;  // out of the kept part
-  for (size_t i = 0; i < original.Triangles.size(); ++i) {
-    if (!perSubMesh[i]) continue;
-    const int sub = static_cast<int>(i);
-    edgeSet = false;  // every sub-mesh gets its own cap fan
+  const Vector3 posCap = -n, negCap = n;  // out of each kept part
+  Fan posFan, negFan;
+  size_t t = 0;
+  for (size_t i = 0; i < subMeshes; ++i) {
     const std::vector<int>& tris = original.Triangles[i];
-    for (size_t j = 0; j + 2 < tris.size(); j += 3) {
-      const int idx[3] = {tris[j], tris[j + 1], tris[j + 2]};
-      const bool side[3] = {dist[idx[0]] > 0, dist[idx[1]] > 0, dist[idx[2]] > 0};
-      const int kept = (side[0] == left) + (side[1] == left) + (side[2] == left);
-      if (kept == 0) continue;
-      if (kept == 3) {
-        r.AddTriangle(sub, V[idx[0]], V[idx[1]], V[idx[2]], N[idx[0]], N[idx[1]], N[idx[2]], T[idx[0]], T[idx[1]],
-                      T[idx[2]]);
+    const int sub = static_cast<int>(i);
+    const bool wantPos = positive && counts[i * 2], wantNeg = negative && counts[i * 2 + 1];
+    if (!wantPos && !wantNeg) {
+      t += tris.size() / 3;
+      continue;
+    }
+    posFan.set = false;  // every sub-mesh gets its own cap fan
+    negFan.set = false;
+    for (size_t j = 0; j + 2 < tris.size(); j += 3, ++t) {
+      const unsigned m = pattern[t];
+      const int i0 = tris[j], i1 = tris[j + 1], i2 = tris[j + 2];
+      if (m == 7 || m == 0) {
+        if (m == 7 ? wantPos : wantNeg)
+          (m == 7 ? pos : neg).Add(sub, V[i0], V[i1], V[i2], N[i0], N[i1], N[i2], T[i0], T[i1], T[i2]);
         continue;
       }
       // The vertex alone on its side, then the other two in winding order.
-      const int s = side[1] == side[2] ? 0 : (side[0] == side[2] ? 1 : 2);
+      const int s = kPatterns[m].lone;
+      const int idx[3] = {i0, i1, i2};
       const int a = idx[s], b = idx[(s + 1) % 3], c = idx[(s + 2) % 3];
       const Crossing p1 = Cross(V[a], N[a], T[a], dist[a], V[b], N[b], T[b], dist[b]);
       const Crossing p2 = Cross(V[a], N[a], T[a], dist[a], V[c], N[c], T[c], dist[c]);
-      AddEdge(sub, r, capNormal, p1.position, p2.position, p1.uv, p2.uv);
-      if (kept == 1) {
-        r.AddTriangle(sub, V[a], p1.position, p2.position, N[a], p1.normal, p2.normal, T[a], p1.uv, p2.uv);
-      } else {
-        r.AddTriangle(sub, p1.position, V[b], V[c], p1.normal, N[b], N[c], p1.uv, T[b], T[c]);
-        r.AddTriangle(sub, p1.position, V[c], p2.position, p1.normal, N[c], p2.normal, p1.uv, T[c], p2.uv);
-      }
+      const bool loneIsPositive = dist[a] > 0;
+      auto emit = [&](Writer& out, Fan& fan, Vector3 cap, bool keepsLone) {
+        fan.AddEdge(sub, out, cap, p1.position, p2.position, p1.uv, p2.uv);
+        if (keepsLone) {
+          out.Add(sub, V[a], p1.position, p2.position, N[a], p1.normal, p2.normal, T[a], p1.uv, p2.uv);
+        } else {
+          out.Add(sub, p1.position, V[b], V[c], p1.normal, N[b], N[c], p1.uv, T[b], T[c]);
+          out.Add(sub, p1.position, V[c], p2.position, p1.normal, N[c], p2.normal, p1.uv, T[c], p2.uv);
+        }
+      };
+      if (wantPos) emit(pos, posFan, posCap, loneIsPositive);
+      if (wantNeg) emit(neg, negFan, negCap, !loneIsPositive);
     }
   }
-  r.FillArrays();
-  return r;
-}
-
-void MeshDestroy::AddEdge(int subMesh, PartMesh& partMesh, Vector3 normal, Vector3 vertex1, Vector3 vertex2,
-                          Vector2 uv1, Vector2 uv2) {
-  if (!edgeSet) {
-    edgeSet = true;
-    edgeVertex = vertex1;
-    edgeUV = uv1;
-    return;
-  }
-  const Vector3 e = edgeVertex;
-  // The plane through the fan centre and the segment, left unnormalised: normalising would
-  // zero the normal of small cap triangles and turn them inwards.
-  const Vector3 k = Vector3::Cross(vertex1 - e, vertex2 - e);
-  edgePlane.normal = k;
-  edgePlane.distance = -Vector3::Dot(k, e);
-  if (Vector3::Dot(k, normal) > 0)
-    partMesh.AddTriangle(subMesh, e, vertex1, vertex2, normal, normal, normal, edgeUV, uv1, uv2);
-  else
-    partMesh.AddTriangle(subMesh, e, vertex2, vertex1, normal, normal, normal, edgeUV, uv1, uv2);
+  // The working state ends as the last side built leaves it.
+  const Fan& last = negative ? negFan : posFan;
+  edgeSet = last.set;
+  edgeVertex = last.vertex;
+  edgeUV = last.uv;
+  edgePlane = last.plane;
+  if (positive) positive->FillArrays();
+  if (negative) negative->FillArrays();
 }
 
 std::vector<MeshDestroy::CuttedItem> MeshDestroy::CreateCuttedItemsFromParts(const std::vector<PartMesh>& parts) {

@@ -44,7 +44,6 @@ class MeshDestroy : public Behaviour {
 
    private:
     friend class MeshDestroy;
-    void Reserve(size_t triangles);
 
     std::vector<Vector3> _vertices;
     std::vector<Vector3> _normals;
@@ -94,6 +93,9 @@ class MeshDestroy : public Behaviour {
   std::vector<PartMesh> CalculateSlicedParts();
   std::vector<PartMesh> SliceOnParts(PartMesh main);
   PartMesh GenerateMesh(const PartMesh& original, Plane plane, bool left);
+  // Both sides of one plane in one pass over the part: the same parts as GenerateMesh with
+  // left = true and then false. Either side may be left out.
+  void Split(const PartMesh& original, Plane plane, PartMesh* positive, PartMesh* negative);
   void AddEdge(int subMesh, PartMesh& partMesh, Vector3 normal, Vector3 vertex1, Vector3 vertex2, Vector2 uv1,
                Vector2 uv2);
   std::vector<CuttedItem> CreateCuttedItemsFromParts(const std::vector<PartMesh>& parts);
@@ -110,6 +112,8 @@ class MeshDestroy : public Behaviour {
   std::vector<PartMesh> _precuttedParts;
   // Twice the area below which a part counts as empty, from the size of the mesh being cut.
   float _emptyArea = 0;
-  // Signed distances of the part being cut, kept to reuse the allocation.
+  // Per cut: signed distances of the vertices and the side pattern of each triangle, kept
+  // to reuse their allocations.
   std::vector<float> _distances;
+  std::vector<unsigned char> _patterns;
 };

@@ -64,3 +64,16 @@ TEST_F(Scenes, UnloadThenLoadOfTheSameNameInOneFrameReloads) {
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(engine->Scenes().SceneCount(), 1);
 }
+
+TEST_F(Scenes, ObjectsMadeByABuilderGoIntoTheSceneBeingLoaded) {
+  engine->Scenes().RegisterScene("A", OneObject("a"));
+  engine->Scenes().RegisterScene("B", OneObject("b"));
+  Scene* a = engine->Scenes().LoadSceneNow("A");
+  Scene* b = engine->Scenes().LoadSceneNow("B");
+  ASSERT_EQ(engine->Scenes().ActiveScene(), a);
+  ASSERT_EQ(b->Roots().size(), 1u);
+  EXPECT_EQ(b->Roots()[0]->Name(), "b");
+  EXPECT_EQ(a->Roots().size(), 1u);
+  // Outside a load, new objects go to the active scene again.
+  EXPECT_EQ(SceneObject::Create("later")->GetScene(), a);
+}

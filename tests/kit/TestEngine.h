@@ -6,10 +6,16 @@
 #include <memory>
 
 #include "platform/core/Engine.h"
+#include "platform/prefs/Prefs.h"
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine = std::make_unique<Engine>(Options()); }
+  // The preference store stays in memory, so tests neither see nor change the player's file;
+  // a test that wants a file gives one with Prefs::SetPath.
+  void SetUp() override {
+    engine = std::make_unique<Engine>(Options());
+    Prefs::SetMemoryOnly();
+  }
   void TearDown() override { engine.reset(); }
   virtual EngineOptions Options() { return {}; }
   // An empty scene made active, for objects created in code.

@@ -5,6 +5,7 @@
 
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
+#include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 
@@ -84,7 +85,7 @@ TEST_F(MeshDestroyTest, PiecesTakeTheMaterialsAndReassembleOverTheBoundsCentre) 
   t->SetLocalRotation(Quaternion::Euler(10, 40, -20));
   t->SetLocalScale({1, 0.5f, 1.5f});
   auto* renderer = d->GetComponent<MeshRenderer>();
-  renderer->SetSharedMaterials(std::vector<std::shared_ptr<Material>>(2));
+  renderer->SetSharedMaterials({std::make_shared<Material>(), std::make_shared<Material>()});
 
   const Vector3 centre = renderer->GetBounds().center;
   // The bounds centre is the mesh's centre carried into the world.
@@ -97,7 +98,7 @@ TEST_F(MeshDestroyTest, PiecesTakeTheMaterialsAndReassembleOverTheBoundsCentre) 
     ExpectNear(pt->Position(), centre);
     EXPECT_TRUE(pt->Rotation() == t->Rotation());
     ExpectNear(pt->LocalScale(), t->LossyScale());
-    EXPECT_EQ(p.GetObject()->GetComponent<MeshRenderer>()->SharedMaterials().size(), 2u);
+    EXPECT_EQ(p.GetObject()->GetComponent<MeshRenderer>()->SharedMaterials(), renderer->SharedMaterials());
   }
 }
 

@@ -148,6 +148,7 @@ class RunScoped {
     return _value;
   }
   operator T&() { return Get(); }
+  T* operator->() { return &Get(); }
   T& operator=(const T& v) { return Get() = v; }
 
  private:

@@ -80,7 +80,8 @@ class SceneManager {
   void ForEachLoaded(const std::function<void(Scene&)>& fn) const;
   // An empty scene, for tests and tools.
   Scene* CreateScene(const std::string& name);
-  // The scene whose builder is running: objects created without a parent go into it.
+  // The scene whose builder is running; new root objects go there rather than to the
+  // active scene.
   Scene* LoadingScene() const { return _loading; }
 
   Event<Scene*> sceneLoaded;

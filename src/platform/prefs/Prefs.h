@@ -1,6 +1,14 @@
 #pragma once
-// The preference store: string keys to 32-bit integers or strings, kept across runs.
-// Set* changes memory; Save() writes the store to permanent storage.
+// The preference store: string keys to 32-bit integers or strings, kept across runs in a JSON
+// file. Set* changes memory; Save() writes the whole store to the file atomically. The store
+// is read from its file on first use in each run, and whatever is still unsaved when the
+// engine shuts down is written then.
+//
+// The file is, in order of precedence: the path given to SetPath (the game's --prefs flag),
+// $BEAMGAME_PREFS, $XDG_CONFIG_HOME/beamgame/prefs.json, ~/.config/beamgame/prefs.json.
+// A headless engine (tests, tools) keeps the store in memory until SetPath chooses a file.
+// A file that cannot be read or parsed is moved aside (prefs.json.corrupt) with one warning,
+// and the run starts with defaults.
 
 #include <cstdint>
 #include <string>
@@ -16,4 +24,14 @@ class Prefs {
   static void DeleteAll();
   // Flush to permanent storage.
   static void Save();
+
+  // Chooses the file for this run; an empty path chooses the default file. Unsaved values
+  // go to the previous file first; the new file is read on next use.
+  static void SetPath(const std::string& path);
+  // The file in use ("" when the store is kept in memory only).
+  static std::string Path();
+  // Keeps the store in memory for this run: nothing is read or written (tests, tools).
+  static void SetMemoryOnly();
+  // Whether a change has been made since the last successful Save.
+  static bool HasUnsavedChanges();
 };

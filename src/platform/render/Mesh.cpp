@@ -26,11 +26,13 @@ void Mesh::UpdateBounds() const {
     _bounds = Bounds();
     return;
   }
+  // Plain comparisons: the library's fmin/fmax are calls, and this runs over every vertex.
   Vector3 mn = _vertices[0], mx = _vertices[0];
-  for (auto& v : _vertices) {
-    mn = Vector3::Min(mn, v);
-    mx = Vector3::Max(mx, v);
-  }
+  for (const Vector3& v : _vertices)
+    for (int i = 0; i < 3; ++i) {
+      mn[i] = v[i] < mn[i] ? v[i] : mn[i];
+      mx[i] = v[i] > mx[i] ? v[i] : mx[i];
+    }
   _bounds.SetMinMax(mn, mx);
 }
 

@@ -7,6 +7,7 @@
 
 #include <tiny_obj_loader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -87,8 +88,8 @@ std::shared_ptr<Asset> Plane() {
 }
 
 // Rings of latitude (polar angle, height offset) joined into a closed surface of revolution.
-std::shared_ptr<Mesh> Revolved(const std::string& name, const std::vector<std::pair<float, float>>& rings,
-                               float radius, float totalHeight) {
+std::shared_ptr<Mesh> Revolved(const std::string& name, const std::vector<std::pair<float, float>>& rings, float radius,
+                               float totalHeight) {
   Builder b;
   const int lon = 24;
   for (auto& [theta, yOffset] : rings)
@@ -173,7 +174,8 @@ std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path,
   tinyobj::ObjReaderConfig config;
   config.triangulate = true;
   config.vertex_color = false;
-  if (!reader.ParseFromString(text, mtl, config)) {
+  // The reader takes material names only from a library line, so one comes first.
+  if (!reader.ParseFromString("mtllib names.mtl\n" + text, mtl, config)) {
     std::string why = reader.Error();
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
     error = path + ": not a readable OBJ file" + (why.empty() ? std::string() : " (" + why + ")");
@@ -186,7 +188,7 @@ std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path,
   std::map<std::tuple<int, int, int>, int> seen;
   std::map<int, size_t> groupOf;  // material id -> sub-mesh
   std::vector<std::vector<int>> groups;
-  bool missingNormal = false;
+  std::vector<bool> hasNormal;
   for (const auto& shape : reader.GetShapes()) {
     size_t offset = 0;
     for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f) {
@@ -220,8 +222,8 @@ std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path,
             normals.emplace_back(attrib.normals[o], attrib.normals[o + 1], attrib.normals[o + 2]);
           } else {
             normals.emplace_back();
-            missingNormal = true;
           }
+          hasNormal.push_back(ni >= 0);
           if (ti >= 0) {
             size_t o = static_cast<size_t>(ti) * 2;
             uvs.emplace_back(attrib.texcoords[o], attrib.texcoords[o + 1]);
@@ -242,11 +244,18 @@ std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path,
   auto m = std::make_shared<Mesh>();
   m->name = std::filesystem::path(path).stem().string();
   m->SetVertices(std::move(verts));
-  m->SetNormals(std::move(normals));
   m->SetUV(std::move(uvs));
   m->SetSubMeshCount(static_cast<int>(groups.size()));
   for (size_t i = 0; i < groups.size(); ++i) m->SetTriangles(std::move(groups[i]), static_cast<int>(i));
-  if (missingNormal) m->RecalculateNormals();
+  // Vertices without a normal in the file get the one their faces give.
+  if (std::find(hasNormal.begin(), hasNormal.end(), false) != hasNormal.end()) {
+    m->RecalculateNormals();
+    std::vector<Vector3> computed = m->Normals();
+    for (size_t i = 0; i < computed.size(); ++i)
+      if (hasNormal[i]) computed[i] = normals[i];
+    normals = std::move(computed);
+  }
+  m->SetNormals(std::move(normals));
   m->RecalculateBounds();
   return m;
 }

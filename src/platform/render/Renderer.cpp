@@ -1,11 +1,12 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 
 // The base is registered for its fields and for lookups only: it has no factory, so a level
 // file cannot add a bare renderer that draws nothing.
-void Renderer::Reflect(TypeBuilder<Renderer>& t) {}
+void Renderer::Reflect(TypeBuilder<Renderer>& t) { t.Field("materials", &Renderer::_sharedMaterials); }
 static const bool s_rendererBase = [] {
   TypeBuilder<Renderer> b(Registry::Get().Add("Renderer", typeid(Renderer)));
   Renderer::Reflect(b);

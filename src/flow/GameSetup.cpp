@@ -1,0 +1,17 @@
+#include "flow/GameSetup.h"
+
+#include "flow/ServicesInitializer.h"
+
+void GameSetup::OnCreate() {
+  Application::SetRunInBackground(false);
+  SetupFrameRate();
+  ServicesInitializer::Setup();
+}
+
+void GameSetup::SetupFrameRate() {
+  Application::SetVSyncCount(0);
+  Application::SetTargetFrameRate(60);
+}
+
+void GameSetup::Reflect(TypeBuilder<GameSetup>&) {}
+REGISTER_COMPONENT(GameSetup, "GameSetup");
