@@ -1,5 +1,7 @@
 #include "platform/ui/Screen.h"
 
+#include <cstdio>
+
 #include "platform/core/Engine.h"
 
 namespace {
@@ -27,3 +29,30 @@ void Screen::SetSafeArea(Rect r) {
 }
 float Screen::Dpi() { return g_screen.Get().dpi; }
 void Screen::SetDpi(float dpi) { g_screen.Get().dpi = dpi; }
+
+bool Screen::ApplyFlag(const std::string& arg) {
+  const std::string screen = "--screen=", safe = "--safe-area=";
+  if (arg.rfind(screen, 0) == 0) {
+    std::string v = arg.substr(screen.size());
+    int w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w <= 0 || h <= 0) {
+      Log::Error("flag " + arg + ": expected --screen=WIDTHxHEIGHT with positive sizes");
+      return true;
+    }
+    SetSize(w, h);
+    return true;
+  }
+  if (arg.rfind(safe, 0) == 0) {
+    std::string v = arg.substr(safe.size());
+    float x = 0, y = 0, w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(v.c_str(), "%f,%f,%f,%f%c", &x, &y, &w, &h, &end) != 4 || w < 0 || h < 0) {
+      Log::Error("flag " + arg + ": expected --safe-area=X,Y,WIDTH,HEIGHT in pixels");
+      return true;
+    }
+    SetSafeArea({x, y, w, h});
+    return true;
+  }
+  return false;
+}

@@ -2,6 +2,8 @@
 // The device screen: size in pixels and the safe area. Set by the window, by flags, or by
 // tests.
 
+#include <string>
+
 #include "platform/math/Math.h"
 
 struct Rect {
@@ -26,4 +28,7 @@ class Screen {
   static void SetSafeArea(Rect r);
   static float Dpi();
   static void SetDpi(float dpi);
+  // Command-line flags "--screen=WIDTHxHEIGHT" and "--safe-area=X,Y,WIDTH,HEIGHT": true when
+  // the argument is one of them (a malformed value is logged and leaves the screen as it was).
+  static bool ApplyFlag(const std::string& arg);
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/Text.h"
 
 void Text::Reflect(TypeBuilder<Text>& t) {
-  t.Field("text", &Text::_text).Field("fontSize", &Text::_fontSize).Field("color", &Text::_color);
+  t.Field("text", &Text::_text).Field("fontSize", &Text::_fontSize);
+  ReflectGraphic(t);
 }
 REGISTER_COMPONENT(Text, "Text");

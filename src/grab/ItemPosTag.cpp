@@ -1,0 +1,3 @@
+#include "grab/ItemPosTag.h"
+
+REGISTER_COMPONENT(ItemPosTag, "ItemPosTag");

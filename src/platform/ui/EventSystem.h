@@ -1,0 +1,72 @@
+#pragma once
+// The pointer event system. Pointer input (from the window, the bot or a test) is queued
+// through Pointer and delivered in the frame's input step: a press goes to the topmost
+// element under the pointer that takes pointer input, a release to the element that took
+// the press, drags to the element that handles them, and a click when press and release
+// land on the same element without a drag in between.
+//
+// "Takes pointer input": an active, enabled Graphic with raycastTarget set, under an
+// enabled canvas, with no canvas group above it that stops blocking raycasts. Topmost: the
+// highest root-canvas sort order, then the one drawn last (later in the hierarchy).
+
+#include <map>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/PointerEvents.h"
+
+class Graphic;
+
+class EventSystem : public EngineSystem {
+ public:
+  // The engine's event system (made on first use).
+  static EventSystem* Current();
+
+  struct Input {
+    enum class Kind { Press, Move, Release } kind;
+    Vector2 position;
+    int pointerId = 0;
+  };
+  void Enqueue(const Input& input) { _queue.push_back(input); }
+
+  // Pixels a press must move before it becomes a drag.
+  float DragThreshold() const { return _dragThreshold; }
+  void SetDragThreshold(float px) { _dragThreshold = px < 0 ? 0 : px; }
+
+  // Graphics under a screen point that take pointer input, topmost first.
+  std::vector<Graphic*> RaycastAll(Vector2 screenPoint) const;
+  // The object of the topmost one, or none.
+  SceneObject* RaycastTop(Vector2 screenPoint) const;
+
+  Vector2 PointerPosition(int pointerId = 0) const;
+  bool IsPointerDown(int pointerId = 0) const;
+
+  void ProcessInput() override;
+  int Order() const override { return -10; }
+
+ private:
+  struct PointerState {
+    PointerEventData data;
+    bool down = false;
+    Vector2 lastDragPosition;
+  };
+  void HandlePress(PointerState& p, Vector2 pos, int id);
+  void HandleMove(PointerState& p, Vector2 pos);
+  void HandleRelease(PointerState& p, Vector2 pos);
+
+  std::vector<Input> _queue;
+  std::map<int, PointerState> _pointers;
+  std::map<int, Vector2> _positions;
+  float _dragThreshold = 10;
+};
+
+// The pointer input queue. Positions are screen pixels, origin at the bottom left.
+class Pointer {
+ public:
+  static void Press(Vector2 position, int pointerId = 0);
+  static void Move(Vector2 position, int pointerId = 0);
+  static void Release(Vector2 position, int pointerId = 0);
+  // As of the last delivered input.
+  static Vector2 Position(int pointerId = 0);
+  static bool IsDown(int pointerId = 0);
+};
