@@ -176,7 +176,7 @@ TEST_P(EnemyHit, AHardEnoughHitRagdollsItAndItDiesAtItsNextStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Enemies, EnemyHit,
-                         ::testing::Values(HitCase{"JustFastEnough", 10, true}, HitCase{"Fast", 25, true},
+                         ::testing::Values(HitCase{"JustFastEnough", 10, true}, HitCase{"Fast", 15, true},
                                            HitCase{"TooSlow", 9.9f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
