@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/render/Texture.h"
+
 // Image modes read by name in level files ("imageType": "Filled"); a plain index works too.
 namespace {
 template <class E, size_t N>
@@ -54,7 +56,7 @@ void Image::Reflect(TypeBuilder<Image>& t) {
       .Field("fillOrigin", &Image::_fillOrigin)
       .Field("fillClockwise", &Image::_fillClockwise)
       .Field("fillAmount", &Image::_fillAmount)
-      .Field("preserveAspect", &Image::_preserveAspect);
-  // The sprite field joins once the sprite asset type is in.
+      .Field("preserveAspect", &Image::_preserveAspect)
+      .Field("sprite", &Image::_sprite);
 }
 REGISTER_COMPONENT(Image, "Image");
