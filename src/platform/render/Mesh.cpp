@@ -13,16 +13,26 @@ std::vector<int> Mesh::Triangles() const {
   return all;
 }
 
-void Mesh::RecalculateBounds() {
+const Bounds& Mesh::GetBounds() const {
+  if (_boundsVersion != _version) UpdateBounds();
+  return _bounds;
+}
+
+void Mesh::RecalculateBounds() { UpdateBounds(); }
+
+void Mesh::UpdateBounds() const {
+  _boundsVersion = _version;
   if (_vertices.empty()) {
     _bounds = Bounds();
     return;
   }
+  // Plain comparisons: the library's fmin/fmax are calls, and this runs over every vertex.
   Vector3 mn = _vertices[0], mx = _vertices[0];
-  for (auto& v : _vertices) {
-    mn = Vector3::Min(mn, v);
-    mx = Vector3::Max(mx, v);
-  }
+  for (const Vector3& v : _vertices)
+    for (int i = 0; i < 3; ++i) {
+      mn[i] = v[i] < mn[i] ? v[i] : mn[i];
+      mx[i] = v[i] > mx[i] ? v[i] : mx[i];
+    }
   _bounds.SetMinMax(mn, mx);
 }
 
@@ -50,6 +60,7 @@ std::shared_ptr<Mesh> Mesh::Clone() const {
   m->_uv = _uv;
   m->_triangles = _triangles;
   m->_bounds = _bounds;
+  m->_boundsVersion = _boundsVersion == _version ? m->_version : ~0u;
   m->SetAssetPath(AssetPath());
   return m;
 }

@@ -16,9 +16,18 @@ class Mesh : public Asset {
   const std::vector<Vector3>& Vertices() const { return _vertices; }
   const std::vector<Vector3>& Normals() const { return _normals; }
   const std::vector<Vector2>& UV() const { return _uv; }
-  void SetVertices(std::vector<Vector3> v) { _vertices = std::move(v); }
-  void SetNormals(std::vector<Vector3> n) { _normals = std::move(n); }
-  void SetUV(std::vector<Vector2> uv) { _uv = std::move(uv); }
+  void SetVertices(std::vector<Vector3> v) {
+    _vertices = std::move(v);
+    ++_version;
+  }
+  void SetNormals(std::vector<Vector3> n) {
+    _normals = std::move(n);
+    ++_version;
+  }
+  void SetUV(std::vector<Vector2> uv) {
+    _uv = std::move(uv);
+    ++_version;
+  }
 
   int SubMeshCount() const { return static_cast<int>(_triangles.size()); }
   void SetSubMeshCount(int n) { _triangles.resize(static_cast<size_t>(n < 0 ? 0 : n)); }
@@ -27,8 +36,10 @@ class Mesh : public Asset {
   // All sub-meshes' indices, in order.
   std::vector<int> Triangles() const;
 
-  const Bounds& GetBounds() const { return _bounds; }
+  // Local-space bounds of the vertices; brought up to date on demand after a change.
+  const Bounds& GetBounds() const;
   void RecalculateBounds();
+  int VertexCount() const { return static_cast<int>(_vertices.size()); }
   void RecalculateNormals();
   // A deep copy (mesh filters hand out their own instance).
   std::shared_ptr<Mesh> Clone() const;
@@ -37,10 +48,12 @@ class Mesh : public Asset {
   void MarkChanged() { ++_version; }
 
  private:
+  void UpdateBounds() const;
   std::vector<Vector3> _vertices;
   std::vector<Vector3> _normals;
   std::vector<Vector2> _uv;
   std::vector<std::vector<int>> _triangles;
-  Bounds _bounds;
+  mutable Bounds _bounds;
+  mutable unsigned _boundsVersion = ~0u;
   unsigned _version = 0;
 };

@@ -51,12 +51,12 @@ struct FieldCodec<Image::FillMethod> {
 
 void Image::Reflect(TypeBuilder<Image>& t) {
   ReflectGraphic(t);
-  t.Field("imageType", &Image::_type)
+  t.Field("sprite", &Image::_sprite)
+      .Field("imageType", &Image::_type)
       .Field("fillMethod", &Image::_fillMethod)
       .Field("fillOrigin", &Image::_fillOrigin)
       .Field("fillClockwise", &Image::_fillClockwise)
       .Field("fillAmount", &Image::_fillAmount)
-      .Field("preserveAspect", &Image::_preserveAspect)
-      .Field("sprite", &Image::_sprite);
+      .Field("preserveAspect", &Image::_preserveAspect);
 }
 REGISTER_COMPONENT(Image, "Image");

@@ -1,0 +1,50 @@
+#pragma once
+// Renderers: what an object draws with which materials, and where it is in the world.
+// MeshRenderer draws the mesh of the MeshFilter beside it; SkinnedMeshRenderer holds its own.
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+#include "platform/math/Math.h"
+
+class Material;
+class Mesh;
+
+class Renderer : public Behaviour {
+ public:
+  static void Reflect(TypeBuilder<Renderer>& t);
+
+  // One material per sub-mesh, shared with every other user of the same assets.
+  const std::vector<std::shared_ptr<Material>>& SharedMaterials() const { return _sharedMaterials; }
+  void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) { _sharedMaterials = std::move(materials); }
+  std::shared_ptr<Material> SharedMaterial() const;
+
+  // The mesh this renderer draws, or none.
+  virtual const Mesh* DrawnMesh() const { return nullptr; }
+  // The mesh's bounds in its own space; empty at the origin without a mesh.
+  Bounds LocalBounds() const;
+  // World-space box around the transformed mesh bounds.
+  Bounds GetBounds() const;
+
+ protected:
+  std::vector<std::shared_ptr<Material>> _sharedMaterials;
+};
+
+class MeshRenderer : public Renderer {
+ public:
+  static void Reflect(TypeBuilder<MeshRenderer>& t);
+  const Mesh* DrawnMesh() const override;
+};
+
+class SkinnedMeshRenderer : public Renderer {
+ public:
+  static void Reflect(TypeBuilder<SkinnedMeshRenderer>& t);
+  const std::shared_ptr<Mesh>& SharedMesh() const { return _sharedMesh; }
+  void SetSharedMesh(std::shared_ptr<Mesh> mesh) { _sharedMesh = std::move(mesh); }
+  const Mesh* DrawnMesh() const override { return _sharedMesh.get(); }
+
+ private:
+  std::shared_ptr<Mesh> _sharedMesh;
+};
