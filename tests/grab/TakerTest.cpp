@@ -23,6 +23,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
@@ -39,6 +40,19 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance) {
   EXPECT_NEAR(actual.x, expected.x, tolerance) << "x";
   EXPECT_NEAR(actual.y, expected.y, tolerance) << "y";
   EXPECT_NEAR(actual.z, expected.z, tolerance) << "z";
+}
+
+// Sprites are assets: the crosshair's are set the way a loaded file sets them.
+class SpriteContext : public cfg::Context {
+ public:
+  std::shared_ptr<Asset> asset;
+  std::shared_ptr<Asset> LoadAsset(std::type_index, const std::string&) override { return asset; }
+};
+void SetSprite(Component* c, const std::string& field, std::shared_ptr<Sprite> sprite) {
+  SpriteContext ctx;
+  ctx.field = field;
+  ctx.asset = std::move(sprite);
+  ASSERT_TRUE(Registry::Get().TypeOf(c)->FindField(field)->Read(c, cfg::Str("sprites/x.png"), ctx)) << field;
 }
 
 int CountLogged(const std::string& text) {
@@ -90,7 +104,7 @@ class TakerRig : public EngineTest {
     SceneObject* cross = SceneObject::Create("Crosshair", canvas->GetTransform());
     RectTransform* crossRect = cross->AddComponent<RectTransform>();
     crossRect->SetSizeDelta({96, 96});
-    Image* crossImage = cross->AddComponent<Image>();
+    crossImage = cross->AddComponent<Image>();
     crossImage->SetRaycastTarget(false);
     SceneObject* barObject = SceneObject::Create("Bar", cross->GetTransform());
     barObject->AddComponent<RectTransform>()->SetSizeDelta({0, 8});
@@ -102,6 +116,8 @@ class TakerRig : public EngineTest {
     auto* scope = cross->AddComponent<GunScope>();
     cfg::Set(scope, "_scope", cfg::RefTo(crossImage));
     cfg::Set(scope, "_progressBar", cfg::RefTo(bar));
+    SetSprite(scope, "_taken", takenSprite);
+    SetSprite(scope, "_notTaken", notTakenSprite);
 
     SceneObject* beamTemplate = engine->Templates().CreatePrototype("Beam");
     beamTemplate->AddComponent<LineRenderer>();
@@ -170,11 +186,18 @@ class TakerRig : public EngineTest {
   float BarValue() const { return bar->CurrentProgressValue(); }
   bool BeamShown() const { return weapon->Beam()->GetObject()->ActiveInHierarchy(); }
   Vector3 BeamEnd() const { return weapon->Beam()->BeamTo()->Position(); }
+  bool CrosshairShowsTaken() const {
+    EXPECT_TRUE(crossImage->GetSprite() == takenSprite || crossImage->GetSprite() == notTakenSprite);
+    return crossImage->GetSprite() == takenSprite;
+  }
 
   Camera* camera = nullptr;
   CameraRotator* rotator = nullptr;
   ItemPosTag* marker = nullptr;
   SlicedProgressBar* bar = nullptr;
+  Image* crossImage = nullptr;
+  std::shared_ptr<Sprite> takenSprite = std::make_shared<Sprite>();
+  std::shared_ptr<Sprite> notTakenSprite = std::make_shared<Sprite>();
   Weapon* weapon = nullptr;
   Taker* taker = nullptr;
   SceneObject* hint = nullptr;
@@ -201,6 +224,7 @@ TEST_F(TakerTest, HoldingThroughTheTakeFillsTheBarThenPullsTheItemInAndItFollows
     EXPECT_EQ(taker->CurrentTakenObject(), item);
     EXPECT_EQ(taker->LastTakenObject(), item);
     EXPECT_FALSE(item->WasTaken());
+    EXPECT_TRUE(CrosshairShowsTaken());
     EXPECT_TRUE(BeamShown());
     ExpectNear(BeamEnd(), {0, 0, 4.5f}, 1e-3f);
     // The physics steps of these frames come before the bar is full.
@@ -216,6 +240,7 @@ TEST_F(TakerTest, HoldingThroughTheTakeFillsTheBarThenPullsTheItemInAndItFollows
   EXPECT_TRUE(item->WasTaken());
   EXPECT_FALSE(item->GetRigidbody()->UseGravity());
   EXPECT_FALSE(BeamShown());
+  EXPECT_TRUE(CrosshairShowsTaken());
   EXPECT_EQ(Vibration::PopCount(), pops + 1);
   EXPECT_NEAR(Vector3::Distance(PositionOf(item), HeldPosition()), start / 16, 1e-3f);
   engine->Frames(3);
@@ -244,6 +269,7 @@ TEST_F(TakerTest, ReleasingDuringATakeThrowsNothingAndCancelsIt) {
   EXPECT_EQ(taker->LastTakenObject(), item);
   EXPECT_FLOAT_EQ(BarValue(), 0);
   EXPECT_FALSE(BeamShown());
+  EXPECT_FALSE(CrosshairShowsTaken());
   // The take never completes, and the item lies where it was.
   engine->Frames(8);
   EXPECT_FALSE(item->WasTaken());
@@ -319,6 +345,7 @@ TEST_P(TakerThrowTest, ReleaseThrowsAlongTheLineOfSight) {
   EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
   EXPECT_FLOAT_EQ(BarValue(), 0);
   EXPECT_FALSE(BeamShown());
+  EXPECT_FALSE(CrosshairShowsTaken());
   EXPECT_EQ(Vibration::PopCount(), pops + 1);
   // Gravity stays off: it flies straight.
   engine->Frame();
@@ -355,6 +382,7 @@ TEST_P(TakerTurnTest, TurningDuringATake) {
       // Looking at nothing does not cancel the take: it goes on and completes.
       ExpectNear(BeamEnd(), Eye() + LineOfSight() * 1000, 1e-2f);
       EXPECT_EQ(taker->CurrentTakenObject(), first);
+      EXPECT_FALSE(CrosshairShowsTaken());
       EXPECT_FLOAT_EQ(BarValue(), 2 * Frame / TakeTime);
       engine->Frames(3 + 4);
       EXPECT_TRUE(first->WasTaken());
@@ -364,6 +392,7 @@ TEST_P(TakerTurnTest, TurningDuringATake) {
       EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
       EXPECT_EQ(taker->LastTakenObject(), first);
       EXPECT_FLOAT_EQ(BarValue(), 0);
+      EXPECT_FALSE(CrosshairShowsTaken());
       EXPECT_TRUE(BeamShown());
       engine->Frames(6);
       EXPECT_FALSE(first->WasTaken());
@@ -372,6 +401,7 @@ TEST_P(TakerTurnTest, TurningDuringATake) {
       // The old take stops and the new one starts over.
       EXPECT_EQ(taker->CurrentTakenObject(), other);
       EXPECT_EQ(taker->LastTakenObject(), other);
+      EXPECT_TRUE(CrosshairShowsTaken());
       EXPECT_FLOAT_EQ(BarValue(), Frame / TakeTime);
       engine->Frames(4);
       EXPECT_TRUE(other->WasTaken());
@@ -401,6 +431,7 @@ TEST_F(TakerTest, SecondPressWhileHoldingLetsTheItemGoWithoutAThrow) {
   EXPECT_FLOAT_EQ(BarValue(), 0);
   EXPECT_TRUE(BeamShown());
   ExpectNear(BeamEnd(), {0, 0, 30}, 1e-3f);
+  EXPECT_FALSE(CrosshairShowsTaken());
   // Nothing holds it now and nothing threw it: it stays, gravity still off.
   Drag({50, 0});
   engine->Frames(4);
