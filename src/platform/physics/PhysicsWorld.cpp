@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/data/ProjectSettings.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/render/Mesh.h"
 
@@ -37,7 +38,7 @@ WorldImpl::WorldImpl() {
   world.setGravity(gravity);
   world.setForceUpdateAllAabbs(false);
   world.getPairCache()->setOverlapFilterCallback(&filter);
-  if (Engine::HasCurrent()) fixedDt = Engine::Current().Options().fixedStep;
+  if (Engine::HasCurrent()) fixedDt = Engine::Current().TimeData().fixedDelta;
 }
 
 WorldImpl::~WorldImpl() {
@@ -893,12 +894,23 @@ using namespace physics_detail;
 // ---------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<WorldImpl>()) {}
+PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<WorldImpl>()) {
+  // The project's layer matrix and trigger setting; game code may change them afterwards.
+  const ProjectSettings& settings = ProjectSettings::Current();
+  std::array<uint32_t, 32> rows;
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = settings.collisionRows[i];
+  _impl->layerMasks = rows;
+  _impl->queriesHitTriggers = settings.queriesHitTriggers;
+}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::FixedStep(float dt) {
   WorldImpl& w = *_impl;
-  w.fixedDt = dt;
+  if (dt != w.fixedDt) {
+    // Damping is converted for the step length.
+    w.fixedDt = dt;
+    for (auto& b : w.bodies) w.ApplyBodySettings(*b);
+  }
   w.PreStep(dt);
   w.world.stepSimulation(dt, 0, dt);
   w.PostStep();
