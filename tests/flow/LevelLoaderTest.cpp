@@ -158,9 +158,10 @@ TEST_F(LevelLoaderTest, NoFirstEntryStopsWithOneError) {
 
 TEST_F(LevelLoaderTest, DebugPanelButtons) {
   Make({std::string("L0"), std::string("L1"), std::string("L2")});
+  // The panel sits in the user-interface scene, which outlives the level scenes it switches.
+  auto* panel = SceneObject::Create("Debug")->AddComponent<DebugPanel>();
   world.StartLoader();
   Settle();
-  auto* panel = SceneObject::Create("Debug")->AddComponent<DebugPanel>();
 
   panel->Next();
   Settle();
