@@ -442,14 +442,40 @@ void Engine::FlushDestroyed() {
       if (auto* so = dynamic_cast<SceneObject*>(o))
         DestroyImmediate(so);
       else if (auto* c = dynamic_cast<Component*>(o)) {
-        if (c->GetObject()) c->GetObject()->DestroyComponentNow(c);
+        if (!c->GetObject()) continue;
+        HoldDestroys();
+        c->GetObject()->DestroyComponentNow(c);
+        ReleaseDestroys();
       }
     }
   }
 }
 
 void Engine::DestroyImmediate(SceneObject* o) {
-  if (!o) return;
+  // Asked from a handler of its own destruction (or a parent's): the destroy already under
+  // way frees it once its callbacks are done.
+  if (!o || o->BeingDestroyed()) return;
+  if (_destroyHolds > 0) {
+    _destroyAfter.emplace_back(o);
+    return;
+  }
+  HoldDestroys();
+  DestroyTree(o);
+  ReleaseDestroys();
+}
+
+void Engine::HoldDestroys() { ++_destroyHolds; }
+
+void Engine::ReleaseDestroys() {
+  if (--_destroyHolds > 0) return;
+  while (!_destroyAfter.empty()) {
+    Ref<SceneObject> next = _destroyAfter.front();
+    _destroyAfter.erase(_destroyAfter.begin());
+    if (next) DestroyImmediate(next.Get());
+  }
+}
+
+void Engine::DestroyTree(SceneObject* o) {
   Ref<SceneObject> alive(o);
   o->NotifyDestroy();
   if (!alive) return;

@@ -241,6 +241,11 @@ class Engine {
   void RegisterBehaviour(Behaviour* b);
   void UnregisterBehaviour(Behaviour* b);
   void NotifyComponentDestroyed(Component* c);
+  // Held while lifecycle callbacks run over a tree of objects (activation, destruction):
+  // a handler's DestroyImmediate could free the tree under the walk, so those requests wait
+  // until the outermost hold is released.
+  void HoldDestroys();
+  void ReleaseDestroys();
   void StopRoutinesOf(Behaviour* host);
   RoutineHandle StartRoutine(Behaviour* host, Routine routine);
   void StopRoutine(Behaviour* host, const RoutineHandle& h);
@@ -260,6 +265,7 @@ class Engine {
   void RunRoutines();
   void ResumeRoutine(const std::shared_ptr<detail::RoutineState>& r);
   void FlushDestroyed();
+  void DestroyTree(SceneObject* o);
   void CompactBehaviours();
 
   EngineOptions _options;
@@ -272,6 +278,8 @@ class Engine {
   std::vector<std::shared_ptr<detail::RoutineState>> _routines;
   unsigned long long _routineSeq = 0;
   std::vector<Ref<Object>> _pendingDestroy;
+  int _destroyHolds = 0;
+  std::vector<Ref<SceneObject>> _destroyAfter;  // asked for at once during a hold
   std::vector<OverlayLabel> _overlay;
   TimeState _time;
   float _fixedAccumulator = 0;

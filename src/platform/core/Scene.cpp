@@ -118,10 +118,12 @@ Scene* SceneManager::DoLoad(const std::string& name) {
 void SceneManager::DoUnload(Scene* s) {
   Engine& e = Engine::Current();
   // Roots may be added while tearing down (a handler creating an object): repeat until empty.
+  // A handler may also destroy or move a root that is still waiting its turn: hold them weakly.
   while (!s->_roots.empty()) {
-    std::vector<SceneObject*> roots;
-    for (auto& r : s->_roots) roots.push_back(r.get());
-    for (SceneObject* r : roots) e.DestroyImmediate(r);
+    std::vector<Ref<SceneObject>> roots;
+    for (auto& r : s->_roots) roots.emplace_back(r.get());
+    for (const Ref<SceneObject>& r : roots)
+      if (r && r->GetScene() == s) e.DestroyImmediate(r.Get());
   }
   s->_loaded = false;
   auto it = std::find_if(_scenes.begin(), _scenes.end(), [&](auto& p) { return p.get() == s; });

@@ -35,7 +35,8 @@ void Behaviour::SetEnabled(bool e) {
   if (_enabled == e) return;
   _enabled = e;
   SceneObject* o = GetObject();
-  if (!o || !_created || (Engine::HasCurrent() && Engine::Current().Constructing())) return;
+  // Once told of its destruction a behaviour gets no more callbacks, whoever enables it.
+  if (!o || !_created || _destroyNotified || (Engine::HasCurrent() && Engine::Current().Constructing())) return;
   bool desired = e && o->ActiveInHierarchy();
   if (desired && !_enabledState) {
     _enabledState = true;
@@ -166,7 +167,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent && parent->IsChildOf(this)) return;  // would make a cycle
   Vector3 wp = Position(), ls = LossyScale();
   Quaternion wr = Rotation();
-  GetObject()->SetParentInternal(parent);
+  if (!GetObject()->SetParentInternal(parent)) return;
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -266,18 +267,25 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Engine& e = Engine::Current();
     e.RegisterBehaviour(b);
     if (!e.Constructing() && ActiveInHierarchy()) {
+      e.HoldDestroys();
       b->_created = true;
       b->OnCreate();
       if (b->_enabled && !b->_enabledState && ActiveInHierarchy()) {
         b->_enabledState = true;
         b->OnEnable();
       }
+      e.ReleaseDestroys();
     }
   }
   return raw;
 }
 
-void SceneObject::RefreshLifecycle() { RefreshBehaviours(ParentObject() ? ParentObject()->ActiveInHierarchy() : !_prototype); }
+void SceneObject::RefreshLifecycle() {
+  Engine& e = Engine::Current();
+  e.HoldDestroys();
+  RefreshBehaviours(ParentObject() ? ParentObject()->ActiveInHierarchy() : !_prototype);
+  e.ReleaseDestroys();
+}
 
 void SceneObject::RefreshBehaviours(bool parentActive) {
   bool active = parentActive && _activeSelf && !_prototype;
@@ -303,8 +311,20 @@ void SceneObject::RefreshBehaviours(bool parentActive) {
   for (size_t i = 0; i < _children.size(); ++i) _children[i]->RefreshBehaviours(active);
 }
 
-void SceneObject::SetParentInternal(Transform* parent, int index) {
+bool SceneObject::BeingDestroyed() const {
+  for (const SceneObject* o = this; o; o = o->ParentObject())
+    if (o->_destroying) return true;
+  return false;
+}
+
+bool SceneObject::SetParentInternal(Transform* parent, int index) {
   Engine& e = Engine::Current();
+  // Moving an object out of a tree being destroyed would leave it alive with its behaviours
+  // already told they are gone; moving one in would free it without telling them.
+  if (BeingDestroyed() || (parent && parent->GetObject()->BeingDestroyed())) {
+    Log::Warning("cannot move " + Path() + ": it or its new parent is being destroyed");
+    return false;
+  }
   // Take ownership out of the current holder.
   std::unique_ptr<SceneObject> owned;
   Scene* oldScene = GetScene();
@@ -321,7 +341,7 @@ void SceneObject::SetParentInternal(Transform* parent, int index) {
     take(_scene->_roots);
   else
     for (int i = 0; i < e.Scenes().SceneCount() && !owned; ++i) take(e.Scenes().GetSceneAt(i)->_roots);
-  if (!owned) return;
+  if (!owned) return false;
   std::vector<std::unique_ptr<SceneObject>>* dest;
   if (parent) {
     dest = &parent->GetObject()->_children;
@@ -338,11 +358,22 @@ void SceneObject::SetParentInternal(Transform* parent, int index) {
   else
     dest->insert(dest->begin() + index, std::move(owned));
   if (!e.Constructing()) RefreshLifecycle();
+  return true;
 }
 
 void SceneObject::NotifyDestroy() {
   Engine& e = Engine::Current();
-  for (auto& ch : _children) ch->NotifyDestroy();
+  _destroying = true;
+  // Handlers may add children (and components) while this runs: by index, and again until
+  // every child has been told.
+  for (bool told = true; told;) {
+    told = false;
+    for (size_t i = 0; i < _children.size(); ++i)
+      if (!_children[i]->_destroying) {
+        _children[i]->NotifyDestroy();
+        told = true;
+      }
+  }
   for (size_t i = 0; i < _components.size(); ++i) {
     Component* c = _components[i].get();
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
@@ -361,10 +392,11 @@ void SceneObject::NotifyDestroy() {
 }
 
 void SceneObject::DestroyComponentNow(Component* c) {
-  if (c == &_transform) return;
+  if (c == &_transform || _destroying) return;  // a destroy in progress frees it anyway
   auto it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
   if (it == _components.end()) return;
   Engine& e = Engine::Current();
+  Ref<SceneObject> alive(this);
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     if (!b->_destroyNotified) {
       b->_destroyNotified = true;
@@ -377,6 +409,7 @@ void SceneObject::DestroyComponentNow(Component* c) {
     }
   }
   e.NotifyComponentDestroyed(c);
+  if (!alive) return;  // a handler destroyed the whole object, this component with it
   it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
   if (it != _components.end()) _components.erase(it);
 }

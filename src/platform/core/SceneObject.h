@@ -232,10 +232,12 @@ class SceneObject : public Object {
   friend class Scene;
   friend class TemplateStore;
   SceneObject();
-  void SetParentInternal(Transform* parent, int index = -1);
+  bool SetParentInternal(Transform* parent, int index = -1);
   void RefreshBehaviours(bool parentActive);
   void NotifyDestroy();
   void CollectDestroyRecursive();
+  // This object or one of its parents is being destroyed right now.
+  bool BeingDestroyed() const;
 
   std::string _name;
   int _layer = 0;
@@ -246,6 +248,7 @@ class SceneObject : public Object {
   std::vector<std::unique_ptr<SceneObject>> _children;
   Scene* _scene = nullptr;  // for roots; children ask their root
   bool _prototype = false;
+  bool _destroying = false;  // its destroy callbacks have begun; it is freed once they end
 };
 
 template <class T>
