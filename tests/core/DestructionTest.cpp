@@ -197,3 +197,47 @@ TEST_F(Destruction, HandlersThatAddOrMoveObjectsDuringADestroy) {
   for (auto& rec : g_records) EXPECT_EQ(rec->freed, 1);
   ExpectCleanLedger();
 }
+
+TEST_F(Destruction, TeardownTellsEveryObjectIncludingThoseItsHandlersMake) {
+  MakeScene();
+  SceneObject* a = SceneObject::Create("a");
+  SceneObject* b = SceneObject::Create("b");
+  a->SetPersistent();
+  b->SetPersistent();
+  Ref<SceneObject> rb(b);
+  AddProbe(a)->onDestroy = [rb] { Kill(rb.Get()); };
+  AddProbe(b)->onDestroy = [a] { Kill(a); };
+  // Made by destroy handlers after the scenes or the persistent set were emptied.
+  AddProbe(SceneObject::Create("level item"))->onDestroy = [] { AddProbe(SceneObject::Create("effect")); };
+  AddProbe(b)->onDestroy = [] {
+    SceneObject* o = SceneObject::Create("keeper");
+    o->SetPersistent();
+    AddProbe(o);
+  };
+  engine->Frame();
+  engine.reset();
+  EXPECT_EQ(g_records.size(), 6u);
+  for (auto& rec : g_records) EXPECT_EQ(rec->freed, 1);
+  ExpectCleanLedger();
+}
+
+namespace {
+struct LaterSystem : EngineSystem {
+  int Order() const override { return 1; }
+};
+struct EarlierSystem : EngineSystem {
+  bool* sawLater = nullptr;
+  int Order() const override { return 0; }
+  ~EarlierSystem() override {
+    if (sawLater) *sawLater = Engine::Current().FindSystem<LaterSystem>() != nullptr;
+  }
+};
+}  // namespace
+
+TEST_F(Destruction, SystemsGoneAreNotFoundByThoseDestroyedAfterThem) {
+  bool sawLater = true;
+  engine->GetSystem<EarlierSystem>().sawLater = &sawLater;
+  engine->GetSystem<LaterSystem>();
+  engine.reset();
+  EXPECT_FALSE(sawLater);
+}

@@ -283,12 +283,23 @@ Engine::Engine(EngineOptions options) : _options(options) {
 
 Engine::~Engine() {
   // Scenes first, while the systems that hold their bodies, sounds and drawables still exist.
-  _scenes.UnloadAllNow();
+  // Destroy handlers may make new objects (in a new scene or the persistent set): repeat.
   Scene* p = _scenes.PersistentScene();
-  while (!p->Roots().empty()) DestroyImmediate(p->Roots().back().get());
+  while (_scenes.SceneCount() > 0 || !p->Roots().empty()) {
+    _scenes.UnloadAllNow();
+    while (!p->Roots().empty()) DestroyImmediate(p->Roots().back().get());
+  }
   _routines.clear();
   _templates.Clear();
-  for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) it->reset();
+  // A system going away must not be found by the ones that go after it.
+  for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) {
+    for (auto m = _systemsByType.begin(); m != _systemsByType.end(); ++m)
+      if (m->second == it->get()) {
+        _systemsByType.erase(m);
+        break;
+      }
+    it->reset();
+  }
   _systems.clear();
   g_current = nullptr;
 }
