@@ -99,8 +99,8 @@ TEST_F(DataTest, LoadRunsCallbacksInHierarchyOrderAfterTheWholeFileIsBuilt) {
   EXPECT_EQ(s->Roots().size(), 4u);
   EXPECT_TRUE(engine->Scenes().GetSceneByName("Other")->Roots().empty());
   std::vector<std::string> expected = {
-      "First:Create peer=Last", "First:Enable", "Copy:Create",  "Copy:Enable", "Child:Create",
-      "Child:Enable",           "Last:Create",  "First:Start",  "Copy:Start",  "Child:Start"};
+      "First:Create peer=Last", "First:Enable", "Copy:Create", "Copy:Enable", "Child:Create",
+      "Child:Enable",           "Last:Create",  "First:Start", "Copy:Start",  "Child:Start"};
   EXPECT_EQ(Recorder::Events(), expected);
   engine->Frame();
   EXPECT_EQ(Recorder::Events().size(), expected.size());
@@ -161,8 +161,9 @@ TEST_F(DataTest, ProjectSettingsFallBackToDefaults) {
       {R"({"layers": ["A", "A"]})", "project.json: -: layers[1]: layer name A is used twice"},
       {R"({"collisionMatrix": ["1"]})", "project.json: -: collisionMatrix: expected 32 rows"},
       {R"({"gravity": 1})", "project.json: -: gravity: unknown key"},
-      {"{", "project.json: -: -: line 1, column 2: syntax error while parsing object key - unexpected end of input; "
-            "expected string literal"},
+      {"{",
+       "project.json: -: -: line 1, column 2: syntax error while parsing object key - unexpected end of input; "
+       "expected string literal"},
   };
   for (const Case& c : cases) {
     auto dir = TempFolder("project");
@@ -175,7 +176,8 @@ TEST_F(DataTest, ProjectSettingsFallBackToDefaults) {
     EXPECT_TRUE(ps.queriesHitTriggers);
     EXPECT_FLOAT_EQ(ps.fixedStep, 0.02f);
     if (c.logged)
-      EXPECT_TRUE(Log::Contains(c.logged)) << c.project << "\n" << (Log::Entries().empty() ? "" : Log::Entries()[0].text);
+      EXPECT_TRUE(Log::Contains(c.logged)) << c.project << "\n"
+                                           << (Log::Entries().empty() ? "" : Log::Entries()[0].text);
     else
       EXPECT_EQ(Log::ErrorCount(), 0);
   }
@@ -208,7 +210,8 @@ TEST_F(DataTest, PathsThatLeaveTheDataFolderAreRefused) {
   };
   const Case cases[] = {
       {"../escape_outside/t.json", "../escape_outside/t.json: a path may not leave the data folder"},
-      {"templates/../../escape_outside/t.json", "templates/../../escape_outside/t.json: a path may not leave the data folder"},
+      {"templates/../../escape_outside/t.json",
+       "templates/../../escape_outside/t.json: a path may not leave the data folder"},
       {(outside / "t.json").string(),
        (outside / "t.json").string() + ": absolute paths are not allowed, paths are relative to the data folder"},
       {"templates/link.json", "templates/link.json: the path leads out of the data folder"},

@@ -162,9 +162,9 @@ TEST(Schema, EveryDataFileValidatesAgainstTheKeptAndTheCurrentSchema) {
 
 TEST(Schema, RefusesWhatTheLoaderRefuses) {
   Json schema = Json::parse(BuildDataSchema());
-  const char* files[] = {"scenes/unknown_type.json", "scenes/unknown_field.json", "scenes/wrong_value.json",
-                         "scenes/unknown_key.json",  "scenes/bad_layer.json",     "scenes/no_objects.json",
-                         "templates/list.json",      "project.json"};
+  const char* files[] = {
+      "scenes/unknown_type.json", "scenes/unknown_field.json", "scenes/wrong_value.json", "scenes/unknown_key.json",
+      "scenes/bad_layer.json",    "scenes/no_objects.json",    "templates/list.json",     "project.json"};
   for (const char* f : files) {
     std::string why;
     EXPECT_FALSE(Matches(schema, KindOf(f), ReadJson(fs::path(kBrokenData) / f), why)) << f;

@@ -20,14 +20,20 @@ JsonNode::JsonNode(const Json& j) : _j(j) {
 
 DataNode::Kind JsonNode::GetKind() const {
   switch (_j.type()) {
-    case Json::value_t::boolean: return Kind::Bool;
+    case Json::value_t::boolean:
+      return Kind::Bool;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return Kind::Number;
-    case Json::value_t::string: return Kind::String;
-    case Json::value_t::array: return Kind::Array;
-    case Json::value_t::object: return Kind::Object;
-    default: return Kind::Null;
+    case Json::value_t::number_float:
+      return Kind::Number;
+    case Json::value_t::string:
+      return Kind::String;
+    case Json::value_t::array:
+      return Kind::Array;
+    case Json::value_t::object:
+      return Kind::Object;
+    default:
+      return Kind::Null;
   }
 }
 
@@ -151,12 +157,18 @@ std::unique_ptr<DataDocument> ParseDataFile(const std::string& fullPath, std::st
 
 std::string DescribeKind(DataNode::Kind k) {
   switch (k) {
-    case DataNode::Kind::Null: return "null";
-    case DataNode::Kind::Bool: return "true or false";
-    case DataNode::Kind::Number: return "a number";
-    case DataNode::Kind::String: return "a string";
-    case DataNode::Kind::Array: return "a list";
-    case DataNode::Kind::Object: return "an object";
+    case DataNode::Kind::Null:
+      return "null";
+    case DataNode::Kind::Bool:
+      return "true or false";
+    case DataNode::Kind::Number:
+      return "a number";
+    case DataNode::Kind::String:
+      return "a string";
+    case DataNode::Kind::Array:
+      return "a list";
+    case DataNode::Kind::Object:
+      return "an object";
   }
   return "a value";
 }

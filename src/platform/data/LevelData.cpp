@@ -39,8 +39,8 @@ TemplateCache& Cache() {
 
 // One top-level load with the template files it pulls in.
 struct Session {
-  bool check = false;         // build prototypes only
-  bool reportBroken = true;   // copying a template that failed earlier is itself a problem
+  bool check = false;        // build prototypes only
+  bool reportBroken = true;  // copying a template that failed earlier is itself a problem
   std::vector<std::string>* problems = nullptr;
   std::vector<std::string> stack;  // template files being built, outermost first
 };

@@ -10,7 +10,7 @@
 
 struct ProjectSettings {
   std::vector<std::string> layerNames = DefaultLayerNames();  // 32 entries, "" when unnamed
-  uint32_t collisionRows[32];  // bit b of row a: layers a and b collide
+  uint32_t collisionRows[32];                                 // bit b of row a: layers a and b collide
   bool queriesHitTriggers = true;
   float fixedStep = 0.02f;
 

@@ -54,32 +54,30 @@ std::string BuildDataSchema() {
   defs["color"] = Json{{"description", "red, green, blue and optional alpha in [0, 1]"},
                        {"anyOf", Json::array({Numbers(3, 4), NamedNumbers("rgba", 3)})}};
   Json typeName = names.empty() ? Type("string") : Json{{"enum", names}};
-  defs["reference"] = Json{
-      {"description", "an object or component of this file by id, or a template's root"},
-      {"anyOf",
-       Json::array({Type("null"),
-                    Json{{"type", "object"},
-                         {"properties", Json{{"ref", Type("string")}, {"type", typeName}}},
-                         {"required", Json::array({"ref"})},
-                         {"additionalProperties", false}},
-                    Json{{"type", "object"},
-                         {"properties", Json{{"template", Type("string")}}},
-                         {"required", Json::array({"template"})},
-                         {"additionalProperties", false}}})}};
-  defs["hook"] = Json{
-      {"description", "calls of registered methods, made when the event is raised"},
-      {"type", "array"},
-      {"items", Json{{"type", "object"},
-                     {"properties", Json{{"target", DefRef("reference")},
-                                         {"method", Type("string")},
-                                         {"arg", Json{{"type", Json::array({"number", "boolean", "string"})}}}}},
-                     {"required", Json::array({"target", "method"})},
-                     {"additionalProperties", false}}}};
-  defs["transform"] = Json{{"type", "object"},
-                           {"properties", Json{{"position", DefRef("vector3")},
-                                               {"euler", DefRef("vector3")},
-                                               {"scale", DefRef("vector3")}}},
-                           {"additionalProperties", false}};
+  defs["reference"] =
+      Json{{"description", "an object or component of this file by id, or a template's root"},
+           {"anyOf", Json::array({Type("null"),
+                                  Json{{"type", "object"},
+                                       {"properties", Json{{"ref", Type("string")}, {"type", typeName}}},
+                                       {"required", Json::array({"ref"})},
+                                       {"additionalProperties", false}},
+                                  Json{{"type", "object"},
+                                       {"properties", Json{{"template", Type("string")}}},
+                                       {"required", Json::array({"template"})},
+                                       {"additionalProperties", false}}})}};
+  defs["hook"] =
+      Json{{"description", "calls of registered methods, made when the event is raised"},
+           {"type", "array"},
+           {"items", Json{{"type", "object"},
+                          {"properties", Json{{"target", DefRef("reference")},
+                                              {"method", Type("string")},
+                                              {"arg", Json{{"type", Json::array({"number", "boolean", "string"})}}}}},
+                          {"required", Json::array({"target", "method"})},
+                          {"additionalProperties", false}}}};
+  defs["transform"] = Json{
+      {"type", "object"},
+      {"properties", Json{{"position", DefRef("vector3")}, {"euler", DefRef("vector3")}, {"scale", DefRef("vector3")}}},
+      {"additionalProperties", false}};
 
   Json components = Json::array();
   Json overrides = Json::object();
@@ -88,8 +86,8 @@ std::string BuildDataSchema() {
     components.push_back(FieldsOf(*ti, true));
     overrides[name] = FieldsOf(*ti, false);
   }
-  defs["component"] = components.empty() ? Json{{"type", "object"}, {"required", Json::array({"type"})}}
-                                          : Json{{"anyOf", components}};
+  defs["component"] =
+      components.empty() ? Json{{"type", "object"}, {"required", Json::array({"type"})}} : Json{{"anyOf", components}};
   defs["override"] = Json{{"description", "field values set on the copy's root components, by type"},
                           {"type", "object"},
                           {"properties", overrides},
@@ -119,32 +117,31 @@ std::string BuildDataSchema() {
                            {"required", Json::array({"objects"})},
                            {"additionalProperties", false}};
   defs["templateFile"] = DefRef("entry");
-  defs["buildFile"] = Json{
-      {"type", "object"},
-      {"properties", Json{{"$schema", Type("string")},
-                          {"scenes", Json{{"type", "array"},
-                                          {"items", Type("string")},
-                                          {"description", "scene names; the build index is the position"}}}}},
-      {"required", Json::array({"scenes"})},
-      {"additionalProperties", false}};
+  defs["buildFile"] =
+      Json{{"type", "object"},
+           {"properties", Json{{"$schema", Type("string")},
+                               {"scenes", Json{{"type", "array"},
+                                               {"items", Type("string")},
+                                               {"description", "scene names; the build index is the position"}}}}},
+           {"required", Json::array({"scenes"})},
+           {"additionalProperties", false}};
   defs["projectFile"] = Json{
       {"type", "object"},
-      {"properties",
-       Json{{"$schema", Type("string")},
-            {"layers", Json{{"type", "array"}, {"items", Type("string")}, {"maxItems", 32}}},
-            {"collisionMatrix", Json{{"type", "array"},
-                                     {"description", "row a, character b: 1 when layers a and b collide"},
-                                     {"items", Json{{"type", "string"}, {"pattern", "^[01]{32}$"}}},
-                                     {"minItems", 32},
-                                     {"maxItems", 32}}},
-            {"queriesHitTriggers", Type("boolean")},
-            {"fixedStep", Json{{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 1}}}}},
+      {"properties", Json{{"$schema", Type("string")},
+                          {"layers", Json{{"type", "array"}, {"items", Type("string")}, {"maxItems", 32}}},
+                          {"collisionMatrix", Json{{"type", "array"},
+                                                   {"description", "row a, character b: 1 when layers a and b collide"},
+                                                   {"items", Json{{"type", "string"}, {"pattern", "^[01]{32}$"}}},
+                                                   {"minItems", 32},
+                                                   {"maxItems", 32}}},
+                          {"queriesHitTriggers", Type("boolean")},
+                          {"fixedStep", Json{{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 1}}}}},
       {"additionalProperties", false}};
-  defs["resourcesFile"] = Json{
-      {"type", "object"},
-      {"properties", Json{{"$schema", Type("string")}}},
-      {"additionalProperties",
-       Json{{"anyOf", Json::array({Type("string"), Json{{"type", "array"}, {"items", Type("string")}}})}}}};
+  defs["resourcesFile"] =
+      Json{{"type", "object"},
+           {"properties", Json{{"$schema", Type("string")}}},
+           {"additionalProperties",
+            Json{{"anyOf", Json::array({Type("string"), Json{{"type", "array"}, {"items", Type("string")}}})}}}};
   defs["materialFile"] = Json{{"type", "object"},
                               {"properties", Json{{"$schema", Type("string")},
                                                   {"name", Type("string")},

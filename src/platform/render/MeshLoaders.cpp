@@ -88,8 +88,8 @@ std::shared_ptr<Asset> Plane() {
 }
 
 // Rings of latitude (polar angle, height offset) joined into a closed surface of revolution.
-std::shared_ptr<Mesh> Revolved(const std::string& name, const std::vector<std::pair<float, float>>& rings,
-                               float radius, float totalHeight) {
+std::shared_ptr<Mesh> Revolved(const std::string& name, const std::vector<std::pair<float, float>>& rings, float radius,
+                               float totalHeight) {
   Builder b;
   const int lon = 24;
   for (auto& [theta, yOffset] : rings)

@@ -111,7 +111,8 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
                     static_cast<float>(r->At(2).AsNumber()), static_cast<float>(r->At(3).AsNumber())};
   }
   if (const DataNode* p = root.Get("pixelsPerUnit")) {
-    if (!p->Is(DataNode::Kind::Number) || !(p->AsNumber() > 0)) return fail("pixelsPerUnit", "expected a number above 0");
+    if (!p->Is(DataNode::Kind::Number) || !(p->AsNumber() > 0))
+      return fail("pixelsPerUnit", "expected a number above 0");
     sprite->pixelsPerUnit = static_cast<float>(p->AsNumber());
   }
   if (const DataNode* p = root.Get("pivot")) {

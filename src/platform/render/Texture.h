@@ -38,8 +38,8 @@ class Texture2D : public Asset {
 class Sprite : public Asset {
  public:
   std::shared_ptr<Texture2D> texture;
-  Rect rect;                    // in pixels of the texture
-  Vector2 pivot{0.5f, 0.5f};    // in the rectangle, 0..1
+  Rect rect;                  // in pixels of the texture
+  Vector2 pivot{0.5f, 0.5f};  // in the rectangle, 0..1
   float pixelsPerUnit = 100.0f;
 
   // World-unit size.
