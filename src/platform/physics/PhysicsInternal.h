@@ -1,0 +1,214 @@
+#pragma once
+// Private to the physics module: the Bullet side of bodies, colliders and joints. Only the
+// physics .cpp files include this header.
+
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+
+namespace physics_detail {
+
+inline btVector3 ToBt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+
+struct BodyEntry;
+struct ColliderEntry;
+struct JointEntry;
+struct WorldImpl;
+
+// What the user pointer of every Bullet object in the world points at.
+struct Node {
+  uint32_t id = 0;
+  BodyEntry* body = nullptr;          // the body the object is or belongs to
+  ColliderEntry* collider = nullptr;  // a collider's own object (static or trigger)
+};
+
+struct ColliderEntry {
+  Collider* component = nullptr;
+  SceneObject* object = nullptr;
+  Transform* transform = nullptr;
+  uint32_t id = 0;
+  BodyEntry* owner = nullptr;
+  int childIndex = -1;
+  bool trigger = false;
+  bool pendingResolve = true;  // owner and shape to be worked out at the next sync
+  Vector3 builtScale;
+  std::unique_ptr<btCollisionShape> shape;
+  // Triangle data of a static mesh shape.
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::unique_ptr<btCollisionObject> object3d;  // static and trigger colliders only
+  Node node;
+};
+
+struct BodyEntry {
+  RigidBody* component = nullptr;
+  SceneObject* object = nullptr;
+  Transform* transform = nullptr;
+  uint32_t id = 0;
+  int depth = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  btEmptyShape emptyShape;
+  std::vector<ColliderEntry*> solids;  // in child order
+  std::vector<ColliderEntry*> triggers;
+  std::vector<JointEntry*> joints;
+  btTransform principal = btTransform::getIdentity();  // body frame in the object's frame
+  btTransform principalInv = btTransform::getIdentity();
+  Node node;
+  bool inWorld = false;
+  bool shapeDirty = true;
+  bool activeBefore = false;
+  btVector3 preVelocity{0, 0, 0};
+  // Moves requested for the next step.
+  bool hasMove = false, hasRotate = false;
+  Vector3 moveTarget;
+  Quaternion rotateTarget;
+  bool driven = false, drivenAngular = false, kinematicMoved = false;
+  btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
+};
+
+struct JointEntry {
+  Joint* component = nullptr;
+  uint32_t id = 0;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyEntry* a = nullptr;
+  BodyEntry* b = nullptr;
+  bool dirty = true;
+};
+
+// Collision pairs are decided live each step, so layer and flag changes apply at once.
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* c, WorldImpl* w) : btCollisionDispatcher(c), _world(w) {}
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+  bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override;
+
+ private:
+  WorldImpl* _world;
+};
+
+class PairFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// A pair of colliders in touch (or overlapping, for triggers) after the last step.
+struct Touch {
+  uint64_t key = 0;
+  ColliderEntry* a = nullptr;  // the lower id
+  ColliderEntry* b = nullptr;
+  unsigned long long episode = 0;
+  bool trigger = false;
+};
+
+// Two objects near each other but not yet touching, with their velocities when that began:
+// a fast body is stopped short by its predictive contact a step before it touches.
+struct Approach {
+  uint64_t key = 0;
+  btVector3 va{0, 0, 0}, vb{0, 0, 0};  // of the lower and the higher node id
+};
+
+struct PendingEvent {
+  enum Kind { ContactBegin, ContactEnd, TriggerEnter, TriggerExit } kind = ContactBegin;
+  Ref<SceneObject> receiversA[2], receiversB[2];
+  Collision forA, forB;  // what each side is told about the other
+  Ref<Collider> colliderA, colliderB;
+  unsigned long long episode = 0;
+};
+
+struct WorldImpl {
+  WorldImpl();
+  ~WorldImpl();
+
+  btDefaultCollisionConfiguration config;
+  Dispatcher dispatcher{&config, this};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PairFilter filter;
+
+  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::vector<std::unique_ptr<ColliderEntry>> colliders;
+  std::vector<std::unique_ptr<JointEntry>> joints;
+  std::vector<BodyEntry*> writeOrder;
+  uint32_t nextId = 1;
+  bool structureDirty = false;
+  bool orderDirty = false;
+
+  std::array<uint32_t, 32> layerMasks;
+  bool queriesHitTriggers = true;
+  btVector3 gravity{0, -9.81f, 0};
+  float fixedDt = 0.02f;
+
+  std::vector<Touch> touching;  // sorted by key
+  std::vector<Touch> nextTouching;
+  std::vector<const btPersistentManifold*> nextManifolds;  // parallel to nextTouching
+  std::vector<Approach> approaching;  // sorted by key
+  std::vector<Approach> nextApproaching;
+  std::vector<PendingEvent> pending;
+  unsigned long long nextEpisode = 1;
+  bool dispatching = false;
+
+  // Structure
+  void Sync();
+  void ResolveCollider(ColliderEntry& c);
+  void DetachCollider(ColliderEntry& c);
+  void BuildShape(ColliderEntry& c);
+  void RebuildBody(BodyEntry& b);
+  void ApplyBodySettings(BodyEntry& b);
+  void BuildJoint(JointEntry& j);
+  void DropConstraint(JointEntry& j);
+  void AddBodyToWorld(BodyEntry& b);
+  BodyEntry* FindOwner(Collider* c) const;
+  void EndTouchesOf(ColliderEntry* c);
+  void MarkSubtreeColliders(SceneObject* o);
+
+  // Step
+  void PreStep(float dt);
+  void PostStep();
+  void CollectContacts();
+  void Dispatch();
+
+  // Rules
+  bool PairWanted(const btCollisionObject* a, const btCollisionObject* b) const;
+  bool ColliderVisible(const ColliderEntry* c, int layerMask, bool hitTriggers) const;
+  ColliderEntry* ResolveCollider(const Node* n, int childIndex) const;
+  btVector3 VelocityOf(const Node* n) const;
+  PendingEvent MakeEvent(PendingEvent::Kind kind, ColliderEntry* a, ColliderEntry* b, const btPersistentManifold* m,
+                         bool aIsBody0, btVector3 va, btVector3 vb, unsigned long long episode) const;
+
+  btTransform ObjectPose(const Transform* t) const;
+  btTransform ColliderPose(const ColliderEntry& c) const;
+  float DampingFor(float drag) const;
+  bool HitTriggers(QueryTriggerInteraction q) const {
+    return q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers : q == QueryTriggerInteraction::Collide;
+  }
+};
+
+inline const Node* NodeOf(const btCollisionObject* o) { return static_cast<const Node*>(o->getUserPointer()); }
+inline uint64_t PairKey(uint32_t a, uint32_t b) {
+  return a < b ? (static_cast<uint64_t>(a) << 32) | b : (static_cast<uint64_t>(b) << 32) | a;
+}
+
+WorldImpl& World();
+WorldImpl* FindWorld();
+
+// Hull building, kept separate for tests and benchmarks: duplicate points removed, then at
+// most maxPoints extreme points kept.
+std::vector<btVector3> ReduceHullPoints(const std::vector<btVector3>& points, int maxPoints = 64);
+
+}  // namespace physics_detail
