@@ -1,0 +1,13 @@
+#include "enemies/Player.h"
+
+#include "enemies/Enemy.h"
+#include "foundation/ComponentExtensions.h"
+
+void Player::OnTriggerEnter(::Collider* other) {
+  Enemy* enemy = nullptr;
+  if (other && ComponentExtensions::TryToGetComponent(other, enemy) && !_enemyCollision.Empty())
+    _enemyCollision.Invoke();
+}
+
+void Player::Reflect(TypeBuilder<Player>& t) { t.Field("_enemyCollision", &Player::_enemyCollision); }
+REGISTER_COMPONENT(Player, "Player");

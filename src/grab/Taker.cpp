@@ -1,0 +1,4 @@
+// Placeholder until the real type lands; replace wholesale.
+#include "grab/Taker.h"
+
+REGISTER_COMPONENT(Taker, "Taker");
