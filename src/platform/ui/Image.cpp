@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/render/Texture.h"
+
 // Image modes read by name in level files ("imageType": "Filled"); a plain index works too.
 namespace {
 template <class E, size_t N>
@@ -49,12 +51,12 @@ struct FieldCodec<Image::FillMethod> {
 
 void Image::Reflect(TypeBuilder<Image>& t) {
   ReflectGraphic(t);
-  t.Field("imageType", &Image::_type)
+  t.Field("sprite", &Image::_sprite)
+      .Field("imageType", &Image::_type)
       .Field("fillMethod", &Image::_fillMethod)
       .Field("fillOrigin", &Image::_fillOrigin)
       .Field("fillClockwise", &Image::_fillClockwise)
       .Field("fillAmount", &Image::_fillAmount)
       .Field("preserveAspect", &Image::_preserveAspect);
-  // The sprite field joins once the sprite asset type is in.
 }
 REGISTER_COMPONENT(Image, "Image");
