@@ -2,6 +2,7 @@
 
 #include "enemies/Enemy.h"
 #include "foundation/ComponentExtensions.h"
+#include "platform/physics/Collider.h"
 
 void Player::OnTriggerEnter(::Collider* other) {
   Enemy* enemy = nullptr;

@@ -255,3 +255,5 @@ bool Taker::TryToThrow() {
 void Taker::Pop() {
   if (VibrationService* vibration = VibrationService::Instance()) vibration->Pop();
 }
+
+void Taker::SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }

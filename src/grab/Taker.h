@@ -66,7 +66,7 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   // Whether the aim ray has what it needs; logs what is missing otherwise.
   bool CanAim();
   void Pop();
-  void SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }
+  void SetLastTakenObject(TakeableObject* t);
 
   Ref<TakeableObject> _lastTakenObject;
   float _followSpeed = 10;

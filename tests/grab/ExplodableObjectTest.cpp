@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "grab/CollisionCounter.h"
 #include "grab/ExplodableObject.h"
 #include "grab/ItemKit.h"
 
