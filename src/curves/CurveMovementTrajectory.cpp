@@ -28,7 +28,8 @@ void CurveMovementTrajectory::Refuse(const std::string& why) {
 
 void CurveMovementTrajectory::UpdateSpline() {
   if (!(_cornerSmooth > 0)) {
-    Refuse("_cornerSmooth is " + std::to_string(_cornerSmooth) + ", it must be greater than 0; the path is not rebuilt");
+    Refuse("_cornerSmooth is " + std::to_string(_cornerSmooth) +
+           ", it must be greater than 0; the path is not rebuilt");
     return;
   }
   std::vector<Vector3> points;

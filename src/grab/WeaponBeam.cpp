@@ -6,9 +6,7 @@ void WeaponBeam::OnCreate() {
 
 void WeaponBeam::SetTargetPosition(Vector3 position) { _beamTo->SetPosition(position); }
 
-void WeaponBeam::PostUpdate() {
-  _lineRenderer->SetPositions({GetTransform()->Position(), _beamTo->Position()});
-}
+void WeaponBeam::PostUpdate() { _lineRenderer->SetPositions({GetTransform()->Position(), _beamTo->Position()}); }
 
 void WeaponBeam::Reflect(TypeBuilder<WeaponBeam>& t) {
   t.Field("_lineRenderer", &WeaponBeam::_lineRenderer).SameObject().Field("_beamTo", &WeaponBeam::_beamTo);

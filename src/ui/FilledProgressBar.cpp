@@ -30,7 +30,8 @@ Routine FilledProgressBar::SmoothProgressUpdateCor(Vector2 targetSize, float spe
   if (onCompleted) onCompleted();
 }
 
-void FilledProgressBar::SmoothUpdateOverflowingProgressByTime(float value, float time, std::function<void()> onCompleted,
+void FilledProgressBar::SmoothUpdateOverflowingProgressByTime(float value, float time,
+                                                              std::function<void()> onCompleted,
                                                               std::function<void()> onProgressReset) {
   SetCurrentProgressValue(Fraction(value));
   StopTrackedRoutine();

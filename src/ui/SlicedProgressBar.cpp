@@ -28,7 +28,8 @@ void SlicedProgressBar::SmoothUpdateProgress(float value, std::function<void()> 
   float v = Mathf::Clamp01(value);
   _currentProgressValue = v;
   StopTrackedRoutine();
-  smoothProgressUpdateCor = StartRoutine(SmoothProgressUpdateCor(TargetSize(v), smoothUpdateSpeed, std::move(onCompleted)));
+  smoothProgressUpdateCor =
+      StartRoutine(SmoothProgressUpdateCor(TargetSize(v), smoothUpdateSpeed, std::move(onCompleted)));
 }
 
 void SlicedProgressBar::LerpUpdateProgress(float value) {

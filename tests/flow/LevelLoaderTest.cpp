@@ -139,8 +139,8 @@ TEST_F(LevelLoaderTest, NoFirstEntryStopsWithOneError) {
     int stored;
     int announced;
   };
-  for (const Case& c : {Case{{}, 0, 0}, Case{{std::nullopt, std::string("L1")}, 0, 0},
-                        Case{{std::nullopt, std::string("L1")}, 4, 1}}) {
+  for (const Case& c :
+       {Case{{}, 0, 0}, Case{{std::nullopt, std::string("L1")}, 0, 0}, Case{{std::nullopt, std::string("L1")}, 4, 1}}) {
     SCOPED_TRACE(c.stored);
     Fresh();
     Prefs::SetInt(Progress::CurrentLevelIndexKey, c.stored);

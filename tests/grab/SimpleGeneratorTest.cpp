@@ -19,8 +19,7 @@ class SimpleGeneratorTest : public EngineTest {
     o->SetActive(false);
     o->GetTransform()->SetPosition(at);
     auto* gen = o->AddComponent<SimpleGenerator>();
-    cfg::Set(gen, "_templates",
-             cfg::List({cfg::TemplateOf(templates[0]), cfg::TemplateOf(templates[1])}));
+    cfg::Set(gen, "_templates", cfg::List({cfg::TemplateOf(templates[0]), cfg::TemplateOf(templates[1])}));
     cfg::Set(gen, "_count", cfg::Num(count));
     o->SetActive(true);
     return gen;

@@ -63,8 +63,10 @@ class HudTest : public EngineTest {
       if (!c->GetObject()->ActiveSelf()) continue;
       EXPECT_EQ(static_cast<size_t>(active), i) << "cells are active from the left";
       ++active;
-      if (c->GetSprite() == done) ++finished;
-      else EXPECT_EQ(c->GetSprite(), undone);
+      if (c->GetSprite() == done)
+        ++finished;
+      else
+        EXPECT_EQ(c->GetSprite(), undone);
     }
     return {active, finished};
   }
@@ -119,8 +121,8 @@ TEST_F(HudTest, GroupsOfLevels) {
   };
   const int top = INT_MAX;
   for (Case c : {Case{0, 3, 0}, Case{2, 3, 2}, Case{3, 5, 0}, Case{7, 5, 4}, Case{8, 8, 0}, Case{16, 12, 0},
-                 Case{27, 12, 11}, Case{28, 12, 0}, Case{40, 15, 0}, Case{54, 15, 14}, Case{55, 15, 0},
-                 Case{60, 15, 5}, Case{70, 15, 0}, Case{85, 15, 0}, Case{top, 15, (top - 55) % 15}}) {
+                 Case{27, 12, 11}, Case{28, 12, 0}, Case{40, 15, 0}, Case{54, 15, 14}, Case{55, 15, 0}, Case{60, 15, 5},
+                 Case{70, 15, 0}, Case{85, 15, 0}, Case{top, 15, (top - 55) % 15}}) {
     SCOPED_TRACE(c.index);
     int place = -1;
     EXPECT_EQ(bar->GetPositionsCountFromlevelIndex(c.index, place), c.cells);

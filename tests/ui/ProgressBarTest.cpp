@@ -189,7 +189,8 @@ TEST_F(ProgressBarTest, SlicedBarIgnoresOverflowingProgress) {
   Sliced* bar = Make<Sliced>(20, 220);
   bar->SetValue(0.5f);
   int calls = 0;
-  bar->SmoothUpdateOverflowingProgressByTime(1.5f, 0.5f, [&] { ++calls; }, [&] { ++calls; });
+  bar->SmoothUpdateOverflowingProgressByTime(
+      1.5f, 0.5f, [&] { ++calls; }, [&] { ++calls; });
   engine->Frames(10);
   EXPECT_EQ(calls, 0);
   EXPECT_FLOAT_EQ(Width(), 120);

@@ -108,7 +108,7 @@ TEST_F(SettingsTest, TogglesReachTheServicesThenSlide) {
   EXPECT_EQ(musicCalls, 1);
   EXPECT_TRUE(AudioService::Instance()->MusicMuted());
   EXPECT_EQ(Prefs::GetInt(AudioService::MUSIC_MUTED_KEY, -1), 1);
-  EXPECT_GT(X(music), -40);  // the first step runs inside the tap
+  EXPECT_GT(X(music), -40);          // the first step runs inside the tap
   EXPECT_EQ(SlideFrames(music), 7);  // 8 steps of 1/80 s, the first inside the tap
   EXPECT_EQ(X(music), -40);
   EXPECT_EQ(Back(music), OffBack);
@@ -154,7 +154,9 @@ TEST_F(SettingsTest, SlideTimeFollowsTheHandlePosition) {
     EXPECT_EQ(X(music), 40);
     EXPECT_EQ(Handle(music)->GetRectTransform()->AnchoredPosition().y, 5);
     // Already there: nothing changes, the colours neither.
-    if (c.startX == 40) EXPECT_EQ(Back(music), OffBack);
-    else EXPECT_EQ(Back(music), OnBack);
+    if (c.startX == 40)
+      EXPECT_EQ(Back(music), OffBack);
+    else
+      EXPECT_EQ(Back(music), OnBack);
   }
 }

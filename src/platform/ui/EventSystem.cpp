@@ -136,8 +136,12 @@ void EventSystem::HandleRelease(PointerState& p, Vector2 pos) {
   d.pointerDrag.Reset();
 }
 
-void Pointer::Press(Vector2 position, int id) { EventSystem::Current()->Enqueue({EventSystem::Input::Kind::Press, position, id}); }
-void Pointer::Move(Vector2 position, int id) { EventSystem::Current()->Enqueue({EventSystem::Input::Kind::Move, position, id}); }
+void Pointer::Press(Vector2 position, int id) {
+  EventSystem::Current()->Enqueue({EventSystem::Input::Kind::Press, position, id});
+}
+void Pointer::Move(Vector2 position, int id) {
+  EventSystem::Current()->Enqueue({EventSystem::Input::Kind::Move, position, id});
+}
 void Pointer::Release(Vector2 position, int id) {
   EventSystem::Current()->Enqueue({EventSystem::Input::Kind::Release, position, id});
 }

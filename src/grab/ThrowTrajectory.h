@@ -1,0 +1,25 @@
+#pragma once
+// Keeps the two markers of a throw arc under the pointer: the end on the ground under the
+// pointer, the middle above the midpoint at a height that grows with the throw's length.
+// Which component draws the arc through them is up to the level.
+
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+
+class ThrowTrajectory : public Behaviour {
+ public:
+  void Update() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  static void Reflect(TypeBuilder<ThrowTrajectory>& t);
+
+ private:
+  void ShowLine(bool shown);
+
+  Ref<SceneObject> _middle;
+  Ref<SceneObject> _end;
+  Ref<Camera> _camera;
+  float _heightMultiplier = 1;
+};
