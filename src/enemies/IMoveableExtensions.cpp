@@ -16,5 +16,6 @@ void IMoveableExtensions::ModifySpeed(IMoveable* target, float multiplier, float
     return;
   }
   target->ModifySpeedMultiplier(multiplier);
-  BehaviourExtensions::DelayedAction(host, time, [target, multiplier] { target->ModifySpeedMultiplier(1 / multiplier); });
+  BehaviourExtensions::DelayedAction(host, time,
+                                     [target, multiplier] { target->ModifySpeedMultiplier(1 / multiplier); });
 }

@@ -52,7 +52,8 @@ void RagdollEntity::AddExplosionForce(float force, Vector3 position, float radiu
     if (!b) continue;
     float mass = b->Mass();
     b->AddExplosionForce(force * mass, position, radius, 0, ForceMode::Force);
-    if (auto* piece = b->GetObject()->GetComponent<DestroyableEntity>()) piece->ExplosionDestroy(force / mass, position, radius);
+    if (auto* piece = b->GetObject()->GetComponent<DestroyableEntity>())
+      piece->ExplosionDestroy(force / mass, position, radius);
   }
 }
 

@@ -63,6 +63,9 @@ void ItemSounds::OnItemDestroyed() {
   Ref<Transform> parent(self->Parent());
   self->SetParent(nullptr, true);
   _source->PlayOneShot(_destroy);
+  // Already at the root (sounds on the item's own object, or a second use while the first
+  // sound plays): there is no place to go back to.
+  if (!parent) return;
   Ref<Transform> me(self);
   BehaviourExtensions::DelayedAction(this, _destroy->Length(), [me, parent] {
     if (me && parent) me->SetParent(parent.Get(), true);

@@ -135,8 +135,8 @@ void TakeableObject::TryToCreateDestroyFx() {
   double now = Time::WallClock();
   if (now - _lastFxTime < 1.0) return;
   Transform* t = GetTransform();
-  ParticleEffect* fx = ObjectPoolerExtensions::GetPooledAtPosition(_destroyFx.Get(), t->Position(),
-                                                                   _destroyFx->Duration());
+  ParticleEffect* fx =
+      ObjectPoolerExtensions::GetPooledAtPosition(_destroyFx.Get(), t->Position(), _destroyFx->Duration());
   if (!fx) return;
   Vector3 ls = t->LocalScale();
   float s = std::max(ls.x, std::max(ls.y, ls.z)) * _destroyFxScale;

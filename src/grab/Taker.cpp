@@ -44,7 +44,8 @@ void Taker::Init() {
   if (_text)
     _text->SetActive(true);
   else
-    Log::Error("Taker on " + GetObject()->Path() + ": _text: no start hint set; only the tap-to-start panel can start the level");
+    Log::Error("Taker on " + GetObject()->Path() +
+               ": _text: no start hint set; only the tap-to-start panel can start the level");
   LevelManager = std::make_unique<::LevelManager>();
   LevelManager->Prepare();
 }
@@ -91,7 +92,11 @@ void Taker::Press() {
   if (!CanAim()) return;
   ScopeBar()->SetValue(0);
   StopRoutine(_updateRay);
+  // A take of no time completes inside the ray's first step, before its handle is kept here;
+  // the aim ray stops with every completed take.
+  const int completedTakes = _completedTakes;
   _updateRay = StartRoutine(UpdateRayX());
+  if (_completedTakes != completedTakes) StopRoutine(_updateRay);
 }
 
 void Taker::Release() {
@@ -172,6 +177,10 @@ void Taker::FindObjectToTake() {
   _weapon->ShootAt(hit.point);
   SceneObject* target = hit.transform ? hit.transform->GetObject() : nullptr;
   if (_takenObject && target == _takenObject->GetObject()) return;
+  // Once the bar is full the item already follows the held position and leaves the line of
+  // sight in the steps before the completion runs; what the ray finds behind it then must not
+  // drop a take that has in effect completed.
+  if (_takenObject && ScopeBar()->CurrentProgressValue() >= FollowFromProgress) return;
   StopRoutine(_timeTakeCor);
   _takenObject.Reset();
   ScopeBar()->SetValue(0);
@@ -204,6 +213,7 @@ Routine Taker::StartTake(float totalTime, std::function<void()> onCompleted) {
 }
 
 void Taker::CompleteTake() {
+  ++_completedTakes;
   _taking = false;
   if (TakeableObject* item = _takenObject.Get()) item->Take();
   StopRoutine(_updateRay);
@@ -252,8 +262,8 @@ bool Taker::TryToThrow() {
   return true;
 }
 
+void Taker::SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }
+
 void Taker::Pop() {
   if (VibrationService* vibration = VibrationService::Instance()) vibration->Pop();
 }
-
-void Taker::SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }

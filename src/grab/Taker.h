@@ -90,4 +90,5 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
 
  private:
   bool _reportedNoRotatorForDrag = false;
+  int _completedTakes = 0;
 };

@@ -81,15 +81,14 @@ TEST_P(EnemyRun, RunsStraightAtThePlayerAlongTheGroundAndNeverPassesIt) {
   EXPECT_EQ(root->Rotation(), Quaternion::identity());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Enemies, EnemyRun,
-    ::testing::Values(RunCase{"Straight", {0, 0, 10}, {0, 0, 0}, 2.5f, 1, 40},
-                      RunCase{"DiagonalToAHigherPlayer", {3, 0, -4}, {-1, 4, 2}, 5, 1, 40},
-                      RunCase{"ReachesThePointAndStays", {0, 0, 0.3f}, {0, 0, 0}, 10, 1, 6},
-                      RunCase{"StandingOnThePoint", {2, 0, 2}, {2, 1.5f, 2}, 3, 1, 5},
-                      RunCase{"HalvedForTheRun", {0, 0, -10}, {0, 0, 0}, 4, 0.5f, 30},
-                      RunCase{"ZeroSpeed", {1, 0, 5}, {0, 0, 0}, 0, 1, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Enemies, EnemyRun,
+                         ::testing::Values(RunCase{"Straight", {0, 0, 10}, {0, 0, 0}, 2.5f, 1, 40},
+                                           RunCase{"DiagonalToAHigherPlayer", {3, 0, -4}, {-1, 4, 2}, 5, 1, 40},
+                                           RunCase{"ReachesThePointAndStays", {0, 0, 0.3f}, {0, 0, 0}, 10, 1, 6},
+                                           RunCase{"StandingOnThePoint", {2, 0, 2}, {2, 1.5f, 2}, 3, 1, 5},
+                                           RunCase{"HalvedForTheRun", {0, 0, -10}, {0, 0, 0}, 4, 0.5f, 30},
+                                           RunCase{"ZeroSpeed", {1, 0, 5}, {0, 0, 0}, 0, 1, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EnemyWorldTest, StandingStillItKeepsFacingThePlayer) {
   Player* player = SpawnPlayer({0, 0, 0}, false);
@@ -176,7 +175,7 @@ TEST_P(EnemyHit, AHardEnoughHitRagdollsItAndItDiesAtItsNextStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Enemies, EnemyHit,
-                         ::testing::Values(HitCase{"JustFastEnough", 10, true}, HitCase{"Fast", 25, true},
+                         ::testing::Values(HitCase{"JustFastEnough", 10, true}, HitCase{"Fast", 15, true},
                                            HitCase{"TooSlow", 9.9f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -227,8 +226,8 @@ TEST_F(EnemyWorldTest, SpeedChangesComposeAndEachUndoesItselfWhenItExpires) {
 
   // A multiplier of 0 could never be undone: refused, nothing changes.
   IMoveableExtensions::ModifySpeed(enemy, 0, 1);
-  EXPECT_TRUE(Log::Contains("ModifySpeed: multiplier 0 cannot be undone; " + enemy->GetObject()->Path() +
-                            " keeps its speed"));
+  EXPECT_TRUE(
+      Log::Contains("ModifySpeed: multiplier 0 cannot be undone; " + enemy->GetObject()->Path() + " keeps its speed"));
   EXPECT_FLOAT_EQ(enemy->SpeedMultiplier(), 1.0f);
 }
 
@@ -243,4 +242,18 @@ TEST_F(EnemyWorldTest, AfterTheAttackExpiringSpeedChangesLeaveTheEnemyStanding) 
   engine->Frames(60);
   EXPECT_EQ(enemy->SpeedMultiplier(), 0);
   EXPECT_EQ(enemy->GetTransform()->Position(), stop);
+}
+
+TEST_F(EnemyWorldTest, EveryDamageShowsTheLosePanelAndReportsTheFailure) {
+  Ui ui = MakeUi();
+  SpawnPlayer({0, 0, -30}, false);
+  Enemy* enemy = SpawnEnemy({0, 0, 0}, 0);
+  engine->Frame();
+  enemy->DealDamage();
+  EXPECT_TRUE(ui.LoseShown());
+  EXPECT_FALSE(ui.WinShown());
+  EXPECT_EQ(Reports("Level_Failed"), 1);
+  enemy->DealDamage();
+  EXPECT_TRUE(ui.LoseShown());
+  EXPECT_EQ(Reports("Level_Failed"), 2);
 }

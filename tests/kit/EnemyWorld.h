@@ -8,16 +8,24 @@
 #include <filesystem>
 #include <string>
 
+#include "curves/FieldConfig.h"
 #include "enemies/Enemy.h"
 #include "enemies/Player.h"
 #include "enemies/RagdollEntity.h"
 #include "grab/ExplodableObject.h"
 #include "grab/TakeableObject.h"
 #include "kit/TestEngine.h"
+#include "platform/animation/Animation.h"
 #include "platform/core/Assets.h"
 #include "platform/data/LevelData.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Text.h"
+#include "ui/UIManager.h"
+#include "ui/YouLosePanel.h"
+#include "ui/YouWinPanel.h"
 
 class EnemyWorldTest : public EngineTest {
  protected:
@@ -62,8 +70,9 @@ class EnemyWorldTest : public EngineTest {
   }
   // The player from its template, with its trigger volume, or a bare marker without one.
   Player* SpawnPlayer(Vector3 position, bool withVolume = true) {
-    SceneObject* o = withVolume ? engine->Instantiate(Template("templates/player.json"), position, Quaternion::identity())
-                                : SceneObject::Create("Player");
+    SceneObject* o = withVolume
+                         ? engine->Instantiate(Template("templates/player.json"), position, Quaternion::identity())
+                         : SceneObject::Create("Player");
     o->GetTransform()->SetPosition(position);
     if (!withVolume) o->AddComponent<Player>();
     return o->GetComponent<Player>();
@@ -89,6 +98,44 @@ class EnemyWorldTest : public EngineTest {
     Registry::Get().TypeOf(c)->AllFields(fields);
     for (const FieldInfo* f : fields)
       if (f->sameObject) f->FillFromSameObject(c, c->GetObject());
+  }
+
+  // The user-interface scene's manager with the win and lose panels, inactive until shown.
+  struct Ui {
+    YouWinPanel* win = nullptr;
+    YouLosePanel* lose = nullptr;
+    bool WinShown() const { return win->GetObject()->ActiveInHierarchy(); }
+    bool LoseShown() const { return lose->GetObject()->ActiveInHierarchy(); }
+  };
+  Ui MakeUi() {
+    Ui ui;
+    ui.win = MakePanel<YouWinPanel>("WinPanel");
+    Transform* w = ui.win->GetObject()->GetTransform();
+    cfg::Set(ui.win, "_rewardLabel", cfg::RefTo(SceneObject::Create("Reward", w)->AddComponent<Text>()));
+    cfg::Set(ui.win, "_videoRewardLabel", cfg::RefTo(SceneObject::Create("Video", w)->AddComponent<Text>()));
+    cfg::Set(ui.win, "_rewardButton", cfg::RefTo(SceneObject::Create("Button", w)->AddComponent<Button>()));
+    ui.lose = MakePanel<YouLosePanel>("LosePanel");
+    UIManager* manager = SceneObject::Create("UIManager")->AddComponent<UIManager>();
+    cfg::Set(manager, "_winPanel", cfg::RefTo(ui.win));
+    cfg::Set(manager, "_losePanel", cfg::RefTo(ui.lose));
+    return ui;
+  }
+  template <class T>
+  static T* MakePanel(const std::string& name) {
+    SceneObject* o = SceneObject::Create(name);
+    o->SetActive(false);
+    auto* anim = o->AddComponent<Animation>();
+    for (const char* clipName : {"Show", "Close"}) {
+      auto clip = std::make_shared<AnimationClip>();
+      clip->name = clipName;
+      clip->length = 0.5f;
+      anim->AddClip(clip);
+    }
+    auto* skip = SceneObject::Create("Skip", o->GetTransform())->AddComponent<CanvasGroup>();
+    T* panel = o->AddComponent<T>();
+    cfg::Set(panel, "_animation", cfg::RefTo(anim));
+    cfg::Set(panel, "_skipUI", cfg::RefTo(skip));
+    return panel;
   }
 
   static int Reports(const std::string& event) {
