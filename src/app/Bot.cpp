@@ -27,11 +27,11 @@ namespace {
 
 // Below this distance the controller throws along the line of sight instead of at the point.
 constexpr float NearAim = 10.0f;
-// Pixels a finger moves in one frame at most.
-constexpr float MaxStep = 70.0f;
 constexpr double AimItemTimeout = 3.0;
 constexpr double AimEnemyTimeout = 6.0;
 constexpr double SkipItemFor = 4.0;
+// Looking this far up, the aim ray meets nothing.
+constexpr float SkyPitch = -20.0f;
 
 double Now() { return Time::TimeSinceStart(); }
 
@@ -142,7 +142,7 @@ Vector2 Bot::PressPosition(Vector2 plannedDrag) const {
   return want;
 }
 
-bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance) {
+bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, float maxStep) {
   Vector3 e = rotator.EulerAngles();
   Vector2 now(e.x, e.y);
   // Learn how far the view turns per pixel from the drag since the press.
@@ -156,7 +156,7 @@ bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance) {
   // A horizontal drag turns the yaw; a drag upwards lowers the pitch.
   Vector2 step(error.y / _gain, -error.x / _gain);
   float len = std::sqrt(step.x * step.x + step.y * step.y);
-  if (len > MaxStep) step = step * (MaxStep / len);
+  if (len > maxStep) step = step * (maxStep / len);
   MoveTo(_pointer + step);
   return false;
 }
@@ -354,8 +354,12 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         _stateTime = now;
         return;
       }
-      // Keep still while the gun takes whatever it is on.
-      if (taken) return;
+      // The gun is taking something: flick the view to the open sky, where the take goes on
+      // and the held position is well above the ground.
+      if (taken) {
+        TurnTowards(rotator, Vector2(SkyPitch, view.y), 1.0f, 1e6f);
+        return;
+      }
       TurnTowards(rotator, ViewOf(CentreOf(_item.Get()) - eye), 0.4f);
       return;
     }

@@ -40,7 +40,7 @@ class Bot {
   TakeableObject* ChooseItem(Vector3 eye, Vector2 view);
   Enemy* ChooseEnemy(Vector3 eye, TakeableObject* held);
   // Drags the view towards (pitch, yaw) in degrees; true once it is there.
-  bool TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance);
+  bool TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, float maxStep = 70.0f);
   // The view (pitch, yaw) in which a throw of `held` from where it is goes through `target`.
   Vector2 ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float& miss) const;
   // The point on the enemy to aim at, led by the time the item needs to get there.
