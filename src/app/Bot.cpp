@@ -41,10 +41,6 @@ Vector2 ViewOf(Vector3 d) {
   return {-std::atan2(d.y, flat) * Mathf::Rad2Deg, std::atan2(d.x, d.z) * Mathf::Rad2Deg};
 }
 
-Vector3 DirectionOf(Vector2 view) {
-  float p = view.x * Mathf::Deg2Rad, y = view.y * Mathf::Deg2Rad;
-  return {std::sin(y) * std::cos(p), -std::sin(p), std::cos(y) * std::cos(p)};
-}
 
 Vector3 CentreOf(TakeableObject* item) {
   if (Collider* c = item->GetCollider()) return c->GetBounds().center;

@@ -126,7 +126,7 @@ bool GameRun::Step() {
   if (Application::QuitRequested()) _over = true;
   if (_options.frames >= 0 && frame >= _options.frames) _over = true;
   if (!_options.screenshot.empty() && _windowOpen && _engine->GetSystem<WindowSystem>().ScreenshotDone()) _over = true;
-  if (_options.levels >= 0 && static_cast<long long>(_tracker->Results().size()) >= _options.levels) _over = true;
+  if (_options.levels >= 0 && _tracker->ClosedCount() >= _options.levels) _over = true;
   if (_options.bot != GameOptions::BotMode::None && _tracker->CurrentPhase() != LevelTracker::Phase::NoLevel &&
       _tracker->CurrentPhase() != LevelTracker::Phase::Ended && _tracker->LevelSeconds() > _options.levelTimeLimit) {
     char buf[160];

@@ -63,6 +63,10 @@ void LevelTracker::Update() {
   LevelManager* manager = taker ? taker->LevelManager.get() : nullptr;
   if (manager && manager != _manager) BeginLevel(manager);
   if (_phase == Phase::NoLevel) return;
+  if (_awaitingClose && !ShownPanel()) {
+    _awaitingClose = false;
+    ++_closed;
+  }
 
   bool down = Pointer::IsDown();
   if (!_started && down && !_pointerWasDown && !ShownPanel()) {
@@ -87,5 +91,6 @@ void LevelTracker::Update() {
     _ended = true;
     _current.money = static_cast<long long>(Wallet::Money());
     _results.push_back(_current);
+    _awaitingClose = true;
   }
 }

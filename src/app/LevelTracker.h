@@ -33,6 +33,9 @@ class LevelTracker {
   int LevelSerial() const { return _serial; }
 
   const std::vector<LevelResult>& Results() const { return _results; }
+  // Ended levels whose panel has since been closed (the next level, or the same one, is on
+  // its way).
+  int ClosedCount() const { return _closed; }
 
  private:
   void BeginLevel(LevelManager* manager);
@@ -46,6 +49,8 @@ class LevelTracker {
   bool _started = false;
   bool _ended = false;
   bool _pointerWasDown = false;
+  bool _awaitingClose = false;
+  int _closed = 0;
   LevelResult _current;
   std::set<const Enemy*> _dead;
   std::vector<LevelResult> _results;
