@@ -41,7 +41,6 @@ Vector2 ViewOf(Vector3 d) {
   return {-std::atan2(d.y, flat) * Mathf::Rad2Deg, std::atan2(d.x, d.z) * Mathf::Rad2Deg};
 }
 
-
 Vector3 CentreOf(TakeableObject* item) {
   if (Collider* c = item->GetCollider()) return c->GetBounds().center;
   return item->GetTransform()->Position();
@@ -62,7 +61,8 @@ bool Alive(const LevelTracker& tracker, Enemy* e) {
 
 // The first thing a ray from `origin` meets, passing through `skip` (the held item's own
 // object, which the controller moves out of the ray's way).
-bool FirstHit(Vector3 origin, Vector3 dir, const Transform* skip, RaycastHit& out, float maxDistance = Physics::Infinity) {
+bool FirstHit(Vector3 origin, Vector3 dir, const Transform* skip, RaycastHit& out,
+              float maxDistance = Physics::Infinity) {
   for (const RaycastHit& h : Physics::RaycastAll(origin, dir, maxDistance)) {
     if (skip && h.transform == skip) continue;
     out = h;
@@ -130,7 +130,8 @@ Vector2 Bot::PressPosition(Vector2 plannedDrag) const {
   for (int ring = 0; ring < 6; ++ring)
     for (int k = 0; k < 8; ++k) {
       float a = static_cast<float>(k) * Mathf::PI / 4;
-      Vector2 p(want.x + std::cos(a) * 40.0f * static_cast<float>(ring), want.y + std::sin(a) * 40.0f * static_cast<float>(ring));
+      Vector2 p(want.x + std::cos(a) * 40.0f * static_cast<float>(ring),
+                want.y + std::sin(a) * 40.0f * static_cast<float>(ring));
       SceneObject* top = es->RaycastTop(p);
       if (top && top->GetComponent<Taker>()) return p;
       if (ring == 0) break;

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "Bot.h"
-#include "BuiltinScenes.h"
 #include "LevelTracker.h"
 #include "flow/Progress.h"
 #include "platform/audio/AudioMixer.h"
@@ -21,6 +20,9 @@
 #include "platform/window/WindowSystem.h"
 
 namespace {
+// The scene the engine loads at launch; it holds GameSetup, which starts everything else.
+constexpr const char* StartSceneName = "Start";
+
 double WallSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -72,9 +74,8 @@ bool GameRun::Start(std::string& error) {
 
   AssetStore::SetDataRoot(_options.data);
   ProjectSettings::Reload();
+  // Every scene and template comes from the data folder.
   LevelData::Install(*_engine);
-  // Code-described content stands in only for what the data folder lacks.
-  InstallBuiltinContent(*_engine, _options.data);
 
   bool wantWindow = _options.window || !_options.screenshot.empty();
   if (wantWindow) {
@@ -130,7 +131,8 @@ bool GameRun::Step() {
   if (_options.bot != GameOptions::BotMode::None && _tracker->CurrentPhase() != LevelTracker::Phase::NoLevel &&
       _tracker->CurrentPhase() != LevelTracker::Phase::Ended && _tracker->LevelSeconds() > _options.levelTimeLimit) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "level %d did not end within %.0f seconds of game time", Progress::CurrentLevelIndex(), _options.levelTimeLimit);
+    std::snprintf(buf, sizeof buf, "level %d did not end within %.0f seconds of game time",
+                  Progress::CurrentLevelIndex(), _options.levelTimeLimit);
     _problem = buf;
     _over = true;
   }

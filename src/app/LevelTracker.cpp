@@ -28,9 +28,7 @@ BaseGameOverPanel* LevelTracker::ShownPanel() const {
   return nullptr;
 }
 
-double LevelTracker::LevelSeconds() const {
-  return Time::TimeSinceStart() - (_started ? _startTime : _loadTime);
-}
+double LevelTracker::LevelSeconds() const { return Time::TimeSinceStart() - (_started ? _startTime : _loadTime); }
 
 void LevelTracker::BeginLevel(LevelManager* manager) {
   Engine& e = Engine::Current();

@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
     for (; printed < run.Results().size(); ++printed)
       std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str()), std::fflush(stdout);
   }
-  for (; printed < run.Results().size(); ++printed) std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str());
+  for (; printed < run.Results().size(); ++printed)
+    std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str());
   run.Finish();
   if (!o.window) {
     int won = 0;
