@@ -1,8 +1,18 @@
 #include "slicing/PiecePhysics.h"
 
-// ADAPTER: the physics module (RigidBody, MeshCollider) is not on this branch yet. Until it
-// is merged, pieces get no collider and no body; only this file changes when it lands.
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+
 namespace piece_physics {
-void AddBody(SceneObject*, const std::shared_ptr<Mesh>&, Ref<RigidBody>&) {}
-void SetKinematic(RigidBody*, bool) {}
+void AddBody(SceneObject* object, const std::shared_ptr<Mesh>& mesh, Ref<RigidBody>& body) {
+  auto* collider = object->AddComponent<MeshCollider>();
+  collider->SetConvex(true);
+  collider->SetSharedMesh(mesh);
+  RigidBody* b = object->AddComponent<RigidBody>();
+  b->SetIsKinematic(true);
+  body.Reset(b);
+}
+void SetKinematic(RigidBody* body, bool kinematic) {
+  if (body) body->SetIsKinematic(kinematic);
+}
 }  // namespace piece_physics

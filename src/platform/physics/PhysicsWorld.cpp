@@ -1011,7 +1011,16 @@ void PhysicsWorld::Remove(Collider* c) {
   ColliderEntry* e = c->Entry();
   if (!e) return;
   w.EndTouchesOf(e);
+  BodyEntry* owner = e->owner;
   w.DetachCollider(*e);
+  // The body's shape may be this collider's (or a compound holding it), which goes with the
+  // entry: until the next sync rebuilds the body, it has no shape at all.
+  if (owner && owner->body && owner->body->getCollisionShape() != &owner->emptyShape) {
+    if (owner->inWorld && owner->body->getBroadphaseHandle())
+      w.world.getPairCache()->cleanProxyFromPairs(owner->body->getBroadphaseHandle(), &w.dispatcher);
+    owner->body->setCollisionShape(&owner->emptyShape);
+    owner->compound.reset();
+  }
   c->SetEntry(nullptr);
   EraseEntry(w.colliders, e);
   w.structureDirty = true;

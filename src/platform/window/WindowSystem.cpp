@@ -7,6 +7,8 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Outline.h"
+#include "platform/render/ParticleEffect.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
@@ -55,6 +57,23 @@ struct WindowSystem::Impl {
         gl.DrawMesh(*mesh, mesh->SubMeshCount() > 0 ? s : -1, model, c, tex, tex ? tex->Width() : 0,
                     tex ? tex->Height() : 0, tex && !tex->Pixels().empty() ? tex->Pixels().data() : nullptr);
       }
+    }
+    // Held items: their outline, drawn over the scene's depth so it reads through clutter.
+    for (Outline* o : e.FindAllActive<Outline>()) {
+      if (!o->Enabled() || !((mask >> o->GetObject()->Layer()) & 1u)) continue;
+      for (Renderer* r : o->GetComponentsInChildren<Renderer>()) {
+        const Mesh* mesh = r->DrawnMesh();
+        if (!mesh || !r->Enabled()) continue;
+        gl.DrawOutline(*mesh, r->GetTransform()->LocalToWorldMatrix(), o->OutlineColor(), o->OutlineWidth() * 0.01f);
+      }
+    }
+    std::vector<ParticleEffect::Particle> particles;
+    double now = Time::TimeSinceStart();
+    for (ParticleEffect* p : e.FindAllActive<ParticleEffect>()) {
+      if (!p->Enabled() || !((mask >> p->GetObject()->Layer()) & 1u)) continue;
+      particles.clear();
+      p->Sample(now, particles);
+      for (auto& q : particles) gl.DrawBillboard(q.position, q.size, q.color);
     }
     for (LineRenderer* l : e.FindAllActive<LineRenderer>()) {
       if (!l->Enabled() || l->PositionCount() < 2) continue;
