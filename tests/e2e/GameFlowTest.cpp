@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "enemies/DestroyableEntity.h"
+#include "enemies/Enemy.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "platform/core/Engine.h"
@@ -191,4 +193,27 @@ TEST_F(GameFlow, TheSameSeedPlaysTheSameGame) {
   ASSERT_EQ(a.rows.size(), 3u) << a.problem;
   EXPECT_EQ(a.table, b.table);
   EXPECT_EQ(a.hash, b.hash);
+}
+
+TEST_F(GameFlow, HitsShatterTheArmourOnEnemiesLimbs) {
+  StoreLevel(5);
+  GameRun run(Options(GameOptions::BotMode::Play, 1));
+  std::string error;
+  ASSERT_TRUE(run.Start(error)) << error;
+  while (run.Results().empty() && run.Step()) {
+  }
+  ASSERT_EQ(run.Results().size(), 1u) << run.Problem();
+  ASSERT_EQ(run.Results()[0].scene, "Level06");
+  int pieces = 0, shattered = 0;
+  for (Enemy* enemy : run.GetEngine().FindAllActive<Enemy>()) {
+    // A shattered piece's own object goes inactive; its fragments take its place.
+    std::vector<DestroyableEntity*> armour;
+    enemy->GetObject()->GetComponentsInChildren<DestroyableEntity>(armour, true);
+    for (DestroyableEntity* d : armour) {
+      ++pieces;
+      shattered += d->Destroyed() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(pieces, 4);  // two armoured enemies, a helmet and a shield each
+  EXPECT_GE(shattered, 2);
 }
