@@ -142,6 +142,21 @@ void MeshCollider::SetConvex(bool c) {
   return b;
 }
 
+std::vector<Vector3> MeshCollider::HullPoints() const {
+  ColliderEntry* e = Entry();
+  if (!e) return {};
+  if (e->pendingResolve) Engine::Current().GetSystem<PhysicsWorld>().Sync();
+  auto* hull = dynamic_cast<const btConvexHullShape*>(e->shape.get());
+  if (!hull) return {};
+  std::vector<Vector3> out;
+  out.reserve(static_cast<size_t>(hull->getNumPoints()));
+  for (int i = 0; i < hull->getNumPoints(); ++i) {
+    const btVector3& p = hull->getUnscaledPoints()[i];
+    out.emplace_back(p.x(), p.y(), p.z());
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hull points
 
