@@ -2,6 +2,7 @@
 // Shared by the audio tests: tones made in code, and a fixture that records the mix of a
 // headless run and measures what was heard.
 
+#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +35,7 @@ class RecordedTest : public EngineTest {
   void StartRecording() {
     MakeScene();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    _path = (std::filesystem::path(::testing::TempDir()) /
-             (std::string(info->test_suite_name()) + "_" + info->name() + ".wav"))
-                .string();
+    _path = TestTempPath(std::string(info->test_suite_name()) + "_" + info->name() + ".wav").string();
     std::replace(_path.begin() + static_cast<long>(_path.rfind('/') + 1), _path.end(), '/', '_');
     ASSERT_TRUE(engine->GetSystem<AudioMixer>().RecordTo(_path));
   }

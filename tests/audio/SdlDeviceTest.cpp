@@ -1,3 +1,4 @@
+#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +12,7 @@
 
 // The window's output path, through SDL's file-writing driver so no sound card is needed.
 TEST(SdlDevice, TheMixReachesTheDevice) {
-  const std::string raw = (std::filesystem::path(::testing::TempDir()) / "sdl_device_test.raw").string();
+  const std::string raw = (TestTempPath("sdl_device_test.raw")).string();
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   {

@@ -1,3 +1,4 @@
+#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -173,7 +174,7 @@ class WavAssets : public EngineTest {};
 
 TEST_F(WavAssets, TheAssetStoreLoadsClipsAndReportsBrokenOnes) {
   namespace fs = std::filesystem;
-  fs::path root = fs::path(::testing::TempDir()) / "wav_assets_root";
+  fs::path root = TestTempPath("wav_assets_root");
   fs::create_directories(root / "sounds");
   Bytes good = MakeWav({1, 1, 22050, 16, Pcm16(std::vector<int16_t>(22050, 1000))});
   std::ofstream(root / "sounds/ok.wav", std::ios::binary)

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh engine with the level-data loader installed over a fixture folder.
 
+#include "kit/TempPath.h"
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +26,7 @@ class DataTest : public EngineTest {
   }
   // A new empty folder under the test temp dir, removed by the caller's scope.
   static std::filesystem::path TempFolder(const std::string& name) {
-    auto dir = std::filesystem::path(::testing::TempDir()) / ("data_" + name);
+    auto dir = TestTempPath("data_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -43,12 +43,12 @@ TEST_F(Bodies, ForceModesChangeVelocityAsPhysicsSays) {
     Vector3 expectedDelta;  // after one step
   };
   const Case cases[] = {
-      {ForceMode::Impulse, 2, {6, 0, 0}, {3, 0, 0}},           // J / m
+      {ForceMode::Impulse, 2, {6, 0, 0}, {3, 0, 0}},  // J / m
       {ForceMode::Impulse, 0.5f, {0, 0, 1}, {0, 0, 2}},
-      {ForceMode::VelocityChange, 2, {6, 0, 0}, {6, 0, 0}},    // mass ignored
+      {ForceMode::VelocityChange, 2, {6, 0, 0}, {6, 0, 0}},  // mass ignored
       {ForceMode::VelocityChange, 40, {0, -1, 0}, {0, -1, 0}},
-      {ForceMode::Force, 2, {100, 0, 0}, {1, 0, 0}},           // F / m * dt
-      {ForceMode::Acceleration, 5, {0, 50, 0}, {0, 1, 0}},     // a * dt
+      {ForceMode::Force, 2, {100, 0, 0}, {1, 0, 0}},        // F / m * dt
+      {ForceMode::Acceleration, 5, {0, 50, 0}, {0, 1, 0}},  // a * dt
   };
   for (const Case& c : cases) {
     SceneObject* o = Ball("B", {0, 0, 0}, 0.5f, c.mass);

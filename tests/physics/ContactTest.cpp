@@ -70,13 +70,23 @@ TEST_F(Contacts, ThrownItemDoesNotPassThroughThinTargets) {
   }
 }
 
-TEST_F(Contacts, RestingContactBeginsOnceAndEndsWhenLifted) {
+TEST_F(Contacts, LastingContactBeginsOnceAndEndsWhenLifted) {
   Floor();
   SceneObject* box = Box("Box", {0, 0.6f, 0}, {1, 1, 1}, 1);
   auto* log = box->AddComponent<ContactLog>();
-  Step(200);  // settles and sleeps
-  EXPECT_EQ(log->Count("begin"), 1);
-  EXPECT_EQ(log->Count("end"), 0);
+  // Rolling and sliding keep the solver busy; their contact must not flicker.
+  SceneObject* ball = Ball("Ball", {0, 0.5f, 5}, 0.5f, 1);
+  auto* ballLog = ball->AddComponent<ContactLog>();
+  Body(ball)->SetVelocity({2, 0, 0});
+  SceneObject* slider = Box("Slider", {0, 0.5f, -5}, {1, 1, 1}, 1);
+  auto* sliderLog = slider->AddComponent<ContactLog>();
+  Body(slider)->SetVelocity({3, 0, 0});
+  Step(200);  // the box settles and sleeps
+  for (ContactLog* l : {log, ballLog, sliderLog}) {
+    EXPECT_EQ(l->Count("begin"), 1) << l->GetObject()->Name();
+    EXPECT_EQ(l->Count("end"), 0) << l->GetObject()->Name();
+  }
+  EXPECT_GT(ball->GetTransform()->Position().x, 5);
   Body(box)->SetVelocity({0, 5, 0});
   Step(10);
   EXPECT_EQ(log->Count("end"), 1);

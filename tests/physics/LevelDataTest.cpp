@@ -82,7 +82,8 @@ Component* Load(SceneObject* o, const std::string& type, const std::map<std::str
 TEST_F(LevelData, ComponentsAreConfiguredByName) {
   SceneObject* o = SceneObject::Create("Limb");
   auto* box = static_cast<BoxCollider*>(
-      Load(o, "BoxCollider", {{"size", Value::Vec(1, 2, 3)}, {"center", Value::Vec(0, 1, 0)}, {"isTrigger", Value::Bool(false)}}));
+      Load(o, "BoxCollider",
+           {{"size", Value::Vec(1, 2, 3)}, {"center", Value::Vec(0, 1, 0)}, {"isTrigger", Value::Bool(false)}}));
   auto* rb = static_cast<RigidBody*>(Load(o, "RigidBody",
                                           {{"mass", Value::Num(4)},
                                            {"drag", Value::Num(0.5)},
@@ -94,7 +95,8 @@ TEST_F(LevelData, ComponentsAreConfiguredByName) {
   SceneObject* other = SceneObject::Create("Other");
   auto* sphere = static_cast<SphereCollider*>(Load(other, "SphereCollider", {{"radius", Value::Num(0.3)}}));
   auto* cap = static_cast<CapsuleCollider*>(
-      Load(other, "CapsuleCollider", {{"radius", Value::Num(0.2)}, {"height", Value::Num(1.5)}, {"direction", Value::Num(2)}}));
+      Load(other, "CapsuleCollider",
+           {{"radius", Value::Num(0.2)}, {"height", Value::Num(1.5)}, {"direction", Value::Num(2)}}));
   auto* mesh = static_cast<MeshCollider*>(Load(other, "MeshCollider", {{"convex", Value::Bool(false)}}));
   auto* joint = static_cast<CharacterJoint*>(Load(o, "CharacterJoint",
                                                   {{"anchor", Value::Vec(0, 0.5f, 0)},

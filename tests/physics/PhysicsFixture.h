@@ -71,8 +71,12 @@ class ContactLog : public Behaviour {
   void OnContactEnd(const Collision& c) override {
     entries.push_back({"end", c.object ? c.object->Name() : "", c.relativeVelocity, {}, {}, c.ContactCount(), c.id});
   }
-  void OnTriggerEnter(Collider* other) override { entries.push_back({"enter", other->GetObject()->Name(), {}, {}, {}, 0, 0}); }
-  void OnTriggerExit(Collider* other) override { entries.push_back({"exit", other->GetObject()->Name(), {}, {}, {}, 0, 0}); }
+  void OnTriggerEnter(Collider* other) override {
+    entries.push_back({"enter", other->GetObject()->Name(), {}, {}, {}, 0, 0});
+  }
+  void OnTriggerExit(Collider* other) override {
+    entries.push_back({"exit", other->GetObject()->Name(), {}, {}, {}, 0, 0});
+  }
 
   int Count(const std::string& kind) const {
     int n = 0;

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "PhysicsFixture.h"
+#include "platform/data/ProjectSettings.h"
 
 namespace {
 using Queries = PhysicsTest;
 
-std::string HitName(Vector3 origin, Vector3 dir, float max = Physics::Infinity, int mask = Physics::DefaultRaycastLayers,
+std::string HitName(Vector3 origin, Vector3 dir, float max = Physics::Infinity,
+                    int mask = Physics::DefaultRaycastLayers,
                     QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) {
   RaycastHit hit;
   if (!Physics::Raycast(origin, dir, hit, max, mask, q)) return "";
@@ -135,4 +137,18 @@ TEST_F(Queries, BoundsAreTheWorldBoxOfTheCollider) {
   EXPECT_TRUE(b.size() == Vector3(4, 2, 2));
   box->SetEnabled(false);
   EXPECT_TRUE(box->GetBounds().size() == Vector3());
+}
+
+TEST_F(Queries, ProjectSettingsSeedTheWorld) {
+  ProjectSettings settings;
+  settings.SetCollides(8, 9, false);
+  settings.queriesHitTriggers = false;
+  ProjectSettings::SetCurrent(settings);
+  SceneObject* zone = Box("Zone", {0, 0, 5}, {2, 2, 2});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 8));
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  Physics::SetQueriesHitTriggers(true);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
 }

@@ -25,7 +25,9 @@ REGISTER_COMPONENT(SphereCollider, "SphereCollider");
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
   ReflectCollider(t);
-  t.Field("radius", &CapsuleCollider::_radius).Field("height", &CapsuleCollider::_height).Field("direction", &CapsuleCollider::_direction);
+  t.Field("radius", &CapsuleCollider::_radius)
+      .Field("height", &CapsuleCollider::_height)
+      .Field("direction", &CapsuleCollider::_direction);
 }
 REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider");
 

@@ -14,7 +14,9 @@ void CharacterJoint::Reflect(TypeBuilder<CharacterJoint>& t) {
 }
 REGISTER_COMPONENT(CharacterJoint, "CharacterJoint");
 
-void JointLimits::Reflect(RecordBuilder<JointLimits>& t) { t.Field("min", &JointLimits::min).Field("max", &JointLimits::max); }
+void JointLimits::Reflect(RecordBuilder<JointLimits>& t) {
+  t.Field("min", &JointLimits::min).Field("max", &JointLimits::max);
+}
 
 void HingeJoint::Reflect(TypeBuilder<HingeJoint>& t) {
   ReflectJoint(t);

@@ -33,6 +33,12 @@ struct Node {
   uint32_t id = 0;
   BodyEntry* body = nullptr;          // the body the object is or belongs to
   ColliderEntry* collider = nullptr;  // a collider's own object (static or trigger)
+  // Read by the pair rules for every pair in every step, so kept here: the layer is
+  // refreshed before each step, the flags whenever they change.
+  uint8_t layer = 0;
+  bool collides = true;
+  bool dynamic = false;  // belongs to a body that is not kinematic
+  bool trigger = false;
 };
 
 struct ColliderEntry {
@@ -113,6 +119,7 @@ struct Touch {
   ColliderEntry* b = nullptr;
   unsigned long long episode = 0;
   bool trigger = false;
+  const btPersistentManifold* manifold = nullptr;  // while collecting only
 };
 
 // Two objects near each other but not yet touching, with their velocities when that began:
@@ -156,7 +163,7 @@ struct WorldImpl {
 
   std::vector<Touch> touching;  // sorted by key
   std::vector<Touch> nextTouching;
-  std::vector<const btPersistentManifold*> nextManifolds;  // parallel to nextTouching
+  std::vector<Touch> merged;
   std::vector<Approach> approaching;  // sorted by key
   std::vector<Approach> nextApproaching;
   std::vector<PendingEvent> pending;
@@ -170,6 +177,7 @@ struct WorldImpl {
   void BuildShape(ColliderEntry& c);
   void RebuildBody(BodyEntry& b);
   void ApplyBodySettings(BodyEntry& b);
+  void RefreshFlags(BodyEntry& b);
   void BuildJoint(JointEntry& j);
   void DropConstraint(JointEntry& j);
   void AddBodyToWorld(BodyEntry& b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/data/ProjectSettings.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/render/Mesh.h"
 
@@ -37,7 +38,7 @@ WorldImpl::WorldImpl() {
   world.setGravity(gravity);
   world.setForceUpdateAllAabbs(false);
   world.getPairCache()->setOverlapFilterCallback(&filter);
-  if (Engine::HasCurrent()) fixedDt = Engine::Current().Options().fixedStep;
+  if (Engine::HasCurrent()) fixedDt = Engine::Current().TimeData().fixedDelta;
 }
 
 WorldImpl::~WorldImpl() {
@@ -84,29 +85,27 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
   return true;
 }
 
-static bool NodeCollides(const Node* n) {
-  if (n->body && !n->body->component->DetectCollisions()) return false;
-  if (!n->collider && n->body && n->body->solids.empty()) return false;
-  return true;
-}
-
-static int NodeLayer(const Node* n) {
-  return n->collider ? n->collider->object->Layer() : n->body->object->Layer();
-}
-
 bool WorldImpl::PairWanted(const btCollisionObject* oa, const btCollisionObject* ob) const {
   const Node* a = NodeOf(oa);
   const Node* b = NodeOf(ob);
   if (!a || !b) return true;
   if (a->body == b->body) return false;
-  if (!NodeCollides(a) || !NodeCollides(b)) return false;
-  if (!((layerMasks[static_cast<size_t>(NodeLayer(a))] >> NodeLayer(b)) & 1u)) return false;
-  bool dynA = a->body && !a->body->component->IsKinematic();
-  bool dynB = b->body && !b->body->component->IsKinematic();
-  if (dynA || dynB) return true;
+  if (!a->collides || !b->collides) return false;
+  if (!((layerMasks[a->layer] >> b->layer) & 1u)) return false;
+  if (a->dynamic || b->dynamic) return true;
   // Between kinematic and static things only triggers report, and one side must be a body.
-  bool trig = (a->collider && a->collider->trigger) || (b->collider && b->collider->trigger);
-  return trig && (a->body || b->body);
+  return (a->trigger || b->trigger) && (a->body || b->body);
+}
+
+void WorldImpl::RefreshFlags(BodyEntry& b) {
+  bool collides = b.component->DetectCollisions();
+  bool dynamic = !b.component->IsKinematic();
+  b.node.collides = collides && !b.solids.empty();
+  b.node.dynamic = dynamic;
+  for (ColliderEntry* c : b.triggers) {
+    c->node.collides = collides;
+    c->node.dynamic = dynamic;
+  }
 }
 
 bool WorldImpl::ColliderVisible(const ColliderEntry* c, int layerMask, bool hitTriggers) const {
@@ -203,6 +202,10 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   c.object3d->setWorldTransform(ColliderPose(c));
   c.node.body = c.owner;
   c.node.collider = &c;
+  c.node.layer = static_cast<uint8_t>(c.object->Layer());
+  c.node.trigger = c.trigger;
+  c.node.collides = !c.owner || c.owner->component->DetectCollisions();
+  c.node.dynamic = c.owner && !c.owner->component->IsKinematic();
   c.object3d->setUserPointer(&c.node);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -298,6 +301,12 @@ void WorldImpl::RebuildBody(BodyEntry& b) {
 
 void WorldImpl::ApplyBodySettings(BodyEntry& b) {
   if (!b.body) return;
+  // A body waiting for its shape may still point at a removed collider's: the rebuild at
+  // the next sync applies everything.
+  if (b.shapeDirty && b.inWorld) {
+    structureDirty = true;
+    return;
+  }
   RigidBody* rb = b.component;
   btRigidBody* body = b.body.get();
   bool kinematic = rb->IsKinematic();
@@ -354,6 +363,7 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
     body->setCcdSweptSphereRadius(0);
   }
   body->setSleepingThresholds(kLinearSleep, kAngularSleep);
+  RefreshFlags(b);
 }
 
 void WorldImpl::DropConstraint(JointEntry& j) {
@@ -530,7 +540,8 @@ void WorldImpl::Sync() {
       writeOrder.push_back(b.get());
     }
     // Parents before children: a parent's write moves its children's world poses.
-    std::stable_sort(writeOrder.begin(), writeOrder.end(), [](BodyEntry* x, BodyEntry* y) { return x->depth < y->depth; });
+    std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                     [](BodyEntry* x, BodyEntry* y) { return x->depth < y->depth; });
   }
 }
 
@@ -617,10 +628,12 @@ void WorldImpl::PreStep(float dt) {
     }
     b.activeBefore = body->isActive();
     b.preVelocity = body->getLinearVelocity();
+    b.node.layer = static_cast<uint8_t>(b.object->Layer());
   }
   for (auto& c : colliders) {
-    if (!c->owner || !c->object3d) continue;
-    c->object3d->setWorldTransform(ColliderPose(*c));
+    if (!c->object3d) continue;
+    c->node.layer = static_cast<uint8_t>(c->object->Layer());
+    if (c->owner) c->object3d->setWorldTransform(ColliderPose(*c));
   }
   for (auto& j : joints) {
     if (!j->constraint) continue;
@@ -701,7 +714,6 @@ PendingEvent WorldImpl::MakeEvent(PendingEvent::Kind kind, ColliderEntry* a, Col
 
 void WorldImpl::CollectContacts() {
   nextTouching.clear();
-  nextManifolds.clear();
   nextApproaching.clear();
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -738,8 +750,8 @@ void WorldImpl::CollectContacts() {
       touches = it != touching.end() && it->key == t.key;
     }
     if (touches) {
+      t.manifold = m;
       nextTouching.push_back(t);
-      nextManifolds.push_back(m);
     } else {
       Approach ap;
       ap.key = PairKey(n0->id, n1->id);
@@ -755,20 +767,11 @@ void WorldImpl::CollectContacts() {
       nextApproaching.push_back(ap);
     }
   }
-  // Sort by key; of several manifolds of one pair the first found stands for it.
-  std::vector<size_t> order(nextTouching.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t x, size_t y) { return nextTouching[x].key < nextTouching[y].key; });
-  std::vector<Touch> merged;
-  merged.reserve(order.size());
-  std::vector<const btPersistentManifold*> mergedManifolds;
-  mergedManifolds.reserve(order.size());
-  for (size_t i : order) {
-    if (!merged.empty() && merged.back().key == nextTouching[i].key) continue;
-    merged.push_back(nextTouching[i]);
-    mergedManifolds.push_back(nextManifolds[i]);
-  }
+  // Sort by key; of several manifolds of one pair the first after sorting stands for it.
+  std::sort(nextTouching.begin(), nextTouching.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  merged.clear();
+  for (const Touch& t : nextTouching)
+    if (merged.empty() || merged.back().key != t.key) merged.push_back(t);
   // Diff against the previous step.
   size_t pi = 0;
   std::vector<PendingEvent> begins, ends;
@@ -795,7 +798,7 @@ void WorldImpl::CollectContacts() {
       continue;
     }
     // Velocities at impact: from before the approach began, else from before this step.
-    const btPersistentManifold* m = mergedManifolds[i];
+    const btPersistentManifold* m = t.manifold;
     const Node* n0 = NodeOf(m->getBody0());
     const Node* n1 = NodeOf(m->getBody1());
     btVector3 v0 = VelocityOf(n0), v1 = VelocityOf(n1);
@@ -812,8 +815,8 @@ void WorldImpl::CollectContacts() {
   }
   while (pi < touching.size()) {
     Touch& old = touching[pi++];
-    ends.push_back(MakeEvent(old.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd, old.a, old.b,
-                             nullptr, false, btVector3(0, 0, 0), btVector3(0, 0, 0), old.episode));
+    ends.push_back(MakeEvent(old.trigger ? PendingEvent::TriggerExit : PendingEvent::ContactEnd, old.a, old.b, nullptr,
+                             false, btVector3(0, 0, 0), btVector3(0, 0, 0), old.episode));
   }
   touching.swap(merged);
   std::sort(nextApproaching.begin(), nextApproaching.end(),
@@ -893,12 +896,23 @@ using namespace physics_detail;
 // ---------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<WorldImpl>()) {}
+PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<WorldImpl>()) {
+  // The project's layer matrix and trigger setting; game code may change them afterwards.
+  const ProjectSettings& settings = ProjectSettings::Current();
+  std::array<uint32_t, 32> rows;
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = settings.collisionRows[i];
+  _impl->layerMasks = rows;
+  _impl->queriesHitTriggers = settings.queriesHitTriggers;
+}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::FixedStep(float dt) {
   WorldImpl& w = *_impl;
-  w.fixedDt = dt;
+  if (dt != w.fixedDt) {
+    // Damping is converted for the step length.
+    w.fixedDt = dt;
+    for (auto& b : w.bodies) w.ApplyBodySettings(*b);
+  }
   w.PreStep(dt);
   w.world.stepSimulation(dt, 0, dt);
   w.PostStep();
@@ -999,7 +1013,16 @@ void PhysicsWorld::Remove(Collider* c) {
   ColliderEntry* e = c->Entry();
   if (!e) return;
   w.EndTouchesOf(e);
+  BodyEntry* owner = e->owner;
   w.DetachCollider(*e);
+  // The body's shape may be this collider's (or a compound holding it), which goes with the
+  // entry: until the next sync rebuilds the body, it has no shape at all.
+  if (owner && owner->body && owner->body->getCollisionShape() != &owner->emptyShape) {
+    if (owner->inWorld && owner->body->getBroadphaseHandle())
+      w.world.getPairCache()->cleanProxyFromPairs(owner->body->getBroadphaseHandle(), &w.dispatcher);
+    owner->body->setCollisionShape(&owner->emptyShape);
+    owner->compound.reset();
+  }
   c->SetEntry(nullptr);
   EraseEntry(w.colliders, e);
   w.structureDirty = true;

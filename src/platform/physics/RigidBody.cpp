@@ -69,6 +69,8 @@ void RigidBody::SetIsKinematic(bool k) {
 void RigidBody::SetDetectCollisions(bool d) {
   _detectCollisions = d;
   if (btRigidBody* b = Native(this)) b->activate(true);
+  if (BodyEntry* e = _entry)
+    if (WorldImpl* w = FindWorld()) w->RefreshFlags(*e);
 }
 void RigidBody::SetConstraints(RigidbodyConstraints c) {
   _constraints = c;
@@ -158,10 +160,18 @@ void RigidBody::AddForce(Vector3 force, ForceMode mode) {
   }
   btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: b->applyCentralForce(f); break;
-    case ForceMode::Acceleration: b->applyCentralForce(f * _mass); break;
-    case ForceMode::Impulse: b->setLinearVelocity(b->getLinearVelocity() + f * b->getInvMass() * b->getLinearFactor()); break;
-    case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + f * b->getLinearFactor()); break;
+    case ForceMode::Force:
+      b->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      b->applyCentralForce(f * _mass);
+      break;
+    case ForceMode::Impulse:
+      b->setLinearVelocity(b->getLinearVelocity() + f * b->getInvMass() * b->getLinearFactor());
+      break;
+    case ForceMode::VelocityChange:
+      b->setLinearVelocity(b->getLinearVelocity() + f * b->getLinearFactor());
+      break;
   }
   b->activate();
 }
@@ -176,10 +186,18 @@ void RigidBody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mo
   btVector3 f = ToBt(force);
   btVector3 rel = ToBt(position) - b->getCenterOfMassPosition();
   switch (mode) {
-    case ForceMode::Force: b->applyForce(f, rel); break;
-    case ForceMode::Acceleration: b->applyForce(f * _mass, rel); break;
-    case ForceMode::Impulse: b->applyImpulse(f, rel); break;
-    case ForceMode::VelocityChange: b->applyImpulse(f * _mass, rel); break;
+    case ForceMode::Force:
+      b->applyForce(f, rel);
+      break;
+    case ForceMode::Acceleration:
+      b->applyForce(f * _mass, rel);
+      break;
+    case ForceMode::Impulse:
+      b->applyImpulse(f, rel);
+      break;
+    case ForceMode::VelocityChange:
+      b->applyImpulse(f * _mass, rel);
+      break;
   }
   b->activate();
 }
@@ -194,15 +212,21 @@ void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
   btVector3 t = ToBt(torque);
   const btMatrix3x3& invI = b->getInvInertiaTensorWorld();
   switch (mode) {
-    case ForceMode::Force: b->applyTorque(t); break;
+    case ForceMode::Force:
+      b->applyTorque(t);
+      break;
     case ForceMode::Acceleration: {
       // Torque that gives this angular acceleration: I * alpha.
       btScalar det = invI.determinant();
       if (btFabs(det) > SIMD_EPSILON) b->applyTorque(invI.inverse() * t);
       break;
     }
-    case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
-    case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + t * b->getAngularFactor()); break;
+    case ForceMode::Impulse:
+      b->applyTorqueImpulse(t);
+      break;
+    case ForceMode::VelocityChange:
+      b->setAngularVelocity(b->getAngularVelocity() + t * b->getAngularFactor());
+      break;
   }
   b->activate();
 }

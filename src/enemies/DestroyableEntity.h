@@ -1,0 +1,43 @@
+#pragma once
+// A piece of scenery, or a piece fixed to a limb, that shatters once: its collider goes, the
+// mesh slicer beside its renderer replaces it by loose pieces that are thrown with an
+// impulse, and the entities connected to it shatter too, at half the impulse each link.
+
+#include <vector>
+
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Physics.h"
+
+class Collider;
+class Renderer;
+
+class DestroyableEntity : public Behaviour {
+ public:
+  static void Reflect(TypeBuilder<DestroyableEntity>& t);
+
+  // Shatters the entity unless it already has; every piece gets the impulse `force`.
+  void TryToDestroy(Vector3 force);
+  // Shatters it with an impulse away from the explosion centre, falling off linearly to zero
+  // at the radius (outside it the pieces get no impulse).
+  void ExplosionDestroy(float force, Vector3 position, float radius);
+
+  bool Destroyed() const { return _destroyed; }
+  Renderer* GetMeshRenderer() const { return _meshRenderer.Get(); }
+  void SetMeshRenderer(Renderer* r);
+  void SetCollider(::Collider* c);
+  const std::vector<Ref<DestroyableEntity>>& ConnectedEntities() const { return _connectedEntities; }
+  void SetConnectedEntities(std::vector<Ref<DestroyableEntity>> e) { _connectedEntities = std::move(e); }
+
+  void OnCreate() override;
+  // Any item that touches the entity shatters it, however gently.
+  void OnContactBegin(const Collision& c) override;
+
+ private:
+  float CalculateExplosionValue(Vector3 aSource, Vector3 aTarget, float aRange) const;
+
+  Ref<Renderer> _meshRenderer;
+  Ref<::Collider> _collider;
+  std::vector<Ref<DestroyableEntity>> _connectedEntities;
+  bool _destroyed = false;
+};

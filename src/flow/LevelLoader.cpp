@@ -1,0 +1,54 @@
+#include "flow/LevelLoader.h"
+
+#include "flow/Progress.h"
+#include "flow/SceneLoader.h"
+#include "grab/Taker.h"
+#include "platform/core/Engine.h"
+
+void LevelLoader::Start() { LoadLevelFromProgress(); }
+
+void LevelLoader::RestartLevel() { LoadLevelFromProgress(); }
+
+void LevelLoader::LoadNext() {
+  Progress::SetCurrentLevelIndex(Progress::CurrentLevelIndex() + 1);
+  LoadLevelFromProgress();
+}
+
+void LevelLoader::LoadLevelFromProgress() {
+  if (!_sceneSeqence) {
+    Log::Error("LevelLoader on " + GetObject()->Path() + ": _sceneSeqence: no level sequence set; no level loaded");
+    return;
+  }
+  for (;;) {
+    int32_t index = Progress::CurrentLevelIndex();
+    std::optional<std::string> name;
+    if (_sceneSeqence->GetSceneNameAt(index, name)) {
+      Callback<> onLoaded;
+      if (Taker* taker = Engine::Current().FindFirstActive<Taker>()) {
+        // Bound now, to the controller found now; it may be gone by the time the load ends.
+        Ref<Taker> ref(taker);
+        onLoaded = Callback<>([ref] {
+          if (ref) ref->Init();
+        });
+      } else {
+        Log::Error("LevelLoader: no active Taker among the loaded scenes; " + *name + " loads without a level start");
+      }
+      SceneLoader::Instance()->LoadGameScene(*name, onLoaded);
+      return;
+    }
+    // Wrapping to the first level needs a first level: stop rather than try index 0 forever.
+    if (index == 0) {
+      std::string asset = _sceneSeqence->AssetPath().empty() ? "the level sequence" : _sceneSeqence->AssetPath();
+      Log::Error(asset + ": _sceneNames[0]: no scene at index 0; no level loaded");
+      return;
+    }
+    Progress::SetCurrentLevelIndex(0);
+  }
+}
+
+void LevelLoader::Reflect(TypeBuilder<LevelLoader>& t) {
+  t.Field("_sceneSeqence", &LevelLoader::_sceneSeqence)
+      .Method("RestartLevel", &LevelLoader::RestartLevel)
+      .Method("LoadNext", &LevelLoader::LoadNext);
+}
+REGISTER_COMPONENT(LevelLoader, "LevelLoader");

@@ -1,0 +1,82 @@
+#include "flow/LevelManager.h"
+
+#include <algorithm>
+
+#include "enemies/Enemy.h"
+#include "foundation/IGameOverPresenter.h"
+#include "grab/TakeableObject.h"
+#include "grab/Taker.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/RigidBody.h"
+#include "services/analytics/AnalyticsService.h"
+#include "ui/UIManager.h"
+
+using Services::Analytics::AnalyticsService;
+
+LevelManager::ItemInfo::ItemInfo(TakeableObject* item)
+    : Item(item), _startPosition(item->GetTransform()->Position()), _startRotation(item->GetTransform()->Rotation()) {}
+
+bool LevelManager::ItemInfo::TryToRestore() {
+  TakeableObject* item = Item.Get();
+  if (!item || !item->WasTaken()) return false;
+  item->GetObject()->SetActive(true);
+  if (RigidBody* body = item->GetRigidbody()) {
+    body->SetVelocity(Vector3::zero());
+    body->SetAngularVelocity(Vector3::zero());
+  }
+  item->GetTransform()->SetPositionAndRotation(_startPosition, _startRotation);
+  item->ResetTaken();
+  return true;
+}
+
+LevelManager::LevelManager() {
+  for (Enemy* enemy : engine().FindAllActive<Enemy>()) _enemies.emplace_back(enemy);
+  for (TakeableObject* item : engine().FindAllActive<TakeableObject>()) _items.emplace_back(item);
+}
+
+LevelManager::~LevelManager() {
+  for (const Ref<Enemy>& enemy : _enemies)
+    if (enemy) enemy->DeathEvent.Unsubscribe(this, &LevelManager::OnEnemyDied);
+  for (const ItemInfo& info : _items)
+    if (info.Item) info.Item->Disabling.Unsubscribe(this, &LevelManager::OnTakeableDestroyed);
+}
+
+void LevelManager::Prepare() {
+  for (const Ref<Enemy>& enemy : _enemies) enemy->DeathEvent.Subscribe(this, &LevelManager::OnEnemyDied);
+  for (const ItemInfo& info : _items) info.Item->Disabling.Subscribe(this, &LevelManager::OnTakeableDestroyed);
+}
+
+void LevelManager::Start() {
+  // An enemy that fell before the start dies inside StartMove and leaves the list: walk a copy.
+  const std::vector<Ref<Enemy>> enemies = _enemies;
+  for (const Ref<Enemy>& enemy : enemies)
+    if (enemy) enemy->StartMove();
+  AnalyticsService::Instance()->LogEvent("Level_Started");
+}
+
+void LevelManager::OnEnemyDied(Enemy* enemy) {
+  enemy->DeathEvent.Unsubscribe(this, &LevelManager::OnEnemyDied);
+  auto it = std::find_if(_enemies.begin(), _enemies.end(), [enemy](const Ref<Enemy>& e) { return e.Get() == enemy; });
+  if (it == _enemies.end()) return;
+  _enemies.erase(it);
+  if (!_enemies.empty()) return;
+  if (UIManager* ui = engine().FindFirstActive<UIManager>())
+    ui->WinPanel()->Show();
+  else
+    Log::Error("LevelManager: no UIManager among the loaded scenes for the win panel");
+  AnalyticsService::Instance()->LogEvent("Level_Completed");
+}
+
+void LevelManager::OnTakeableDestroyed(TakeableObject* takeable) {
+  takeable->Disabling.Unsubscribe(this, &LevelManager::OnTakeableDestroyed);
+}
+
+void LevelManager::RestoreItems() {
+  if (Taker* taker = engine().FindFirstActive<Taker>()) taker->ResetTakenData();
+  for (ItemInfo& info : _items) {
+    if (!info.TryToRestore()) continue;
+    // Never twice: an item restored while still listened to keeps one subscription.
+    info.Item->Disabling.Unsubscribe(this, &LevelManager::OnTakeableDestroyed);
+    info.Item->Disabling.Subscribe(this, &LevelManager::OnTakeableDestroyed);
+  }
+}

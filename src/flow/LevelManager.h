@@ -1,0 +1,54 @@
+#pragma once
+// The state of the level being played: the enemies still alive and where each takeable item
+// lay when the level was loaded. Built by the controller once a level scene has loaded,
+// prepared at once, started on the player's first touch; it shows the win panel when the
+// last enemy has died and can put taken items back.
+
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+
+class Enemy;
+class TakeableObject;
+
+class LevelManager {
+ public:
+  class ItemInfo {
+   public:
+    explicit ItemInfo(TakeableObject* item);
+    // Back to where the item lay, at rest and untaken; false (nothing changed) for an item
+    // that was never taken.
+    bool TryToRestore();
+
+    Ref<TakeableObject> Item;
+
+   private:
+    Vector3 _startPosition;
+    Quaternion _startRotation;
+  };
+
+  // Census of the active enemies and takeable items among the loaded scenes.
+  LevelManager();
+  // Drops the subscriptions it still holds: the enemies and items may outlive it.
+  ~LevelManager();
+  LevelManager(const LevelManager&) = delete;
+  LevelManager& operator=(const LevelManager&) = delete;
+
+  // Listens to the enemies' deaths and the items' disabling.
+  void Prepare();
+  // Sets every enemy running, then reports "Level_Started".
+  void Start();
+  // Lets the controller drop what it holds, then puts every taken item back.
+  void RestoreItems();
+
+  const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
+  const std::vector<ItemInfo>& Items() const { return _items; }
+
+ private:
+  void OnEnemyDied(Enemy* enemy);
+  void OnTakeableDestroyed(TakeableObject* takeable);
+
+  std::vector<Ref<Enemy>> _enemies;
+  std::vector<ItemInfo> _items;
+};

@@ -1,0 +1,24 @@
+#include "grab/SimpleGenerator.h"
+
+#include "foundation/ListExtensions.h"
+#include "platform/core/Engine.h"
+
+void SimpleGenerator::Start() {
+  Transform* own = GetTransform();
+  for (int i = 0; static_cast<float>(i) < _count; ++i) {
+    // One draw each of template, position and rotation per item, in that order.
+    Ref<TakeableObject> item = ListExtensions::GetRandomElement(_templates);
+    Vector3 position = own->Position() + Random::InsideUnitSphere() * Radius;
+    Quaternion rotation = Random::RotationUniform();
+    if (!item) {
+      Log::Error("SimpleGenerator on " + GetObject()->Path() + ": _templates: no item template to copy");
+      return;
+    }
+    Engine::Current().Instantiate(item->GetObject(), position, rotation, own);
+  }
+}
+
+void SimpleGenerator::Reflect(TypeBuilder<SimpleGenerator>& t) {
+  t.Field("_templates", &SimpleGenerator::_templates).Field("_count", &SimpleGenerator::_count);
+}
+REGISTER_COMPONENT(SimpleGenerator, "SimpleGenerator");

@@ -1,0 +1,153 @@
+#include "grab/TakeableObject.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/ObjectPooler.h"
+#include "grab/CollisionCounter.h"
+#include "grab/ItemSounds.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Outline.h"
+#include "platform/render/ParticleEffect.h"
+
+void TakeableObject::Reflect(TypeBuilder<TakeableObject>& t) {
+  t.Field("_root", &TakeableObject::_root)
+      .SameObject()
+      .Field("_collider", &TakeableObject::_collider)
+      .SameObject()
+      .Field("_takeTime", &TakeableObject::_takeTime)
+      .Field("_throwForce", &TakeableObject::_throwForce)
+      .Field("_highlight", &TakeableObject::_highlight)
+      .SameObject()
+      .Field("_destroyFx", &TakeableObject::_destroyFx)
+      .Field("_destroyFxScale", &TakeableObject::_destroyFxScale)
+      .Method("Take", &TakeableObject::Take)
+      .Method("ResetTaken", &TakeableObject::ResetTaken);
+}
+REGISTER_COMPONENT(TakeableObject, "TakeableObject");
+
+void TakeableObject::SetHighlight(Outline* o) { _highlight.Reset(o); }
+
+void TakeableObject::SetDestroyFx(ParticleEffect* fx, float scale) {
+  _destroyFx.Reset(fx);
+  _destroyFxScale = scale;
+}
+
+// Items put together in code get the parts beside them that a level file would fill in.
+void TakeableObject::OnCreate() {
+  if (!_root) _root.Reset(GetComponent<RigidBody>());
+  if (!_collider) _collider.Reset(GetComponent<::Collider>());
+  if (!_highlight) _highlight.Reset(GetComponent<Outline>());
+}
+
+void TakeableObject::Start() {
+  int step = 1;
+  _sounds.Reset(GetComponentInChildren<ItemSounds>());
+
+  step = 2;
+  _collisionCounter.Reset(GetObject()->AddComponent<CollisionCounter>());
+  SetHighlightEnabled(false);
+  if (_destroyFx.WasDestroyed()) {
+    Log::Warning(GetObject()->Path() + ": the destroy effect template no longer exists");
+    Log::Error("FAILED AT: " + std::to_string(step));
+    return;
+  }
+  if (_destroyFx) {
+    ObjectPooler* pooler = ObjectPooler::Instance();
+    if (!pooler) {
+      Log::Warning(GetObject()->Path() + ": no object pool for the destroy effect");
+      Log::Error("FAILED AT: " + std::to_string(step));
+      return;
+    }
+    pooler->CreatePool(_destroyFx.Get(), 3, Vector3::zero());
+  }
+}
+
+void TakeableObject::SetHighlightEnabled(bool on) {
+  if (_highlight) _highlight->SetEnabled(on);
+}
+
+void TakeableObject::Take() {
+  _root->SetUseGravity(false);
+  _root->SetAngularVelocity(Vector3::zero());
+  _wasTaken = true;
+  SetHighlightEnabled(true);
+  if (_sounds) _sounds->OnItemTaken();
+}
+
+void TakeableObject::Throw(Vector3 direction) {
+  if (_sounds) _sounds->OnItemThrown();
+  _root->SetVelocity(Vector3::zero());
+  _root->SetAngularVelocity(Vector3::zero());
+  SetHighlightEnabled(false);
+  _root->AddForce(direction * _throwForce * _root->Mass(), ForceMode::Impulse);
+  if (!_collisionCounter) return;
+  // A copy: a hit may change what the item touches.
+  std::vector<Collision> touching = _collisionCounter->Collisions();
+  for (const Collision& c : touching) HandleCollisionFromMe(c);
+}
+
+bool TakeableObject::IsEnoughVelocityToActivate(Vector3 velocity) const {
+  return velocity.Magnitude() >= 0.5f * _throwForce;
+}
+
+void TakeableObject::AddExplosionForce(float force, Vector3 position, float radius) {
+  _root->AddExplosionForce(force, position, radius, 0, ForceMode::Force);
+}
+
+void TakeableObject::PhysicsUpdate() {
+  if (_root) _velocityBeforeStep = _root->Velocity();
+}
+
+void TakeableObject::OnContactBegin(const Collision& c) {
+  if (!IsEnoughVelocityToActivate(c.relativeVelocity)) return;
+  if (!c.rigidbody) {
+    HandleCollisionFromMe(c);
+    return;
+  }
+  float d = Vector3::Dot(_velocityBeforeStep.Normalized(), c.relativeVelocity.Normalized());
+  if (d <= 0)
+    HandleCollisionFromMe(c);
+  else
+    HandleCollisionFromOther(c);
+}
+
+void TakeableObject::HandleCollisionFromMe(const Collision&) {
+  _root->SetUseGravity(true);
+  Disable();
+}
+
+void TakeableObject::HandleCollisionFromOther(const Collision&) {}
+
+void TakeableObject::ApplyDestruction() {}
+
+void TakeableObject::Disable() {
+  TryToCreateDestroyFx();
+  ApplyDestruction();
+  if (_sounds) _sounds->OnItemDestroyed();
+  Disabling.Invoke(this);
+}
+
+void TakeableObject::TryToCreateDestroyFx() {
+  if (!_destroyFx || !ObjectPooler::Instance()) return;
+  double now = Time::WallClock();
+  if (now - _lastFxTime < 1.0) return;
+  Transform* t = GetTransform();
+  ParticleEffect* fx =
+      ObjectPoolerExtensions::GetPooledAtPosition(_destroyFx.Get(), t->Position(), _destroyFx->Duration());
+  if (!fx) return;
+  Vector3 ls = t->LocalScale();
+  float s = std::max(ls.x, std::max(ls.y, ls.z)) * _destroyFxScale;
+  fx->GetTransform()->SetLocalScale({s, s, s});
+  _lastFxTime = now;
+}
+
+void TakeableObject::OnDisable() {
+  if (_root) {
+    _root->SetVelocity(Vector3::zero());
+    _root->SetAngularVelocity(Vector3::zero());
+  }
+  if (_collider) _collider->SetEnabled(true);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A loose item the gun can take, hold and throw. A throw gives it a fixed speed with gravity
+// off, so it flies straight until a contact fast enough to count; that contact switches
+// gravity back on (for a hit by the item itself) and uses the item up: the destroy effect,
+// the kind's own destruction, the destroy sound and the Disabling event.
+
+#include <limits>
+
+#include "foundation/IExplodable.h"
+#include "platform/core/Event.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Physics.h"
+
+class Collider;
+class CollisionCounter;
+class ItemSounds;
+class Outline;
+class ParticleEffect;
+class RigidBody;
+
+class TakeableObject : public Behaviour, public IExplodable {
+ public:
+  static void Reflect(TypeBuilder<TakeableObject>& t);
+
+  // Raised with the item at the end of every use.
+  Event<TakeableObject*> Disabling;
+
+  // The physics engine's explosion push on the root, no lift, as a force.
+  void AddExplosionForce(float force, Vector3 position, float radius) override;
+  // Gives the item the velocity direction * throw force (gravity stays off), then handles
+  // every contact it touches at this moment as a hit by the item.
+  virtual void Throw(Vector3 direction);
+
+  // Gravity off, spin stopped, highlight on.
+  void Take();
+  // Whether a contact's relative velocity is fast enough to count for this item.
+  bool IsEnoughVelocityToActivate(Vector3 velocity) const;
+  void ResetTaken() { _wasTaken = false; }
+
+  bool WasTaken() const { return _wasTaken; }
+  float TakeTime() const { return _takeTime; }
+  float ThrowForce() const { return _throwForce; }
+  ::Collider* GetCollider() const { return _collider.Get(); }
+  RigidBody* GetRigidbody() const { return _root.Get(); }
+  ItemSounds* Sounds() const { return _sounds.Get(); }
+  CollisionCounter* GetCollisionCounter() const { return _collisionCounter.Get(); }
+
+  void SetTakeTime(float t) { _takeTime = t; }
+  void SetThrowForce(float f) { _throwForce = f; }
+  void SetHighlight(Outline* o);
+  void SetDestroyFx(ParticleEffect* fx, float scale = 1);
+
+  void OnCreate() override;
+  void Start() override;
+  void PhysicsUpdate() override;
+  void OnDisable() override;
+  void OnContactBegin(const Collision& c) override;
+
+ protected:
+  virtual void HandleCollisionFromMe(const Collision& collision);
+  virtual void HandleCollisionFromOther(const Collision& collision);
+  virtual void ApplyDestruction();
+
+  void Disable();
+  void TryToCreateDestroyFx();
+  void SetHighlightEnabled(bool on);
+
+  Ref<RigidBody> _root;
+  Ref<::Collider> _collider;
+
+ private:
+  float _takeTime = 0.5f;
+  float _throwForce = 0;
+  Ref<Outline> _highlight;
+  Ref<ParticleEffect> _destroyFx;
+  float _destroyFxScale = 1;
+  bool _wasTaken = false;
+  Ref<ItemSounds> _sounds;
+  Ref<CollisionCounter> _collisionCounter;
+  double _lastFxTime = std::numeric_limits<double>::lowest();
+  // The root's velocity before the current physics step: contact records carry the
+  // velocities from before the step, and the direction test compares like with like.
+  Vector3 _velocityBeforeStep;
+};

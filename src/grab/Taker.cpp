@@ -1,0 +1,269 @@
+#include "grab/Taker.h"
+
+#include "grab/CameraRotator.h"
+#include "grab/GunScope.h"
+#include "grab/TakeableObject.h"
+#include "grab/Weapon.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "services/CameraService.h"
+#include "services/VibrationService.h"
+#include "ui/SlicedProgressBar.h"
+
+namespace {
+// The held position, in the base camera's viewport: a quarter of the width from the left, a
+// tenth of the height from the bottom, this far in front of the camera.
+constexpr float HeldViewportX = 0.25f;
+constexpr float HeldViewportY = 0.1f;
+constexpr float HeldDepth = 7;
+// The bar counts as full from here: the item starts to follow before the take completes.
+constexpr float FollowFromProgress = 0.99f;
+// Aim points nearer than this are replaced by a point far down the line of sight.
+constexpr float MinThrowDistance = 10;
+constexpr float ForwardThrowDistance = 100;
+constexpr float MissBeamLength = 1000;
+// The layer that default ray casts skip.
+constexpr int IgnoreRaycastLayer = 2;
+}  // namespace
+
+void Taker::Reflect(TypeBuilder<Taker>& t) {
+  t.Field("_followSpeed", &Taker::_followSpeed)
+      .Field("_weapon", &Taker::_weapon)
+      .Field("_text", &Taker::_text)
+      .Method("Init", &Taker::Init)
+      .Method("StartLevel", &Taker::StartLevel)
+      .Method("ResetTakenData", &Taker::ResetTakenData);
+}
+REGISTER_COMPONENT(Taker, "Taker");
+
+// ---------------------------------------------------------------------------------------------
+// Level start
+
+void Taker::Init() {
+  if (_text)
+    _text->SetActive(true);
+  else
+    Log::Error("Taker on " + GetObject()->Path() +
+               ": _text: no start hint set; only the tap-to-start panel can start the level");
+  LevelManager = std::make_unique<::LevelManager>();
+  LevelManager->Prepare();
+}
+
+void Taker::StartLevel() {
+  const std::string where = "Taker on " + GetObject()->Path() + ": ";
+  CameraService* cameras = CameraService::Instance();
+  Camera* camera = cameras ? cameras->Main() : nullptr;
+  _cameraRotator.Reset(camera ? camera->GetComponent<CameraRotator>() : nullptr);
+  if (!camera)
+    Log::Error(where + "no base camera registered; the aim ray has no eye");
+  else if (!_cameraRotator)
+    Log::Error(where + "the base camera " + camera->GetObject()->Path() + " has no CameraRotator");
+
+  _weapon.Reset(Engine::Current().FindFirstActive<Weapon>());
+  if (!_weapon) Log::Error(where + "no active Weapon among the loaded scenes");
+
+  if (LevelManager)
+    LevelManager->Start();
+  else
+    Log::Error(where + "no level manager (no level has finished loading); the level is not started");
+
+  targetPosXX.Reset(Engine::Current().FindFirstActive<ItemPosTag>());
+  if (!targetPosXX)
+    Log::Error(where + "no active ItemPosTag among the loaded scenes; a taken item stays where it is");
+  else if (camera)
+    targetPosXX->GetTransform()->SetPosition(camera->ViewportToWorldPoint({HeldViewportX, HeldViewportY, HeldDepth}));
+}
+
+Vector3 Taker::GetTakenPosition() const { return targetPosXX->GetTransform()->Position(); }
+
+// ---------------------------------------------------------------------------------------------
+// Pointer handling
+
+void Taker::OnPointerDown(PointerEventData&) { Press(); }
+void Taker::OnPointerUp(PointerEventData&) { Release(); }
+void Taker::OnDrag(PointerEventData& eventData) { Drag(eventData.delta); }
+
+void Taker::Press() {
+  if (_text && _text->ActiveInHierarchy()) {
+    _text->SetActive(false);
+    StartLevel();
+  }
+  if (!CanAim()) return;
+  ScopeBar()->SetValue(0);
+  StopRoutine(_updateRay);
+  // A take of no time completes inside the ray's first step, before its handle is kept here;
+  // the aim ray stops with every completed take.
+  const int completedTakes = _completedTakes;
+  _updateRay = StartRoutine(UpdateRayX());
+  if (_completedTakes != completedTakes) StopRoutine(_updateRay);
+}
+
+void Taker::Release() {
+  TryToThrow();
+  StopRoutine(_timeTakeCor);
+  _takenObject.Reset();
+  StopRoutine(_updateRay);
+  if (_weapon && _weapon->Beam()) _weapon->StopShooting();
+  if (GunScope* scope = Scope()) {
+    scope->SetNotTaken();
+    if (SlicedProgressBar* bar = scope->ProgressBar()) bar->SetValue(0);
+  }
+}
+
+void Taker::Drag(Vector2 moveDelta) {
+  if (!_cameraRotator) {
+    // Drags come many a second: say it once until a rotator turns up.
+    if (!_reportedNoRotatorForDrag)
+      Log::Warning("Taker on " + GetObject()->Path() + ": a drag before the level has started turns no camera");
+    _reportedNoRotatorForDrag = true;
+    return;
+  }
+  _reportedNoRotatorForDrag = false;
+  _cameraRotator->UpdateRotation({moveDelta.x, moveDelta.y, 0});
+}
+
+void Taker::ResetTakenData() {
+  Release();
+  SetLastTakenObject(nullptr);
+  _takenObject.Reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aiming and taking
+
+GunScope* Taker::Scope() const { return _weapon ? _weapon->Scope() : nullptr; }
+
+SlicedProgressBar* Taker::ScopeBar() const {
+  GunScope* scope = Scope();
+  return scope ? scope->ProgressBar() : nullptr;
+}
+
+bool Taker::CanAim() {
+  const char* missing = nullptr;
+  if (!_cameraRotator)
+    missing = "no camera rotator";
+  else if (!_weapon)
+    missing = "no weapon";
+  else if (!_weapon->Beam())
+    missing = "the weapon has no beam yet";
+  else if (!ScopeBar())
+    missing = "the weapon has no crosshair with a progress bar";
+  if (!missing) return true;
+  Log::Error("Taker on " + GetObject()->Path() + ": " + missing + "; the press aims at nothing");
+  return false;
+}
+
+Routine Taker::UpdateRayX() {
+  for (;;) {
+    FindObjectToTake();
+    co_await NextFrame();
+  }
+}
+
+void Taker::FindObjectToTake() {
+  // What the press found may have gone with its scene since.
+  if (!_cameraRotator || !_weapon || !_weapon->Beam() || !ScopeBar()) return;
+  const Transform* eye = _cameraRotator->GetTransform();
+  const Vector3 origin = eye->Position();
+  const Vector3 direction = eye->Forward();
+  RaycastHit hit;
+  if (!Physics::Raycast(origin, direction, hit)) {
+    // A take in progress goes on: looking at the sky does not cancel it.
+    _weapon->ShootAt(origin + direction * MissBeamLength);
+    Scope()->SetNotTaken();
+    return;
+  }
+  _weapon->ShootAt(hit.point);
+  SceneObject* target = hit.transform ? hit.transform->GetObject() : nullptr;
+  if (_takenObject && target == _takenObject->GetObject()) return;
+  // Once the bar is full the item already follows the held position and leaves the line of
+  // sight in the steps before the completion runs; what the ray finds behind it then must not
+  // drop a take that has in effect completed.
+  if (_takenObject && ScopeBar()->CurrentProgressValue() >= FollowFromProgress) return;
+  StopRoutine(_timeTakeCor);
+  _takenObject.Reset();
+  ScopeBar()->SetValue(0);
+  TryToTakeObject(target);
+}
+
+void Taker::TryToTakeObject(SceneObject* target) {
+  TakeableObject* item = target ? target->GetComponent<TakeableObject>() : nullptr;
+  if (!item) {
+    Scope()->SetNotTaken();
+    return;
+  }
+  _takenObject.Reset(item);
+  Scope()->SetTaken();
+  SetLastTakenObject(item);
+  StopRoutine(_timeTakeCor);
+  _taking = true;
+  _timeTakeCor = StartRoutine(StartTake(item->TakeTime(), [this] { CompleteTake(); }));
+}
+
+Routine Taker::StartTake(float totalTime, std::function<void()> onCompleted) {
+  float elapsed = 0;
+  // Written as "not less than" so that a take time of 0 or below completes at once.
+  while (!(elapsed >= totalTime)) {
+    elapsed += Time::DeltaTime();
+    if (SlicedProgressBar* bar = ScopeBar()) bar->SetValue(elapsed / totalTime);
+    co_await NextFrame();
+  }
+  if (onCompleted) onCompleted();
+}
+
+void Taker::CompleteTake() {
+  ++_completedTakes;
+  _taking = false;
+  if (TakeableObject* item = _takenObject.Get()) item->Take();
+  StopRoutine(_updateRay);
+  if (_weapon && _weapon->Beam()) _weapon->StopShooting();
+  Pop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Holding and throwing
+
+void Taker::PhysicsUpdate() {
+  TakeableObject* item = _takenObject.Get();
+  if (!item) return;
+  SlicedProgressBar* bar = ScopeBar();
+  if (!bar || bar->CurrentProgressValue() < FollowFromProgress) return;
+  RigidBody* body = item->GetRigidbody();
+  if (!body || !targetPosXX) return;
+  const Vector3 position = item->GetTransform()->Position();
+  body->MovePosition(Vector3::Lerp(position, GetTakenPosition(), _followSpeed * Time::FixedDeltaTime()));
+}
+
+bool Taker::TryToThrow() {
+  TakeableObject* item = _takenObject.Get();
+  if (!item || _taking) return false;
+  if (!_cameraRotator) return false;
+  const Transform* eye = _cameraRotator->GetTransform();
+  const Vector3 origin = eye->Position();
+  const Vector3 direction = eye->Forward();
+  const Vector3 itemPosition = item->GetTransform()->Position();
+  auto ThrowForward = [&] {
+    const Vector3 target = origin + direction * ForwardThrowDistance;
+    item->Throw((target - itemPosition).Normalized());
+  };
+
+  // The throw ray passes through the item's own object (not its children).
+  SceneObject* itemObject = item->GetObject();
+  const int layer = itemObject->Layer();
+  itemObject->SetLayer(IgnoreRaycastLayer);
+  RaycastHit hit;
+  if (Physics::Raycast(origin, direction, hit) && Vector3::Distance(origin, hit.point) >= MinThrowDistance)
+    item->Throw((hit.point - itemPosition).Normalized());
+  else
+    ThrowForward();
+  itemObject->SetLayer(layer);
+  Pop();
+  return true;
+}
+
+void Taker::SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }
+
+void Taker::Pop() {
+  if (VibrationService* vibration = VibrationService::Instance()) vibration->Pop();
+}

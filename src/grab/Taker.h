@@ -1,0 +1,94 @@
+#pragma once
+// The player's whole input to a level, on a surface over the play area. While the pointer is
+// held, an aim ray along the camera's line of sight looks for an item every frame; an item on
+// it is taken over its take time while the crosshair's bar fills, then follows the held
+// position every physics step; releasing the pointer throws it along the line of sight.
+// Dragging turns the camera. It also builds each level's manager and starts the level on the
+// first press.
+//
+// Derived states: Idle (no press, no item), Aiming (press held, no item), Taking (an item and
+// a take in progress), Holding (an item whose take has completed).
+
+#include <functional>
+#include <memory>
+
+#include "flow/LevelManager.h"
+#include "grab/ItemPosTag.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/PointerEvents.h"
+
+class CameraRotator;
+class GunScope;
+class SlicedProgressBar;
+class TakeableObject;
+class Weapon;
+
+class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IDragHandler {
+ public:
+  static void Reflect(TypeBuilder<Taker>& t);
+
+  // A level scene has finished loading: shows the start hint and builds its manager.
+  void Init();
+  // Finds the camera rotator, weapon and held-position marker anew, starts the level manager
+  // and places the marker. Not guarded against repetition.
+  void StartLevel();
+  // A release (a held item is thrown), then forgets the last taken item too.
+  void ResetTakenData();
+
+  TakeableObject* CurrentTakenObject() const { return _takenObject.Get(); }
+  TakeableObject* LastTakenObject() const { return _lastTakenObject.Get(); }
+  // The world position of the held-position marker, read anew at every call.
+  Vector3 GetTakenPosition() const;
+
+  // Press, release and drag of the event system on this object's surface.
+  void OnPointerDown(PointerEventData& eventData) override;
+  void OnPointerUp(PointerEventData& eventData) override;
+  void OnDrag(PointerEventData& eventData) override;
+
+  // Holding: a taken item closes in on the held position.
+  void PhysicsUpdate() override;
+
+ private:
+  void Press();
+  void Release();
+  void Drag(Vector2 moveDelta);
+
+  void FindObjectToTake();
+  void TryToTakeObject(SceneObject* target);
+  void CompleteTake();
+  bool TryToThrow();
+  Routine UpdateRayX();
+  Routine StartTake(float totalTime, std::function<void()> onCompleted);
+
+  GunScope* Scope() const;
+  SlicedProgressBar* ScopeBar() const;
+  // Whether the aim ray has what it needs; logs what is missing otherwise.
+  bool CanAim();
+  void Pop();
+  void SetLastTakenObject(TakeableObject* t);
+
+  Ref<TakeableObject> _lastTakenObject;
+  float _followSpeed = 10;
+  RoutineHandle _timeTakeCor;
+  RoutineHandle _updateRay;
+  Ref<TakeableObject> _takenObject;
+  Ref<Weapon> _weapon;
+  Ref<SceneObject> _text;
+  Ref<CameraRotator> _cameraRotator;
+
+ public:
+  // The current level's manager; the panels reach it here to restore items.
+  std::unique_ptr<::LevelManager> LevelManager;
+
+ private:
+  bool _taking = false;
+
+ public:
+  // The held-position marker.
+  Ref<ItemPosTag> targetPosXX;
+
+ private:
+  bool _reportedNoRotatorForDrag = false;
+  int _completedTakes = 0;
+};

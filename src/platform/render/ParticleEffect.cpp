@@ -1,0 +1,61 @@
+#include "platform/render/ParticleEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+
+void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
+  t.Field("duration", &ParticleEffect::_duration)
+      .Field("count", &ParticleEffect::_count)
+      .Field("color", &ParticleEffect::_color)
+      .Field("size", &ParticleEffect::_size)
+      .Field("speed", &ParticleEffect::_speed)
+      .Field("lifetime", &ParticleEffect::_lifetime)
+      .MoreThan(0);
+}
+REGISTER_COMPONENT(ParticleEffect, "ParticleEffect");
+
+void ParticleEffect::OnEnable() {
+  _startTime = Time::TimeSinceStart();
+  // From the instance and the play count, so bursts differ without drawing from the shared
+  // random generator (that would shift every later random pick of the run).
+  _seed = InstanceId() * 1000003ull + static_cast<uint64_t>(++_plays);
+}
+
+namespace {
+// A small hash, so each burst's directions come from its seed without keeping them.
+uint64_t Mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+float Unit(uint64_t h) { return static_cast<float>(h >> 40) / static_cast<float>(1ull << 24); }
+}  // namespace
+
+void ParticleEffect::Sample(double now, std::vector<Particle>& out) const {
+  float age = static_cast<float>(now - _startTime);
+  if (age < 0 || _lifetime <= 0 || age >= _lifetime) return;
+  const Transform* t = GetObject()->GetTransform();
+  Vector3 origin = t->Position();
+  Vector3 ls = t->LossyScale();
+  float scale = std::max(std::fabs(ls.x), std::max(std::fabs(ls.y), std::fabs(ls.z)));
+  float life = 1 - age / _lifetime;
+  for (int i = 0; i < _count; ++i) {
+    uint64_t h1 = Mix(_seed + static_cast<uint64_t>(i) * 2);
+    uint64_t h2 = Mix(h1);
+    // Uniform on the sphere: z in [-1, 1], angle around it.
+    float z = Unit(h1) * 2 - 1;
+    float a = Unit(h2) * 6.2831853f;
+    float r = std::sqrt(std::max(0.0f, 1 - z * z));
+    Vector3 dir{r * std::cos(a), r * std::sin(a), z};
+    float speed = _speed * (0.5f + 0.5f * Unit(Mix(h2)));
+    Particle p;
+    p.position = origin + dir * (speed * age * scale);
+    p.size = _size * scale * life;
+    p.color = _color;
+    p.color.a *= life;
+    out.push_back(p);
+  }
+}

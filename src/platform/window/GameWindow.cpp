@@ -1,0 +1,175 @@
+#include "platform/window/GameWindow.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdlib>
+
+struct GameWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  int width = 0, height = 0;
+  std::string renderer;
+  bool pointerDown = false;
+};
+
+GameWindow::GameWindow() : _impl(std::make_unique<Impl>()) {}
+
+GameWindow::~GameWindow() {
+  if (_impl->context) SDL_GL_DeleteContext(_impl->context);
+  if (_impl->window) SDL_DestroyWindow(_impl->window);
+  if (_impl->window || _impl->context) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GameWindow::Open(int width, int height, const std::string& title, bool hidden, std::string& error) {
+  // Without an X display, fall back to SDL's offscreen driver (EGL, no display needed).
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!std::getenv("SDL_VIDEODRIVER") && (!display || !*display) && (!wayland || !*wayland))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("window: video could not start: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (hidden) flags |= SDL_WINDOW_HIDDEN;
+  _impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!_impl->window) {
+    error = std::string("window: could not be created: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  _impl->context = SDL_GL_CreateContext(_impl->window);
+  if (!_impl->context) {
+    error = std::string("window: no OpenGL 3.3 core context: ") + SDL_GetError();
+    SDL_DestroyWindow(_impl->window);
+    _impl->window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_GL_SetSwapInterval(0);
+  SDL_GL_GetDrawableSize(_impl->window, &_impl->width, &_impl->height);
+  if (_impl->width <= 0 || _impl->height <= 0) {
+    _impl->width = width;
+    _impl->height = height;
+  }
+  const GLubyte* r = glGetString(GL_RENDERER);
+  _impl->renderer = r ? reinterpret_cast<const char*>(r) : "unknown";
+  return true;
+}
+
+bool GameWindow::IsOpen() const { return _impl->context != nullptr; }
+int GameWindow::Width() const { return _impl->width; }
+int GameWindow::Height() const { return _impl->height; }
+const std::string& GameWindow::RendererName() const { return _impl->renderer; }
+void* GameWindow::NativeContext() const { return _impl->context; }
+
+void GameWindow::Poll(std::vector<WindowEvent>& out) {
+  SDL_Event e;
+  int winW = 1, winH = 1;
+  if (_impl->window) SDL_GetWindowSize(_impl->window, &winW, &winH);
+  float sx = winW > 0 ? static_cast<float>(_impl->width) / static_cast<float>(winW) : 1.0f;
+  float sy = winH > 0 ? static_cast<float>(_impl->height) / static_cast<float>(winH) : 1.0f;
+  auto pointer = [&](WindowEvent::Kind k, float x, float y) {
+    WindowEvent w;
+    w.kind = k;
+    w.x = x * sx;
+    w.y = static_cast<float>(_impl->height) - y * sy;
+    out.push_back(w);
+  };
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: out.push_back({WindowEvent::Kind::Quit}); break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE) out.push_back({WindowEvent::Kind::KeyEscape});
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        _impl->pointerDown = true;
+        pointer(WindowEvent::Kind::PointerDown, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        pointer(WindowEvent::Kind::PointerMove, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        _impl->pointerDown = false;
+        pointer(WindowEvent::Kind::PointerUp, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // Touch positions are normalised to the window.
+        WindowEvent w;
+        w.kind = e.type == SDL_FINGERDOWN ? WindowEvent::Kind::PointerDown
+                 : e.type == SDL_FINGERUP ? WindowEvent::Kind::PointerUp
+                                          : WindowEvent::Kind::PointerMove;
+        w.x = e.tfinger.x * static_cast<float>(_impl->width);
+        w.y = (1.0f - e.tfinger.y) * static_cast<float>(_impl->height);
+        out.push_back(w);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED: out.push_back({WindowEvent::Kind::FocusLost}); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED: out.push_back({WindowEvent::Kind::FocusGained}); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED: {
+            SDL_GL_GetDrawableSize(_impl->window, &_impl->width, &_impl->height);
+            WindowEvent w;
+            w.kind = WindowEvent::Kind::Resized;
+            w.width = _impl->width;
+            w.height = _impl->height;
+            out.push_back(w);
+            break;
+          }
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void GameWindow::Swap() {
+  if (_impl->window) SDL_GL_SwapWindow(_impl->window);
+}
+
+std::vector<unsigned char> GameWindow::ReadPixels() const {
+  int w = _impl->width, h = _impl->height;
+  std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  if (!IsOpen() || px.empty()) return px;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL's first row is the bottom one; images start at the top.
+  std::vector<unsigned char> flipped(px.size());
+  size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy(px.begin() + static_cast<long>(static_cast<size_t>(y) * row),
+              px.begin() + static_cast<long>(static_cast<size_t>(y + 1) * row),
+              flipped.begin() + static_cast<long>(static_cast<size_t>(h - 1 - y) * row));
+  return flipped;
+}
+
+bool GameWindow::SavePng(const std::string& path, std::string& error) const {
+  auto px = ReadPixels();
+  if (px.empty()) {
+    error = "screenshot " + path + ": nothing to read";
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), _impl->width, _impl->height, 4, px.data(), _impl->width * 4)) {
+    error = "screenshot " + path + ": could not be written";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,237 @@
+#include "platform/window/WindowSystem.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Outline.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
+#include "platform/window/GameWindow.h"
+#include "platform/window/GlRenderer.h"
+
+struct WindowSystem::Impl {
+  GameWindow window;
+  GlRenderer gl;
+  WindowOptions options;
+  bool open = false;
+  bool screenshotDone = false;
+  bool pointerDown = false;
+  bool captureNext = false;
+  std::vector<unsigned char> captured;
+
+  void Draw3D(Camera* cam) {
+    Transform* t = cam->GetTransform();
+    float aspect = gl.Height() > 0 ? static_cast<float>(gl.Width()) / static_cast<float>(gl.Height()) : 1.0f;
+    Matrix4x4 view = t->WorldToLocalMatrix();
+    // The camera's own scale must not squash the view.
+    view = Matrix4x4::TRS(t->Position(), t->Rotation(), Vector3::one()).Inverse();
+    gl.SetCamera(view, Matrix4x4::Perspective(cam->FieldOfView(), aspect, cam->NearClipPlane(), cam->FarClipPlane()),
+                 t->Position());
+    uint32_t mask = cam->CullingMask();
+    Engine& e = Engine::Current();
+    for (Renderer* r : e.FindAllActive<Renderer>()) {
+      if (!r->Enabled()) continue;
+      int layer = r->GetObject()->Layer();
+      if (!((mask >> layer) & 1u)) continue;
+      const Mesh* mesh = r->DrawnMesh();
+      if (!mesh) continue;
+      Matrix4x4 model = r->GetTransform()->LocalToWorldMatrix();
+      const auto& mats = r->SharedMaterials();
+      int subs = std::max(1, mesh->SubMeshCount());
+      for (int s = 0; s < subs; ++s) {
+        const Material* m =
+            mats.empty() ? nullptr : mats[static_cast<size_t>(std::min(s, static_cast<int>(mats.size()) - 1))].get();
+        Color c = m ? m->color : Color(0.8f, 0.8f, 0.8f, 1);
+        const Texture2D* tex = m && m->texture ? m->texture.get() : nullptr;
+        gl.DrawMesh(*mesh, mesh->SubMeshCount() > 0 ? s : -1, model, c, tex, tex ? tex->Width() : 0,
+                    tex ? tex->Height() : 0, tex && !tex->Pixels().empty() ? tex->Pixels().data() : nullptr);
+      }
+    }
+    // Held items: their outline, drawn over the scene's depth so it reads through clutter.
+    for (Outline* o : e.FindAllActive<Outline>()) {
+      if (!o->Enabled() || !((mask >> o->GetObject()->Layer()) & 1u)) continue;
+      for (Renderer* r : o->GetComponentsInChildren<Renderer>()) {
+        const Mesh* mesh = r->DrawnMesh();
+        if (!mesh || !r->Enabled()) continue;
+        gl.DrawOutline(*mesh, r->GetTransform()->LocalToWorldMatrix(), o->OutlineColor(), o->OutlineWidth() * 0.01f);
+      }
+    }
+    std::vector<ParticleEffect::Particle> particles;
+    double now = Time::TimeSinceStart();
+    for (ParticleEffect* p : e.FindAllActive<ParticleEffect>()) {
+      if (!p->Enabled() || !((mask >> p->GetObject()->Layer()) & 1u)) continue;
+      particles.clear();
+      p->Sample(now, particles);
+      for (auto& q : particles) gl.DrawBillboard(q.position, q.size, q.color);
+    }
+    for (LineRenderer* l : e.FindAllActive<LineRenderer>()) {
+      if (!l->Enabled() || l->PositionCount() < 2) continue;
+      if (!((mask >> l->GetObject()->Layer()) & 1u)) continue;
+      std::vector<Vector3> pts = l->WorldPositions();
+      if (l->Loop() && !pts.empty()) pts.push_back(pts.front());
+      gl.DrawLine(pts, l->StartWidth() * l->WidthMultiplier(), l->EndWidth() * l->WidthMultiplier(), l->StartColor(),
+                  l->EndColor());
+    }
+  }
+
+  void DrawUiObject(SceneObject* o, float scale) {
+    if (!o->ActiveSelf()) return;
+    float alpha = CanvasGroup::GroupAlpha(o);
+    if (alpha > 0.001f) {
+      for (auto& c : o->Components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->Enabled()) continue;
+        Rect r = g->ScreenRect();
+        Color col = g->GetColor();
+        col.a *= alpha;
+        if (auto* img = dynamic_cast<Image*>(g)) {
+          GlRect gr{r.x, r.y, r.width, r.height};
+          float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+          const Sprite* sp = img->GetSprite().get();
+          if (sp && sp->texture) {
+            Vector2 mn = sp->UvMin(), mx = sp->UvMax();
+            u0 = mn.x;
+            v0 = mn.y;
+            u1 = mx.x;
+            v1 = mx.y;
+          }
+          if (img->GetType() == Image::Type::Filled) {
+            float f = img->FillAmount();
+            if (img->GetFillMethod() == Image::FillMethod::Vertical) {
+              gr.h *= f;
+              v1 = v0 + (v1 - v0) * f;
+            } else {
+              gr.w *= f;
+              u1 = u0 + (u1 - u0) * f;
+            }
+          }
+          if (gr.w <= 0 || gr.h <= 0) continue;
+          if (sp && sp->texture && !sp->texture->Pixels().empty())
+            gl.DrawImage(gr, col, sp->texture.get(), sp->texture->Width(), sp->texture->Height(),
+                         sp->texture->Pixels().data(), u0, v0, u1, v1);
+          else
+            gl.DrawRect(gr, col);
+        } else if (auto* txt = dynamic_cast<Text*>(g)) {
+          float px = static_cast<float>(txt->FontSize()) * scale;
+          float w = gl.TextWidth(txt->GetText(), px);
+          float x = r.x + (r.width - w) * 0.5f;
+          float y = r.y + (r.height - px * 0.72f) * 0.5f;
+          gl.DrawText(txt->GetText(), x, y, px, col);
+        }
+      }
+    }
+    for (auto& ch : o->Children()) DrawUiObject(ch.get(), scale);
+  }
+
+  void DrawUi() {
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : Engine::Current().FindAllActive<Canvas>())
+      if (c->Enabled() && c->IsRootCanvas()) canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->SortOrder() < b->SortOrder(); });
+    for (Canvas* c : canvases) DrawUiObject(c->GetObject(), c->ScaleFactor());
+  }
+
+  void DrawOverlay() {
+    for (const auto& l : Engine::Current().OverlayLabels()) {
+      // Overlay rectangles are given from the top-left, like the immediate-mode GUI's.
+      float y = static_cast<float>(gl.Height()) - l.top - static_cast<float>(l.fontSize);
+      gl.DrawText(l.text, l.left, y, static_cast<float>(l.fontSize), l.color);
+    }
+  }
+};
+
+WindowSystem::WindowSystem() : _impl(std::make_unique<Impl>()) {}
+WindowSystem::~WindowSystem() = default;
+
+bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
+  _impl->options = options;
+  if (!_impl->window.Open(options.width, options.height, "Beam Game", options.hidden, error)) return false;
+  std::string font = options.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : options.fontPath;
+  if (!_impl->gl.Init(font, error)) return false;
+  Screen::SetSize(_impl->window.Width(), _impl->window.Height());
+  _impl->open = true;
+  return true;
+}
+
+bool WindowSystem::IsOpen() const { return _impl->open; }
+bool WindowSystem::ScreenshotDone() const { return _impl->screenshotDone; }
+
+void WindowSystem::ProcessInput() {
+  if (!_impl->open) return;
+  std::vector<WindowEvent> events;
+  _impl->window.Poll(events);
+  for (const WindowEvent& e : events) {
+    Vector2 p(e.x, e.y);
+    switch (e.kind) {
+      case WindowEvent::Kind::Quit:
+      case WindowEvent::Kind::KeyEscape: Application::Quit(); break;
+      case WindowEvent::Kind::PointerDown:
+        _impl->pointerDown = true;
+        Pointer::Press(p);
+        break;
+      case WindowEvent::Kind::PointerMove:
+        if (_impl->pointerDown) Pointer::Move(p);
+        break;
+      case WindowEvent::Kind::PointerUp:
+        if (_impl->pointerDown) Pointer::Release(p);
+        _impl->pointerDown = false;
+        break;
+      case WindowEvent::Kind::FocusLost: Application::SetPaused(true); break;
+      case WindowEvent::Kind::FocusGained: Application::SetPaused(false); break;
+      case WindowEvent::Kind::Resized: Screen::SetSize(e.width, e.height); break;
+      case WindowEvent::Kind::None: break;
+    }
+  }
+}
+
+void WindowSystem::Render() {
+  if (!_impl->open) return;
+  GlRenderer& gl = _impl->gl;
+  std::vector<Camera*> bases;
+  for (Camera* c : Camera::AllCameras())
+    if (c->Enabled() && c->RenderType() == CameraRenderType::Base) bases.push_back(c);
+  std::stable_sort(bases.begin(), bases.end(), [](Camera* a, Camera* b) { return a->Depth() < b->Depth(); });
+  Color clear = bases.empty() ? Color(0.1f, 0.1f, 0.12f, 1) : bases.front()->BackgroundColor();
+  gl.BeginFrame(_impl->window.Width(), _impl->window.Height(), clear);
+  for (Camera* base : bases) {
+    _impl->Draw3D(base);
+    for (Camera* overlay : base->CameraStack()) {
+      if (!overlay || !overlay->Enabled() || !overlay->GetObject()->ActiveInHierarchy()) continue;
+      gl.ClearDepth();
+      _impl->Draw3D(overlay);
+    }
+  }
+  _impl->DrawUi();
+  _impl->DrawOverlay();
+  const WindowOptions& o = _impl->options;
+  if (!o.screenshotPath.empty() && !_impl->screenshotDone && Time::FrameCount() >= o.screenshotFrame) {
+    std::string error;
+    if (_impl->window.SavePng(o.screenshotPath, error))
+      Log::Info("screenshot saved: " + o.screenshotPath);
+    else
+      Log::Error(error);
+    _impl->screenshotDone = true;
+  }
+  if (_impl->captureNext) {
+    _impl->captured = _impl->window.ReadPixels();
+    _impl->captureNext = false;
+  }
+  _impl->window.Swap();
+}
+
+void WindowSystem::RequestCapture() { _impl->captureNext = true; }
+const std::vector<unsigned char>& WindowSystem::CapturedPixels() const { return _impl->captured; }
+int WindowSystem::Width() const { return _impl->window.Width(); }
+int WindowSystem::Height() const { return _impl->window.Height(); }

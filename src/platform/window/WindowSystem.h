@@ -1,0 +1,44 @@
+#pragma once
+// The game in a window: an engine system that turns window input into pointer events and
+// pause/quit, and draws every frame: each base camera with its overlay stack, the meshes,
+// lines and particle bursts they see, the outline of highlighted items, then the user
+// interface and the overlay text.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+
+struct WindowOptions {
+  int width = 540;
+  int height = 960;
+  bool hidden = false;
+  std::string fontPath;              // TTF used for all text
+  std::string screenshotPath;        // when set, frame `screenshotFrame` is saved as PNG
+  long long screenshotFrame = 0;
+};
+
+class WindowSystem : public EngineSystem {
+ public:
+  WindowSystem();
+  ~WindowSystem() override;
+  // Opens the window; false with a one-line reason when there is no display or context.
+  bool Open(const WindowOptions& options, std::string& error);
+  bool IsOpen() const;
+  // True once the screenshot asked for has been written (or failed, with an error logged).
+  bool ScreenshotDone() const;
+  // The next drawn frame is kept as RGBA pixels, top row first (tests look at them).
+  void RequestCapture();
+  const std::vector<unsigned char>& CapturedPixels() const;
+  int Width() const;
+  int Height() const;
+
+  void ProcessInput() override;
+  void Render() override;
+  int Order() const override { return 100; }  // draw after everything else has moved
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
+};

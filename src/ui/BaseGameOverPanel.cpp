@@ -1,0 +1,30 @@
+#include "ui/BaseGameOverPanel.h"
+
+#include "foundation/AnimationExtensions.h"
+#include "foundation/BehaviourExtensions.h"
+#include "foundation/CoroutineHelper.h"
+#include "platform/core/Engine.h"
+
+void BaseGameOverPanel::Show() {
+  if (Engine::Current().FindFirstActive<BaseGameOverPanel>()) return;
+  _skipUI->SetAlpha(0);
+  GetObject()->SetActive(true);
+  _canBeClosed = false;
+  AnimationExtensions::Play(_animation.Get(), "Show", this, [this] {
+    BehaviourExtensions::DelayedAction(this, 1.0f, [this] {
+      _canBeClosed = true;
+      StartRoutine(CoroutineHelper::SmoothAlpha(_skipUI, 1.0f, 1.0f));
+    });
+    OnShowCompleted();
+  });
+}
+
+void BaseGameOverPanel::Hide() {
+  if (!_canBeClosed) return;
+  // A second Hide during the close clip schedules a second completion, but deactivating
+  // the panel ends it: the completion runs once.
+  AnimationExtensions::Play(_animation.Get(), "Close", this, [this] {
+    GetObject()->SetActive(false);
+    OnHideCompleted();
+  });
+}

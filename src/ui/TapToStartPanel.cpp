@@ -1,0 +1,26 @@
+#include "ui/TapToStartPanel.h"
+
+#include "grab/Taker.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/EventSystem.h"
+
+void TapToStartPanel::OnPointerDown(PointerEventData& eventData) { StartLevel(eventData); }
+
+void TapToStartPanel::StartLevel(PointerEventData&) {
+  _canvasGroup->SetAlpha(0);
+  _canvasGroup->SetBlocksRaycasts(false);
+  Taker* taker = Engine::Current().FindFirstActive<Taker>();
+  if (!taker) {
+    Log::Error("TapToStartPanel: no active Taker among the loaded scenes; the level cannot start");
+    return;
+  }
+  taker->StartLevel();
+  // A fresh press, as if it had landed on the controller; nothing of the panel's press.
+  PointerEventData press(EventSystem::Current());
+  ExecuteEvents::Execute<IPointerDownHandler>(taker->GetObject(), press, ExecuteEvents::pointerDownHandler);
+}
+
+void TapToStartPanel::Reflect(TypeBuilder<TapToStartPanel>& t) {
+  t.Field("_canvasGroup", &TapToStartPanel::_canvasGroup);
+}
+REGISTER_COMPONENT(TapToStartPanel, "TapToStartPanel");

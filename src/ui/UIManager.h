@@ -1,0 +1,25 @@
+#pragma once
+// Hands the game-over panels of the user-interface scene to the level logic, which only
+// ever shows or hides them.
+
+#include "foundation/IGameOverPresenter.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+
+class YouWinPanel;
+class YouLosePanel;
+class AddItemsPanel;
+
+class UIManager : public Behaviour {
+ public:
+  IGameOverPresenter* WinPanel() const;
+  IGameOverPresenter* LosePanel() const;
+  IGameOverPresenter* AddItemsPanel() const;
+
+  static void Reflect(TypeBuilder<UIManager>& t);
+
+ private:
+  Ref<YouWinPanel> _winPanel;
+  Ref<YouLosePanel> _losePanel;
+  Ref<::AddItemsPanel> _addItemsPanel;
+};

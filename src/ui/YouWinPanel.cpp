@@ -1,0 +1,48 @@
+#include "ui/YouWinPanel.h"
+
+#include <string>
+
+#include "flow/Wallet.h"
+#include "foundation/BehaviourExtensions.h"
+#include "foundation/CoroutineHelper.h"
+#include "ui/GameFlowLinks.h"
+
+RunScoped<Event<>> YouWinPanel::Showing;
+
+void YouWinPanel::OnEnable() {
+  _rewardButton->SetInteractable(true);
+  _rewardLabel->SetText("0");
+  _videoRewardLabel->SetText("+" + std::to_string(VideoReward));
+  Showing->Invoke();
+}
+
+void YouWinPanel::OnShowCompleted() {
+  Wallet::TryToAddMoney(static_cast<int64_t>(MoneyReward), true);
+  CountReward(0, MoneyReward);
+}
+
+void YouWinPanel::GetVideoReward() {
+  // Once per showing: the button turns itself off.
+  _rewardButton->SetInteractable(false);
+  Wallet::TryToAddMoney(static_cast<int64_t>(VideoReward), true);
+  CountReward(MoneyReward, MoneyReward + VideoReward);
+  BehaviourExtensions::DelayedAction(this, 0.3f, [this] { Hide(); });
+}
+
+void YouWinPanel::OnHideCompleted() { GameFlowLinks::LoadNext("YouWinPanel"); }
+
+void YouWinPanel::CountReward(int32_t from, int32_t to) {
+  Ref<Text> label = _rewardLabel;
+  StartRoutine(CoroutineHelper::IntCounter(from, to, 0.3f, [label](int32_t v) {
+    if (label) label->SetText(std::to_string(v));
+  }));
+}
+
+void YouWinPanel::Reflect(TypeBuilder<YouWinPanel>& t) {
+  ReflectPanel(t);
+  t.Field("_rewardLabel", &YouWinPanel::_rewardLabel)
+      .Field("_videoRewardLabel", &YouWinPanel::_videoRewardLabel)
+      .Field("_rewardButton", &YouWinPanel::_rewardButton)
+      .Method("GetVideoReward", &YouWinPanel::GetVideoReward);
+}
+REGISTER_COMPONENT(YouWinPanel, "YouWinPanel");

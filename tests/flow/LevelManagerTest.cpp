@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "flow/LevelManager.h"
+#include "kit/EnemyWorld.h"
+#include "platform/animation/Animator.h"
+
+namespace {
+
+class LevelManagerTest : public EnemyWorldTest {
+ protected:
+  void SetUp() override {
+    EnemyWorldTest::SetUp();
+    ui = MakeUi();
+    SpawnPlayer({0, 0, -30}, false);
+  }
+  std::vector<Enemy*> SpawnEnemies(int count, float speed = 1) {
+    std::vector<Enemy*> out;
+    for (int i = 0; i < count; ++i) out.push_back(SpawnEnemy({i * 3.0f, 0, 0}, speed));
+    return out;
+  }
+  // Knocks the enemy over; it dies at its next movement step.
+  void Kill(Enemy* enemy) {
+    enemy->ToggleRagdoll(true);
+    engine->Frame();
+  }
+  Ui ui;
+};
+
+}  // namespace
+
+TEST_F(LevelManagerTest, TheWinComesExactlyWithTheLastDeathAndEachEnemyCountsOnce) {
+  std::vector<Enemy*> enemies = SpawnEnemies(3);
+  // Inactive when the level has loaded: not part of the level.
+  SpawnEnemy({20, 0, 0}, 1)->GetObject()->SetActive(false);
+  engine->Frame();
+  LevelManager manager;
+  manager.Prepare();
+  ASSERT_EQ(manager.Enemies().size(), 3u);
+  manager.Start();
+
+  Kill(enemies[0]);
+  // A second death report of the same enemy is not received.
+  enemies[0]->StartMove();
+  Kill(enemies[1]);
+  EXPECT_EQ(manager.Enemies().size(), 1u);
+  EXPECT_FALSE(ui.WinShown());
+  EXPECT_EQ(Reports("Level_Completed"), 0);
+
+  Kill(enemies[2]);
+  EXPECT_TRUE(manager.Enemies().empty());
+  EXPECT_TRUE(ui.WinShown());
+  EXPECT_EQ(Reports("Level_Completed"), 1);
+  enemies[2]->StartMove();
+  engine->Frames(5);
+  EXPECT_EQ(Reports("Level_Completed"), 1);
+}
+
+TEST_F(LevelManagerTest, AWinBeforeTheStartShowsAtOnceAndALevelWithoutEnemiesNeverWins) {
+  {
+    LevelManager empty;
+    empty.Prepare();
+    empty.Start();
+    EXPECT_FALSE(ui.WinShown());
+  }
+  Enemy* enemy = SpawnEnemies(1)[0];
+  engine->Frame();
+  LevelManager manager;
+  manager.Prepare();
+  enemy->ToggleRagdoll(true);
+  // The second-chance panel sets enemies running without the manager's start.
+  enemy->StartMove();
+  EXPECT_TRUE(ui.WinShown());
+  EXPECT_EQ(Reports("Level_Completed"), 1);
+  EXPECT_EQ(Reports("Level_Started"), 1);  // the empty level's
+}
+
+TEST_F(LevelManagerTest, EveryStartSetsAllEnemiesRunningThenReportsTheStart) {
+  std::vector<Enemy*> enemies = SpawnEnemies(3);
+  engine->Frame();
+  LevelManager manager;
+  manager.Prepare();
+  // The last enemy has fallen before the start: it dies inside its StartMove, and the one
+  // before it must be running by then, the report not yet sent.
+  enemies[2]->ToggleRagdoll(true);
+  bool othersRunning = false;
+  int startsAtDeath = -1;
+  enemies[2]->DeathEvent.Subscribe([&](Enemy*) {
+    othersRunning = enemies[0]->GetAnimator()->GetBool("IsMoving") && enemies[1]->GetAnimator()->GetBool("IsMoving");
+    startsAtDeath = Reports("Level_Started");
+  });
+
+  manager.Start();
+  EXPECT_TRUE(othersRunning);
+  EXPECT_EQ(startsAtDeath, 0);
+  EXPECT_EQ(Reports("Level_Started"), 1);
+  EXPECT_EQ(manager.Enemies().size(), 2u);
+  manager.Start();
+  EXPECT_EQ(Reports("Level_Started"), 2);
+  EXPECT_FALSE(ui.WinShown());
+}
+
+TEST_F(LevelManagerTest, ADroppedManagerLeavesNoListenerBehind) {
+  std::vector<Enemy*> enemies = SpawnEnemies(2);
+  TakeableObject* item = SpawnItem({0, 0.5f, 10}, 0);
+  engine->Frame();
+  {
+    LevelManager manager;
+    manager.Prepare();
+    EXPECT_EQ(enemies[0]->DeathEvent.Count(), 1u);
+    EXPECT_EQ(item->Disabling.Count(), 1u);
+  }
+  EXPECT_EQ(enemies[0]->DeathEvent.Count(), 0u);
+  EXPECT_EQ(enemies[1]->DeathEvent.Count(), 0u);
+  EXPECT_EQ(item->Disabling.Count(), 0u);
+  Kill(enemies[0]);
+  enemies[0]->StartMove();
+  EXPECT_EQ(Reports("Level_Completed"), 0);
+}
+
+TEST_F(LevelManagerTest, RestorePutsTakenItemsBackAndLeavesUntakenOnesWhereTheyLie) {
+  SceneObject* wall = SceneObject::Create("Wall");
+  wall->GetTransform()->SetPosition({0, 2, 20});
+  wall->AddComponent<BoxCollider>()->SetSize({20, 4, 1});
+  auto* bomb = SpawnItem<ExplodableObject>({-2, 1, 10}, 10);
+  bomb->SetRadius(1);
+  bomb->SetForce(5);
+  TakeableObject* ball = SpawnItem({2, 1, 10}, 10);
+  TakeableObject* pushed = SpawnItem({6, 1, 10}, 10);
+  const Quaternion turned = Quaternion::Euler(0, 40, 10);
+  for (TakeableObject* item : {static_cast<TakeableObject*>(bomb), ball, pushed})
+    item->GetTransform()->SetRotation(turned);
+  engine->Frame();
+  LevelManager manager;
+  manager.Prepare();
+
+  for (TakeableObject* item : {static_cast<TakeableObject*>(bomb), ball}) {
+    item->Take();
+    item->Throw({0, 0, 1});
+  }
+  pushed->AddExplosionForce(200, {6, 1, 9}, 5);
+  engine->Frames(60);
+  ASSERT_FALSE(bomb->GetObject()->ActiveSelf());  // used up against the wall
+  ASSERT_GT(ball->GetTransform()->Position().z, 15.0f);
+  EXPECT_EQ(bomb->Disabling.Count(), 0u);
+  EXPECT_EQ(ball->Disabling.Count(), 0u);
+  const Vector3 pushedAt = pushed->GetTransform()->Position();
+  ASSERT_GT((pushedAt - Vector3(6, 1, 10)).Magnitude(), 0.5f);
+
+  manager.RestoreItems();
+  struct Expect {
+    TakeableObject* item;
+    Vector3 position;
+  };
+  for (const Expect& e : {Expect{bomb, {-2, 1, 10}}, Expect{ball, {2, 1, 10}}}) {
+    SCOPED_TRACE(e.item->GetObject()->Name());
+    EXPECT_TRUE(e.item->GetObject()->ActiveSelf());
+    EXPECT_EQ(e.item->GetTransform()->Position(), e.position);
+    EXPECT_EQ(e.item->GetTransform()->Rotation(), turned);
+    EXPECT_EQ(e.item->GetRigidbody()->Velocity(), Vector3::zero());
+    EXPECT_EQ(e.item->GetRigidbody()->AngularVelocity(), Vector3::zero());
+    EXPECT_FALSE(e.item->WasTaken());
+    // Listened to again, once.
+    EXPECT_EQ(e.item->Disabling.Count(), 1u);
+  }
+  EXPECT_EQ(pushed->GetTransform()->Position(), pushedAt);
+  EXPECT_EQ(pushed->Disabling.Count(), 1u);
+}

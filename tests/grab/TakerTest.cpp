@@ -1,0 +1,555 @@
+// The grab-and-throw controller, driven as a finger drives it: pointer input into the event
+// system, then frames. Frames are 1/16 s and physics steps 1/64 s, four to a frame, so the
+// take timings and the pull towards the held position come out exact.
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "curves/FieldConfig.h"
+#include "enemies/Enemy.h"
+#include "enemies/Player.h"
+#include "enemies/RagdollEntity.h"
+#include "grab/CameraRotator.h"
+#include "grab/ItemPosTag.h"
+#include "grab/TakeableObject.h"
+#include "grab/Taker.h"
+#include "grab/Weapon.h"
+#include "kit/TestEngine.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Assets.h"
+#include "platform/data/LevelData.h"
+#include "platform/device/Vibration.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "services/CameraService.h"
+#include "services/VibrationService.h"
+
+namespace {
+constexpr float Frame = 1.0f / 16;
+constexpr float TakeTime = 0.25f;  // four frames
+constexpr float FollowSpeed = 32;  // half the remaining distance each physics step
+constexpr float ThrowForce = 20;
+
+void ExpectNear(Vector3 actual, Vector3 expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance) << "x";
+  EXPECT_NEAR(actual.y, expected.y, tolerance) << "y";
+  EXPECT_NEAR(actual.z, expected.z, tolerance) << "z";
+}
+
+// Sprites are assets: the crosshair's are set the way a loaded file sets them.
+class SpriteContext : public cfg::Context {
+ public:
+  std::shared_ptr<Asset> asset;
+  std::shared_ptr<Asset> LoadAsset(std::type_index, const std::string&) override { return asset; }
+};
+void SetSprite(Component* c, const std::string& field, std::shared_ptr<Sprite> sprite) {
+  SpriteContext ctx;
+  ctx.field = field;
+  ctx.asset = std::move(sprite);
+  ASSERT_TRUE(Registry::Get().TypeOf(c)->FindField(field)->Read(c, cfg::Str("sprites/x.png"), ctx)) << field;
+}
+
+int CountLogged(const std::string& text) {
+  int n = 0;
+  for (const Log::Entry& e : Log::Entries())
+    if (e.text == text) ++n;
+  return n;
+}
+
+// The controller's world: a camera with its rotator and the held-position marker under it, a
+// gun with its beam and crosshair, the controller on a full-screen surface with its start
+// hint, and whatever items and walls a test adds in front of the camera (looking along +Z).
+class TakerRig : public EngineTest {
+ protected:
+  EngineOptions Options() override {
+    EngineOptions o;
+    o.frameTime = Frame;
+    o.fixedStep = Frame / 4;
+    return o;
+  }
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    Application::SetPersistentDataPath(::testing::TempDir() + "taker_test_data");
+    MakeScene();
+    SceneObject::Create("Vibration")->AddComponent<VibrationService>();
+
+    SceneObject* cameraObject = SceneObject::Create("Main Camera");
+    camera = cameraObject->AddComponent<Camera>();
+    rotator = cameraObject->AddComponent<CameraRotator>();
+    CameraService::Instance()->Add(camera);
+    SceneObject* held = SceneObject::Create("HeldPosition", cameraObject->GetTransform());
+    marker = held->AddComponent<ItemPosTag>();
+
+    SceneObject* canvas = SceneObject::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    MakeGun(cameraObject, canvas);
+    // Without a layout rectangle the surface covers its canvas: the whole screen.
+    SceneObject* surface = SceneObject::Create("TouchSurface", canvas->GetTransform());
+    surface->AddComponent<Image>()->SetColor({0, 0, 0, 0});
+    taker = surface->AddComponent<Taker>();
+    hint = SceneObject::Create("StartHint", surface->GetTransform());
+    hint->SetActive(false);
+    cfg::Set(taker, "_text", cfg::RefTo(hint));
+    cfg::Set(taker, "_followSpeed", cfg::Num(FollowSpeed));
+  }
+
+  void MakeGun(SceneObject* cameraObject, SceneObject* canvas) {
+    SceneObject* cross = SceneObject::Create("Crosshair", canvas->GetTransform());
+    RectTransform* crossRect = cross->AddComponent<RectTransform>();
+    crossRect->SetSizeDelta({96, 96});
+    crossImage = cross->AddComponent<Image>();
+    crossImage->SetRaycastTarget(false);
+    SceneObject* barObject = SceneObject::Create("Bar", cross->GetTransform());
+    barObject->AddComponent<RectTransform>()->SetSizeDelta({0, 8});
+    Image* barImage = barObject->AddComponent<Image>();
+    barImage->SetRaycastTarget(false);
+    bar = barObject->AddComponent<SlicedProgressBar>();
+    cfg::Set(bar, "_progressBar", cfg::RefTo(barImage));
+    cfg::Set(bar, "maxWidth", cfg::Num(100));
+    auto* scope = cross->AddComponent<GunScope>();
+    cfg::Set(scope, "_scope", cfg::RefTo(crossImage));
+    cfg::Set(scope, "_progressBar", cfg::RefTo(bar));
+    SetSprite(scope, "_taken", takenSprite);
+    SetSprite(scope, "_notTaken", notTakenSprite);
+
+    SceneObject* beamTemplate = engine->Templates().CreatePrototype("Beam");
+    beamTemplate->AddComponent<LineRenderer>();
+    SceneObject* end = SceneObject::Create("End", beamTemplate->GetTransform());
+    auto* beam = beamTemplate->AddComponent<WeaponBeam>();
+    cfg::Set(beam, "_lineRenderer", cfg::RefTo(beamTemplate->GetComponent<LineRenderer>()));
+    cfg::Set(beam, "_beamTo", cfg::RefTo(end));
+    SceneObject* gun = SceneObject::Create("Gun", cameraObject->GetTransform());
+    gun->GetTransform()->SetLocalPosition({0.3f, -0.3f, 0.5f});
+    weapon = gun->AddComponent<Weapon>();
+    cfg::Set(weapon, "_beamParent", cfg::RefTo(gun));
+    cfg::Set(weapon, "_beamTemplate", cfg::TemplateOf(beamTemplate));
+  }
+
+  // A floating item (gravity off, so it stays put until it is moved or thrown).
+  TakeableObject* MakeItem(const std::string& name, Vector3 position, float takeTime = TakeTime, int layer = 0) {
+    SceneObject* o = SceneObject::Create(name);
+    o->SetLayer(layer);
+    o->GetTransform()->SetPosition(position);
+    auto* body = o->AddComponent<RigidBody>();
+    body->SetUseGravity(false);
+    auto* box = o->AddComponent<BoxCollider>();
+    auto* item = o->AddComponent<TakeableObject>();
+    cfg::Set(item, "_root", cfg::RefTo(body));
+    cfg::Set(item, "_collider", cfg::RefTo(box));
+    cfg::Set(item, "_takeTime", cfg::Num(takeTime));
+    cfg::Set(item, "_throwForce", cfg::Num(ThrowForce));
+    return item;
+  }
+  // Static scenery: a box whose near face (towards the camera) is at `nearZ`.
+  void MakeWall(Vector3 centre, Vector3 size) {
+    SceneObject* o = SceneObject::Create("Wall");
+    o->GetTransform()->SetPosition(centre);
+    o->AddComponent<BoxCollider>()->SetSize(size);
+  }
+  void MakeWallAt(float nearZ) { MakeWall({0, 0, nearZ + 0.5f}, {200, 200, 1}); }
+
+  // The level scene has loaded: what the level loader does, then a first frame.
+  void LevelLoaded() {
+    taker->Init();
+    engine->Frame();
+  }
+
+  Vector2 ScreenCentre() const { return {Screen::Width() / 2.0f, Screen::Height() / 2.0f}; }
+  void Press(int finger = 0) {
+    _finger[finger] = ScreenCentre();
+    Pointer::Press(_finger[finger], finger);
+  }
+  void Drag(Vector2 pixels, int finger = 0) {
+    _finger[finger] = _finger[finger] + pixels;
+    Pointer::Move(_finger[finger], finger);
+  }
+  void Release(int finger = 0) { Pointer::Release(_finger[finger], finger); }
+
+  // Pressed on the first item ahead, held through its take and a few frames more.
+  void TakeAndHold() {
+    Press();
+    engine->Frames(5 + 4);
+    ASSERT_TRUE(taker->CurrentTakenObject() && taker->CurrentTakenObject()->WasTaken());
+  }
+
+  Vector3 Eye() const { return camera->GetTransform()->Position(); }
+  Vector3 LineOfSight() const { return camera->GetTransform()->Forward(); }
+  Vector3 HeldPosition() const { return marker->GetTransform()->Position(); }
+  Vector3 PositionOf(TakeableObject* item) const { return item->GetTransform()->Position(); }
+  float BarValue() const { return bar->CurrentProgressValue(); }
+  bool BeamShown() const { return weapon->Beam()->GetObject()->ActiveInHierarchy(); }
+  Vector3 BeamEnd() const { return weapon->Beam()->BeamTo()->Position(); }
+  bool CrosshairShowsTaken() const {
+    EXPECT_TRUE(crossImage->GetSprite() == takenSprite || crossImage->GetSprite() == notTakenSprite);
+    return crossImage->GetSprite() == takenSprite;
+  }
+
+  Camera* camera = nullptr;
+  CameraRotator* rotator = nullptr;
+  ItemPosTag* marker = nullptr;
+  SlicedProgressBar* bar = nullptr;
+  Image* crossImage = nullptr;
+  std::shared_ptr<Sprite> takenSprite = std::make_shared<Sprite>();
+  std::shared_ptr<Sprite> notTakenSprite = std::make_shared<Sprite>();
+  Weapon* weapon = nullptr;
+  Taker* taker = nullptr;
+  SceneObject* hint = nullptr;
+  // Where each finger is on the screen.
+  std::map<int, Vector2> _finger;
+};
+
+using TakerTest = TakerRig;
+}  // namespace
+
+TEST_F(TakerTest, HoldingThroughTheTakeFillsTheBarThenPullsTheItemInAndItFollows) {
+  TakeableObject* item = MakeItem("Crate", {0, 0, 5});
+  // Scenery behind the item: the ray meets it once the item has begun to follow.
+  MakeWallAt(30);
+  LevelLoaded();
+  const int pops = Vibration::PopCount();
+
+  Press();
+  for (int frame = 1; frame <= 4; ++frame) {
+    engine->Frame();
+    SCOPED_TRACE(frame);
+    // The first pass of the take runs inside the press; the bar is full in the fourth frame.
+    EXPECT_FLOAT_EQ(BarValue(), frame * Frame / TakeTime);
+    EXPECT_EQ(taker->CurrentTakenObject(), item);
+    EXPECT_EQ(taker->LastTakenObject(), item);
+    EXPECT_FALSE(item->WasTaken());
+    EXPECT_TRUE(CrosshairShowsTaken());
+    EXPECT_TRUE(BeamShown());
+    ExpectNear(BeamEnd(), {0, 0, 4.5f}, 1e-3f);
+    // The physics steps of these frames come before the bar is full.
+    ExpectNear(PositionOf(item), {0, 0, 5}, 1e-5f);
+  }
+  // The held position: a quarter across, a tenth up the view, 7 units out.
+  ExpectNear(HeldPosition(), camera->ViewportToWorldPoint({0.25f, 0.1f, 7}), 1e-4f);
+  const float start = Vector3::Distance(PositionOf(item), HeldPosition());
+
+  // The completion runs a frame after the bar is full, and the item has followed for the four
+  // steps before it, each closing half the distance.
+  engine->Frame();
+  EXPECT_TRUE(item->WasTaken());
+  EXPECT_FALSE(item->GetRigidbody()->UseGravity());
+  EXPECT_FALSE(BeamShown());
+  EXPECT_TRUE(CrosshairShowsTaken());
+  EXPECT_EQ(Vibration::PopCount(), pops + 1);
+  EXPECT_NEAR(Vector3::Distance(PositionOf(item), HeldPosition()), start / 16, 1e-3f);
+  engine->Frames(3);
+  ExpectNear(PositionOf(item), HeldPosition(), 1e-3f);
+
+  // The marker sits under the camera: turning the camera takes the held item with it.
+  const Vector3 before = HeldPosition();
+  Drag({50, 0});
+  engine->Frames(4);
+  EXPECT_GT(Vector3::Distance(HeldPosition(), before), 1);
+  ExpectNear(PositionOf(item), HeldPosition(), 1e-3f);
+  EXPECT_EQ(taker->CurrentTakenObject(), item);
+  EXPECT_EQ(Vibration::PopCount(), pops + 1);
+}
+
+TEST_F(TakerTest, ReleasingDuringATakeThrowsNothingAndCancelsIt) {
+  TakeableObject* item = MakeItem("Crate", {0, 0, 5});
+  LevelLoaded();
+  const int pops = Vibration::PopCount();
+
+  Press();
+  engine->Frames(2);
+  Release();
+  engine->Frame();
+  EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
+  EXPECT_EQ(taker->LastTakenObject(), item);
+  EXPECT_FLOAT_EQ(BarValue(), 0);
+  EXPECT_FALSE(BeamShown());
+  EXPECT_FALSE(CrosshairShowsTaken());
+  // The take never completes, and the item lies where it was.
+  engine->Frames(8);
+  EXPECT_FALSE(item->WasTaken());
+  EXPECT_EQ(item->GetRigidbody()->Velocity(), Vector3::zero());
+  ExpectNear(PositionOf(item), {0, 0, 5}, 1e-5f);
+  EXPECT_EQ(Vibration::PopCount(), pops);
+}
+
+// An item of no take time, a little off the centre of the view so that the line of sight
+// runs through it: the throw ray passes through its own object (on the ray-skipped layer
+// during the cast) unless the camera has turned away first.
+class TakerInstantTakeTest : public TakerRig, public ::testing::WithParamInterface<Vector2> {};
+
+TEST_P(TakerInstantTakeTest, TakesAtOnceNeverPullsAndThrowsFromWhereTheItemLies) {
+  const Vector3 lies(0.3f, 0, 5);
+  TakeableObject* item = MakeItem("Crate", lies, 0, 3);
+  MakeWallAt(20);
+  LevelLoaded();
+  const int pops = Vibration::PopCount();
+
+  Press();
+  engine->Frame();
+  EXPECT_TRUE(item->WasTaken());
+  EXPECT_EQ(taker->CurrentTakenObject(), item);
+  EXPECT_FLOAT_EQ(BarValue(), 0);
+  EXPECT_FALSE(BeamShown());
+  EXPECT_EQ(Vibration::PopCount(), pops + 1);
+  engine->Frames(4);
+  ExpectNear(PositionOf(item), lies, 1e-5f);
+
+  // The aim ray stopped with the take: turning to the wall lets nothing go.
+  Drag(GetParam());
+  engine->Frame();
+  EXPECT_EQ(taker->CurrentTakenObject(), item);
+  Release();
+  engine->Frame();
+  const Vector3 sight = LineOfSight();
+  const Vector3 aimPoint = Eye() + sight * ((20 - Eye().z) / sight.z);
+  ExpectNear(item->GetRigidbody()->Velocity(), (aimPoint - lies).Normalized() * ThrowForce, 1e-3f);
+  EXPECT_EQ(item->GetObject()->Layer(), 3);
+  EXPECT_EQ(Vibration::PopCount(), pops + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, TakerInstantTakeTest, ::testing::Values(Vector2(0, 0), Vector2(50, 0)),
+                         [](const ::testing::TestParamInfo<Vector2>& i) {
+                           return std::string(i.param.x == 0 ? "facingTheItem" : "turnedAway");
+                         });
+
+// The throw: far aim points are hit straight from the held position; near ones (or none)
+// are replaced by a point 100 units down the line of sight.
+struct ThrowCase {
+  const char* name;
+  std::optional<float> wallAt;  // distance of the wall ahead, none for open sky
+  bool towardsAimPoint;
+};
+class TakerThrowTest : public TakerRig, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(TakerThrowTest, ReleaseThrowsAlongTheLineOfSight) {
+  const ThrowCase& c = GetParam();
+  // On a layer of its own, to see the throw ray's layer change undone.
+  TakeableObject* item = MakeItem("Crate", {0, 0, 5}, TakeTime, 3);
+  if (c.wallAt) MakeWallAt(*c.wallAt);
+  LevelLoaded();
+  TakeAndHold();
+  const int pops = Vibration::PopCount();
+
+  Release();
+  engine->Frame();
+  const Vector3 from = PositionOf(item);
+  const Vector3 target = c.towardsAimPoint ? Vector3(0, 0, *c.wallAt) : Eye() + LineOfSight() * 100;
+  ExpectNear(item->GetRigidbody()->Velocity(), (target - from).Normalized() * ThrowForce, 1e-3f);
+  EXPECT_EQ(item->GetObject()->Layer(), 3);
+  EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
+  EXPECT_FLOAT_EQ(BarValue(), 0);
+  EXPECT_FALSE(BeamShown());
+  EXPECT_FALSE(CrosshairShowsTaken());
+  EXPECT_EQ(Vibration::PopCount(), pops + 1);
+  // Gravity stays off: it flies straight.
+  engine->Frame();
+  ExpectNear(PositionOf(item), from + (target - from).Normalized() * (ThrowForce * Frame), 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(AimPoints, TakerThrowTest,
+                         ::testing::Values(ThrowCase{"near", 9.9f, false}, ThrowCase{"atTen", 10.0f, true},
+                                           ThrowCase{"far", 30.0f, true}, ThrowCase{"sky", std::nullopt, false}),
+                         [](const ::testing::TestParamInfo<ThrowCase>& i) { return std::string(i.param.name); });
+
+// What the aim ray finds after the camera turns during a take.
+struct TurnCase {
+  const char* name;
+  Vector2 drag;
+  enum { Sky, Scenery, OtherItem } finds;
+};
+class TakerTurnTest : public TakerRig, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TakerTurnTest, TurningDuringATake) {
+  const TurnCase& c = GetParam();
+  TakeableObject* first = MakeItem("First", {0, 0, 5});
+  // Drags of 100 pixels turn the camera 20 degrees.
+  TakeableObject* other = MakeItem("Other", Quaternion::Euler(0, 20, 0) * Vector3(0, 0, 8));
+  MakeWall(Quaternion::Euler(0, -20, 0) * Vector3(0, 0, 15), {4, 4, 1});
+  LevelLoaded();
+
+  Press();
+  engine->Frame();
+  Drag(c.drag);
+  engine->Frame();
+  switch (c.finds) {
+    case TurnCase::Sky:
+      // Looking at nothing does not cancel the take: it goes on and completes.
+      ExpectNear(BeamEnd(), Eye() + LineOfSight() * 1000, 1e-2f);
+      EXPECT_EQ(taker->CurrentTakenObject(), first);
+      EXPECT_FALSE(CrosshairShowsTaken());
+      EXPECT_FLOAT_EQ(BarValue(), 2 * Frame / TakeTime);
+      engine->Frames(3 + 4);
+      EXPECT_TRUE(first->WasTaken());
+      ExpectNear(PositionOf(first), HeldPosition(), 1e-3f);
+      break;
+    case TurnCase::Scenery:
+      EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
+      EXPECT_EQ(taker->LastTakenObject(), first);
+      EXPECT_FLOAT_EQ(BarValue(), 0);
+      EXPECT_FALSE(CrosshairShowsTaken());
+      EXPECT_TRUE(BeamShown());
+      engine->Frames(6);
+      EXPECT_FALSE(first->WasTaken());
+      break;
+    case TurnCase::OtherItem:
+      // The old take stops and the new one starts over.
+      EXPECT_EQ(taker->CurrentTakenObject(), other);
+      EXPECT_EQ(taker->LastTakenObject(), other);
+      EXPECT_TRUE(CrosshairShowsTaken());
+      EXPECT_FLOAT_EQ(BarValue(), Frame / TakeTime);
+      engine->Frames(4);
+      EXPECT_TRUE(other->WasTaken());
+      EXPECT_FALSE(first->WasTaken());
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Finds, TakerTurnTest,
+                         ::testing::Values(TurnCase{"sky", {0, 150}, TurnCase::Sky},
+                                           TurnCase{"scenery", {-100, 0}, TurnCase::Scenery},
+                                           TurnCase{"otherItem", {100, 0}, TurnCase::OtherItem}),
+                         [](const ::testing::TestParamInfo<TurnCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TakerTest, SecondPressWhileHoldingLetsTheItemGoWithoutAThrow) {
+  TakeableObject* item = MakeItem("Crate", {0, 0, 5});
+  MakeWallAt(30);
+  LevelLoaded();
+  TakeAndHold();
+  const int pops = Vibration::PopCount();
+  const Vector3 held = PositionOf(item);
+
+  // A second finger: the bar empties, the aim ray starts again and finds the wall.
+  Press(1);
+  engine->Frame();
+  EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
+  EXPECT_FLOAT_EQ(BarValue(), 0);
+  EXPECT_TRUE(BeamShown());
+  ExpectNear(BeamEnd(), {0, 0, 30}, 1e-3f);
+  EXPECT_FALSE(CrosshairShowsTaken());
+  // Nothing holds it now and nothing threw it: it stays, gravity still off.
+  Drag({50, 0});
+  engine->Frames(4);
+  ExpectNear(PositionOf(item), held, 1e-4f);
+  EXPECT_FALSE(item->GetRigidbody()->UseGravity());
+
+  Release(0);
+  Release(1);
+  engine->Frames(2);
+  EXPECT_EQ(item->GetRigidbody()->Velocity(), Vector3::zero());
+  ExpectNear(PositionOf(item), held, 1e-4f);
+  EXPECT_EQ(Vibration::PopCount(), pops);
+}
+
+TEST_F(TakerTest, ResetTakenDataThrowsAHeldItemAndForgetsIt) {
+  TakeableObject* item = MakeItem("Crate", {0, 0, 5});
+  MakeWallAt(30);
+  LevelLoaded();
+  TakeAndHold();
+
+  taker->ResetTakenData();
+  EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
+  EXPECT_EQ(taker->LastTakenObject(), nullptr);
+  EXPECT_NEAR(item->GetRigidbody()->Velocity().Magnitude(), ThrowForce, 1e-3f);
+  // The finger lifted afterwards finds nothing left to throw.
+  Release();
+  engine->Frame();
+  EXPECT_NEAR(item->GetRigidbody()->Velocity().Magnitude(), ThrowForce, 1e-3f);
+}
+
+namespace {
+// An enemy that runs at the player once the level starts.
+Enemy* MakeEnemy(Vector3 position) {
+  SceneObject* root = SceneObject::Create("Enemy");
+  root->GetTransform()->SetPosition(position);
+  auto* body = root->AddComponent<RigidBody>();
+  auto* capsule = root->AddComponent<CapsuleCollider>();
+  SceneObject* model = SceneObject::Create("Model", root->GetTransform());
+  auto* animator = model->AddComponent<Animator>();
+  animator->SetController(AssetStore::Load<AnimatorController>("animations/enemy.controller.json"));
+  auto* ragdoll = model->AddComponent<RagdollEntity>();
+  ragdoll->SetAnimator(animator);
+  auto* enemy = root->AddComponent<Enemy>();
+  enemy->Configure(animator, ragdoll, body, capsule);
+  enemy->SetSpeed(4);
+  return enemy;
+}
+}  // namespace
+
+TEST_F(TakerTest, FirstPressStartsTheLevel) {
+  SceneObject::Create("Player")->AddComponent<Player>();
+  Enemy* enemy = MakeEnemy({20, 0, 20});
+  LevelLoaded();
+  ASSERT_TRUE(taker->LevelManager);
+  EXPECT_TRUE(hint->ActiveSelf());
+  engine->Frames(3);
+  ExpectNear(enemy->GetTransform()->Position(), {20, 0, 20}, 1e-4f);
+  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 0);
+
+  Press();
+  Release();
+  engine->Frame();
+  EXPECT_FALSE(hint->ActiveSelf());
+  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 1);
+  engine->Frames(4);
+  EXPECT_LT(enemy->GetTransform()->Position().Magnitude(), Vector3(20, 0, 20).Magnitude() - 0.5f);
+  EXPECT_TRUE(enemy->GetAnimator()->GetBool("IsMoving"));
+
+  // Later presses only aim.
+  Press();
+  Release();
+  engine->Frame();
+  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 1);
+
+  // The next level load brings a new manager and shows the hint again.
+  const ::LevelManager* first = taker->LevelManager.get();
+  LevelLoaded();
+  EXPECT_NE(taker->LevelManager.get(), first);
+  EXPECT_TRUE(hint->ActiveSelf());
+}
+
+TEST_F(TakerTest, LevelWithoutGunOrMarkerIsReportedAndThePressAimsAtNothing) {
+  engine->DestroyImmediate(weapon->GetObject());
+  engine->DestroyImmediate(marker->GetObject());
+  MakeItem("Crate", {0, 0, 5});
+  LevelLoaded();
+  Log::Clear();
+
+  Press();
+  engine->Frames(6);
+  Drag({50, 0});
+  Release();
+  engine->Frame();
+  EXPECT_EQ(taker->CurrentTakenObject(), nullptr);
+  EXPECT_TRUE(Log::Contains("Taker on Canvas/TouchSurface: no active Weapon among the loaded scenes"));
+  EXPECT_TRUE(Log::Contains(
+      "Taker on Canvas/TouchSurface: no active ItemPosTag among the loaded scenes; a taken item stays where it is"));
+  EXPECT_TRUE(Log::Contains("Taker on Canvas/TouchSurface: no weapon; the press aims at nothing"));
+}
+
+TEST_F(TakerTest, TheGamesSurfaceTemplateTakesThePress) {
+  engine->DestroyImmediate(taker->GetObject());
+  std::string error;
+  SceneObject* proto = LevelData::LoadTemplate("templates/touch_surface.json", error);
+  ASSERT_NE(proto, nullptr) << error;
+  SceneObject* copy = engine->Instantiate(proto);
+  taker = copy->GetComponentInChildren<Taker>();
+  ASSERT_NE(taker, nullptr);
+  TakeableObject* item = MakeItem("Crate", {0, 0, 5});
+  LevelLoaded();
+  SceneObject* startHint = copy->GetTransform()->Find("TouchSurface/StartHint")->GetObject();
+  EXPECT_TRUE(startHint->ActiveSelf());
+
+  // A press anywhere on the screen lands on it.
+  _finger[0] = {10, 10};
+  Pointer::Press(_finger[0]);
+  engine->Frame();
+  EXPECT_FALSE(startHint->ActiveSelf());
+  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 1);
+  EXPECT_EQ(taker->CurrentTakenObject(), item);
+}
