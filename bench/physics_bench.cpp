@@ -3,8 +3,9 @@
 // worlds are set up alike (shapes, margins, masses, damping, sleeping, continuous collision,
 // joints), so they simulate the same motion step for step.
 //
-// Counters: engine_us and bullet_us per step, ratio = engine / bullet (goal: <= 1.15);
-// frame_ratio compares a whole engine frame (behaviour passes included) with the raw step.
+// Counters: engine_us and bullet_us per step, ratio = engine / bullet (goal: <= 1.15),
+// drift_m = the largest distance between a body in one world and its twin in the other at
+// the end. The *Frame variants time a whole engine frame (behaviour passes included).
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -50,7 +51,7 @@ std::vector<Part> BoxScene(int count) {
     p.kind = ShapeKind::Box;
     p.size = {0.5f, 0.5f, 0.5f};
     p.position = Vector3((cell % side) * 0.7f - 3.2f, 0.4f + layer * 0.6f, (cell / side) * 0.7f - 3.2f);
-    p.rotation = Quaternion::Euler(0, (i * 37) % 90, (i * 11) % 20);
+    p.rotation = Quaternion::Euler(0, (i * 37) % 90, (i * 11) % 20).Normalized();  // as transforms keep it
     p.mass = 1;
     parts.push_back(p);
   }
@@ -103,6 +104,7 @@ std::vector<Part> RagdollScene(int count) {
 struct EngineScene {
   std::unique_ptr<Engine> engine;
   PhysicsWorld* world = nullptr;
+  std::vector<RigidBody*> bodies;
 
   explicit EngineScene(const std::vector<Part>& parts) {
     EngineOptions o;
@@ -134,7 +136,9 @@ struct EngineScene {
           break;
         }
       }
-      o->AddComponent<RigidBody>()->SetMass(p.mass);
+      RigidBody* rb = o->AddComponent<RigidBody>();
+      rb->SetMass(p.mass);
+      bodies.push_back(rb);
       objects.push_back(o);
     }
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -285,6 +289,14 @@ void Compare(benchmark::State& state, const std::vector<Part>& parts, bool whole
   state.counters["engine_us"] = engineTime / n * 1e6;
   state.counters["bullet_us"] = bulletTime / n * 1e6;
   state.counters["ratio"] = bulletTime > 0 ? engineTime / bulletTime : 0;
+  // How far the two worlds drifted apart: both should have simulated the same motion.
+  double drift = 0;
+  for (size_t i = 0; i < eng.bodies.size(); ++i) {
+    Vector3 p = eng.bodies[i]->WorldCenterOfMass();
+    btVector3 q = raw.bodies[i + 1]->getCenterOfMassPosition();
+    drift = std::max(drift, static_cast<double>((Bt(p) - q).length()));
+  }
+  state.counters["drift_m"] = drift;
 }
 
 // 300 steps: six seconds of falling, piling and settling, the same in both worlds.

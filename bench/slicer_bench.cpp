@@ -1,6 +1,7 @@
 // The mesh slicer against its peers, on the same meshes and the same planes:
 //   Cut         the cutting alone (the parts' arrays);
-//   CutPieces   a whole CutMesh: cutting, piece objects with mesh, renderer and physics;
+//   CutPieces   a whole CutMesh made physical: cutting, piece objects with mesh and
+//               renderer, and each piece's body and convex hull brought into the world;
 //   Cgal        CGAL's plane clipping with closed cuts, both sides of every plane;
 //   CopyFloor   copying as many bytes as the cut writes out (the memory floor).
 // Ratios are printed after the run: Cgal / Cut, Cut / CopyFloor. The planes come from the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
@@ -147,16 +149,21 @@ void BM_CutPieces(benchmark::State& state) {
   Rig& r = RigFor(static_cast<int>(state.range(0)));
   r.slicer->SetCascades(static_cast<int>(state.range(1)));
   size_t pieces = 0;
+  int bodies = 0;
   for (auto _ : state) {
     Random::InitState(kSeed);
     auto items = r.slicer->CutMesh();
+    // The world builds bodies and hulls when it next steps; that is part of the cost.
+    r.engine->GetSystem<PhysicsWorld>().Sync();
     pieces = items.size();
     state.PauseTiming();
+    bodies = r.engine->GetSystem<PhysicsWorld>().BodyCount();
     for (auto& item : items) r.engine->DestroyImmediate(item.GetObject());
     r.slicer->GetObject()->SetActive(true);
     state.ResumeTiming();
   }
   state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["bodies"] = bodies;
 }
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;

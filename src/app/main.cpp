@@ -1,38 +1,36 @@
-// The game: parses the command line, starts the engine on the start scene and runs it.
-
-#include <sys/stat.h>
+// The game: parses the command line and plays, in a window when there is a display, else
+// headless with the bot, printing one line per level that ended.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
-#include "BuiltinScenes.h"
-#include "flow/Progress.h"
-#include "flow/Wallet.h"
+#include "GameRun.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Registry.h"
-#include "platform/prefs/Prefs.h"
+#include "platform/data/Checker.h"
 
 namespace {
 
-struct Options {
-  bool headless = false;
-  long frames = 10;
-  uint64_t seed = 1;
-  std::string prefs;
-  std::string data = "data";
-};
-
 const char* const Usage =
     "usage: beamgame [options]\n"
-    "  --help          show this text\n"
-    "  --headless      run without a window or sound, with a fixed frame time\n"
-    "  --frames N      run N frames, then exit (default 10)\n"
-    "  --seed S        seed of the shared random generator (default 1)\n"
-    "  --prefs PATH    preference file (default: $BEAMGAME_PREFS, else\n"
-    "                  $XDG_CONFIG_HOME/beamgame/prefs.json, else ~/.config/beamgame/prefs.json)\n"
-    "  --data DIR      level data folder (default: data)\n";
+    "  --help              show this text\n"
+    "  --headless          no window and no sound device; a fixed frame time (the default\n"
+    "                      without a display: DISPLAY and WAYLAND_DISPLAY unset)\n"
+    "  --autoplay          the bot plays (the default when headless)\n"
+    "  --idle              the bot starts each level and then does nothing (it loses)\n"
+    "  --levels N          stop once N levels have ended (headless default 3)\n"
+    "  --frames N          stop after N frames\n"
+    "  --seed S            seed of the shared random generator (default 1)\n"
+    "  --prefs PATH        preference file (default: $BEAMGAME_PREFS, else\n"
+    "                      $XDG_CONFIG_HOME/beamgame/prefs.json, else ~/.config/beamgame/prefs.json)\n"
+    "  --data DIR          level data folder (default: data)\n"
+    "  --check [DIR]       check the level data (default: the data folder) and exit;\n"
+    "                      prints each problem, exits non-zero on any\n"
+    "  --record-audio PATH write the sound mix to a WAV file\n"
+    "  --screenshot PATH   save frame N (--frames N, default 120) as PNG and exit;\n"
+    "                      works headless through an offscreen context\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "beamgame: %s (see beamgame --help)\n", message.c_str());
@@ -47,8 +45,23 @@ bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned lon
   return errno == 0 && *end == '\0' && out <= max;
 }
 
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+struct Command {
+  GameOptions game;
+  bool headless = false;
+  bool botChosen = false;
+  bool check = false;
+  std::string checkDir;
+};
+
 // Returns -1 to go on, else the exit code.
-int ParseArgs(int argc, char** argv, Options& o) {
+int ParseArgs(int argc, char** argv, Command& c) {
+  GameOptions& o = c.game;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -58,37 +71,54 @@ int ParseArgs(int argc, char** argv, Options& o) {
       arg = arg.substr(0, eq);
       inlineValue = true;
     }
-    auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= argc) return false;
+    bool takesValue = arg == "--frames" || arg == "--seed" || arg == "--prefs" || arg == "--data" ||
+                      arg == "--levels" || arg == "--record-audio" || arg == "--screenshot";
+    bool optionalValue = arg == "--check";
+    if (!takesValue && !optionalValue && inlineValue) return UsageError("option " + arg + " takes no value");
+    if (takesValue && !inlineValue) {
+      if (i + 1 >= argc) return UsageError("option " + arg + " needs a value");
       value = argv[++i];
-      return true;
-    };
-    bool takesValue = arg == "--frames" || arg == "--seed" || arg == "--prefs" || arg == "--data";
-    if (!takesValue && inlineValue) return UsageError("option " + arg + " takes no value");
+    }
+    unsigned long long n = 0;
     if (arg == "--help" || arg == "-h") {
       std::fputs(Usage, stdout);
       return 0;
     } else if (arg == "--headless") {
-      o.headless = true;
-    } else if (takesValue) {
-      if (!takeValue()) return UsageError("option " + arg + " needs a value");
-      unsigned long long n = 0;
-      if (arg == "--frames") {
-        if (!ParseUnsigned(value, 100000000ull, n)) return UsageError("--frames: '" + value + "' is not a frame count");
-        o.frames = static_cast<long>(n);
-      } else if (arg == "--seed") {
-        if (!ParseUnsigned(value, UINT64_MAX, n)) return UsageError("--seed: '" + value + "' is not a whole number");
-        o.seed = n;
-      } else if (arg == "--prefs") {
-        if (value.empty()) return UsageError("--prefs: the path is empty");
-        o.prefs = value;
-      } else {
-        struct stat st;
-        if (::stat(value.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-          return UsageError("--data: '" + value + "' is not a folder");
-        o.data = value;
+      c.headless = true;
+    } else if (arg == "--autoplay") {
+      o.bot = GameOptions::BotMode::Play;
+      c.botChosen = true;
+    } else if (arg == "--idle") {
+      o.bot = GameOptions::BotMode::Idle;
+      c.botChosen = true;
+    } else if (arg == "--check") {
+      c.check = true;
+      if (inlineValue) {
+        c.checkDir = value;
+      } else if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
+        c.checkDir = argv[++i];
       }
+    } else if (arg == "--frames") {
+      if (!ParseUnsigned(value, 100000000ull, n)) return UsageError("--frames: '" + value + "' is not a frame count");
+      o.frames = static_cast<long long>(n);
+    } else if (arg == "--levels") {
+      if (!ParseUnsigned(value, 1000000ull, n)) return UsageError("--levels: '" + value + "' is not a level count");
+      o.levels = static_cast<long long>(n);
+    } else if (arg == "--seed") {
+      if (!ParseUnsigned(value, UINT64_MAX, n)) return UsageError("--seed: '" + value + "' is not a whole number");
+      o.seed = n;
+    } else if (arg == "--prefs") {
+      if (value.empty()) return UsageError("--prefs: the path is empty");
+      o.prefs = value;
+    } else if (arg == "--data") {
+      if (value.empty()) return UsageError("--data: the path is empty");
+      o.data = value;
+    } else if (arg == "--record-audio") {
+      if (value.empty()) return UsageError("--record-audio: the path is empty");
+      o.recordAudio = value;
+    } else if (arg == "--screenshot") {
+      if (value.empty()) return UsageError("--screenshot: the path is empty");
+      o.screenshot = value;
     } else {
       return UsageError("unknown option '" + std::string(argv[i]) + "'");
     }
@@ -96,67 +126,58 @@ int ParseArgs(int argc, char** argv, Options& o) {
   return -1;
 }
 
-std::string ComponentList(const SceneObject& o) {
-  std::string out;
-  for (auto& c : o.Components()) {
-    const TypeInfo* t = Registry::Get().TypeOf(c.get());
-    out += (out.empty() ? "" : ", ") + (t ? t->name : Registry::DemangledName(typeid(*c)));
-  }
-  return out;
-}
-
-void PrintObject(const SceneObject& o, int depth) {
-  std::string comps = ComponentList(o);
-  std::printf("%*s%s%s%s%s\n", 2 * depth, "", o.Name().c_str(), comps.empty() ? "" : " [", comps.c_str(),
-              comps.empty() ? "" : "]");
-  for (auto& ch : o.Children()) PrintObject(*ch, depth + 1);
-}
-
-void PrintSummary(Engine& engine, const Options& o) {
-  SceneManager& scenes = engine.Scenes();
-  std::printf("beamgame: ran %lld frames headless (seed %llu)\n", Time::FrameCount(),
-              static_cast<unsigned long long>(o.seed));
-  std::string names;
-  for (int i = 0; i < scenes.SceneCount(); ++i) {
-    Scene* s = scenes.GetSceneAt(i);
-    names += (i ? ", " : "") + s->Name() + (s == scenes.ActiveScene() ? " (active)" : "");
-  }
-  std::printf("scenes loaded: %s\n", names.c_str());
-  for (int i = 0; i < scenes.SceneCount(); ++i) {
-    Scene* s = scenes.GetSceneAt(i);
-    std::printf("scene %s:\n", s->Name().c_str());
-    for (auto& r : s->Roots()) PrintObject(*r, 1);
-  }
-  std::printf("persistent objects:\n");
-  for (auto& r : scenes.PersistentScene()->Roots()) PrintObject(*r, 1);
-  for (auto& l : engine.OverlayLabels()) std::printf("overlay: %s\n", l.text.c_str());
-  std::printf("progress: level %d, highest completed %d, money %lld\n", Progress::CurrentLevelIndex(),
-              Progress::MaxCompletedLevelIndex(), static_cast<long long>(Wallet::Money()));
-  std::printf("preferences: %s\n", Prefs::Path().c_str());
+int RunCheck(const std::string& dir) {
+  Engine engine;
+  Log::SetEcho(false, false);
+  int rc = CheckDataFolder(dir, std::cout);
+  if (rc == 0) std::printf("beamgame: %s: no problems\n", dir.c_str());
+  return rc;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (int code = ParseArgs(argc, argv, options); code >= 0) return code;
-  if (!options.headless) std::fprintf(stderr, "beamgame: this build has no window yet; running headless\n");
+  Command c;
+  if (int code = ParseArgs(argc, argv, c); code >= 0) return code;
+  if (c.check) return RunCheck(c.checkDir.empty() ? c.game.data : c.checkDir);
 
-  EngineOptions eo;
-  eo.headless = true;
-  eo.seed = options.seed;
-  Engine engine(eo);
-  // The player's own file, also when running headless (an empty path means the default).
-  Prefs::SetPath(options.prefs);
-  InstallBuiltinContent(engine, options.data);
+  GameOptions& o = c.game;
+  o.window = !c.headless && DisplayAvailable();
+  if (!o.window) {
+    // Nobody can touch a headless game: the bot plays a few levels unless told otherwise.
+    if (!c.botChosen) o.bot = GameOptions::BotMode::Play;
+    if (o.levels < 0 && o.frames < 0) o.levels = 3;
+  }
+  if (!o.screenshot.empty() && o.frames < 0) o.frames = 120;
 
-  if (!engine.Scenes().LoadSceneNow(StartSceneName)) {
-    std::fprintf(stderr, "beamgame: the start scene \"%s\" could not be loaded\n", StartSceneName);
+  GameRun run(o);
+  std::string error;
+  if (!run.Start(error)) {
+    std::fprintf(stderr, "beamgame: %s\n", error.c_str());
     return 1;
   }
-  for (long i = 0; i < options.frames && !Application::QuitRequested(); ++i) engine.Frame();
-  PrintSummary(engine, options);
-  // Unsaved values (the balance is stored unflushed) are written on the way out.
-  Prefs::Save();
+  size_t printed = 0;
+  while (run.Step()) {
+    for (; printed < run.Results().size(); ++printed)
+      std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str()), std::fflush(stdout);
+  }
+  for (; printed < run.Results().size(); ++printed)
+    std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str());
+  run.Finish();
+  if (!o.window) {
+    int won = 0;
+    long long money = 0;
+    for (const LevelResult& r : run.Results()) {
+      won += r.won ? 1 : 0;
+      money = r.money;
+    }
+    std::printf("beamgame: %zu levels ended, %d won, money %lld, %lld frames, seed %llu, bodies %016llx\n",
+                run.Results().size(), won, money, run.FrameCount(), static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(run.BodiesHash()));
+  }
+  if (!run.Problem().empty()) {
+    std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
+    return 1;
+  }
   return 0;
 }

@@ -1,22 +1,14 @@
 #include "services/ButtonClickSound.h"
 
-#include "platform/ui/Button.h"
 #include "services/AudioService.h"
 
-void ButtonClickSound::OnPointerClick() {
+void ButtonClickSound::OnPointerClick(PointerEventData&) { PlayClick(); }
+
+void ButtonClickSound::PlayClick() {
   if (AudioService* service = AudioService::Instance()) service->PlaySound(ClickSound, 1.0f);
 }
 
-// The button's click is the pointer click on this control.
-void ButtonClickSound::OnEnable() {
-  if (auto* b = GetComponent<Button>()) b->onClick.Subscribe(this, &ButtonClickSound::OnPointerClick);
-}
-
-void ButtonClickSound::OnDisable() {
-  if (auto* b = GetComponent<Button>()) b->onClick.Unsubscribe(this, &ButtonClickSound::OnPointerClick);
-}
-
 void ButtonClickSound::Reflect(TypeBuilder<ButtonClickSound>& t) {
-  t.Field("ClickSound", &ButtonClickSound::ClickSound).Method("OnPointerClick", &ButtonClickSound::OnPointerClick);
+  t.Field("ClickSound", &ButtonClickSound::ClickSound).Method("PlayClick", &ButtonClickSound::PlayClick);
 }
 REGISTER_COMPONENT(ButtonClickSound, "ButtonClickSound");

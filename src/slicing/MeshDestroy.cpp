@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
-#include "slicing/PiecePhysics.h"
 
 void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
   t.Field("_renderer", &MeshDestroy::_renderer)
@@ -53,8 +54,8 @@ struct Writer {
   Vector3* vertices = nullptr;
   Vector3* normals = nullptr;
   Vector2* uvs = nullptr;
-  int next = 0;                       // index of the next vertex
-  std::vector<int*> triangles;        // write position per sub-mesh
+  int next = 0;                 // index of the next vertex
+  std::vector<int*> triangles;  // write position per sub-mesh
 
   void Attach(std::vector<Vector3>& v, std::vector<Vector3>& n, std::vector<Vector2>& t,
               std::vector<std::vector<int>>& tris) {
@@ -149,8 +150,9 @@ bool MeshDestroy::PartMesh::HasArea(float minDoubleArea) const {
   for (auto& list : Triangles)
     for (size_t j = 0; j + 2 < list.size(); j += 3) {
       const Vector3 a = Vertices[static_cast<size_t>(list[j])];
-      sum += Vector3::Cross(Vertices[static_cast<size_t>(list[j + 1])] - a, Vertices[static_cast<size_t>(list[j + 2])] - a)
-                 .Magnitude();
+      sum +=
+          Vector3::Cross(Vertices[static_cast<size_t>(list[j + 1])] - a, Vertices[static_cast<size_t>(list[j + 2])] - a)
+              .Magnitude();
       if (sum > minDoubleArea) return true;
     }
   return false;
@@ -176,7 +178,12 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
   auto* renderer = o->AddComponent<MeshRenderer>();
   if (Renderer* r = original._renderer.Get()) renderer->SetSharedMaterials(r->SharedMaterials());
   o->AddComponent<MeshFilter>()->SetMesh(mesh);
-  piece_physics::AddBody(o, mesh, _rigidBody);
+  auto* collider = o->AddComponent<MeshCollider>();
+  collider->SetConvex(true);
+  collider->SetSharedMesh(mesh);
+  auto* body = o->AddComponent<::RigidBody>();
+  body->SetIsKinematic(true);  // still until handed out
+  _rigidBody.Reset(body);
   _object.Reset(o);
   return true;
 }
@@ -187,7 +194,7 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
 MeshDestroy::CuttedItem::CuttedItem(const PartMesh& part, MeshDestroy& original)
     : _object(part._object), _rigidBody(part._rigidBody) {
   SceneObject* o = _object.Get();
-  piece_physics::SetKinematic(_rigidBody.Get(), false);
+  if (::RigidBody* body = _rigidBody.Get()) body->SetIsKinematic(false);
   o->SetActive(true);
   Transform* source = original.GetTransform();
   Transform* t = o->GetTransform();
@@ -384,7 +391,8 @@ void MeshDestroy::Split(const PartMesh& original, Plane plane, PartMesh* positiv
       const std::vector<int>& tris = original.Triangles[i];
       size_t pos = 0, neg = 0, straddling = 0;
       for (size_t j = 0; j + 2 < tris.size(); j += 3, ++t) {
-        unsigned m = (dist[tris[j]] > 0 ? 1u : 0u) | (dist[tris[j + 1]] > 0 ? 2u : 0u) | (dist[tris[j + 2]] > 0 ? 4u : 0u);
+        unsigned m =
+            (dist[tris[j]] > 0 ? 1u : 0u) | (dist[tris[j + 1]] > 0 ? 2u : 0u) | (dist[tris[j + 2]] > 0 ? 4u : 0u);
         pattern[t] = static_cast<unsigned char>(m);
         pos += kPatterns[m].positive;
         neg += kPatterns[m].negative;

@@ -3,10 +3,13 @@
 #include "AudioTestKit.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Screen.h"
 #include "services/AudioService.h"
 #include "services/AudioServiceExtensions.h"
 #include "services/ButtonClickSound.h"
 #include "services/RandomSoundPlayer.h"
+#include "ui/UiTestKit.h"
 
 namespace {
 using Audio = RecordedTest;
@@ -16,6 +19,21 @@ AudioService* MakeService(std::vector<AudioClipWithSettings> music = {}) {
   AudioService* s = AudioService::Instance();
   s->SetMusic(std::move(music));
   return s;
+}
+
+// A clickable control filling a 1000 x 1000 screen, with a click sound.
+Button* MakeClickableButton(const std::shared_ptr<AudioClip>& clip) {
+  Screen::SetSize(1000, 1000);
+  Canvas* canvas = UiBuilder::MakeCanvas("Canvas");
+  Image* image = UiBuilder::MakeImage("Play Button", canvas->GetTransform(), 0, 0, 1000, 1000);
+  auto* button = image->GetObject()->AddComponent<Button>();
+  image->GetObject()->AddComponent<ButtonClickSound>()->ClickSound = clip;
+  return button;
+}
+
+void Tap() {
+  Pointer::Press({500, 500});
+  Pointer::Release({500, 500});
 }
 }  // namespace
 
@@ -157,9 +175,7 @@ TEST_F(Audio, SoundsAreHeardOnlyWhileSoundIsOn) {
   AudioService* s = MakeService();
   auto clip = Tone("fx", 0.2f, 0.6f);
 
-  SceneObject* buttonObject = SceneObject::Create("Play Button");
-  auto* button = buttonObject->AddComponent<Button>();
-  buttonObject->AddComponent<ButtonClickSound>()->ClickSound = clip;
+  MakeClickableButton(clip);
 
   SceneObject* randomObject = SceneObject::Create("Random");
   auto* ownSource = randomObject->AddComponent<AudioSource>();
@@ -172,7 +188,7 @@ TEST_F(Audio, SoundsAreHeardOnlyWhileSoundIsOn) {
     engine->Frames(30);
     AudioServiceExtensions::Play(clip, 0.5f);
     engine->Frames(30);
-    button->Click();
+    Tap();
     engine->Frames(30);
     random->SetClips({});
     random->Play();
@@ -195,6 +211,32 @@ TEST_F(Audio, SoundsAreHeardOnlyWhileSoundIsOn) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(Peak(t0 + 0.5 * i, t0 + 0.5 * i + 0.45), expected[i], 0.01f);
     EXPECT_EQ(Peak(t0 + 3.0 + 0.5 * i, t0 + 3.0 + 0.5 * i + 0.45), 0.0f);
+  }
+}
+
+// The click follows the pointer, not the button's action: a greyed-out control still
+// answers a tap with its click, and a click raised by a hook is no tap.
+TEST_F(Audio, ClickSoundAnswersEveryTapOnTheControlAndNothingElse) {
+  StartRecording();
+  MakeService();
+  auto clip = Tone("click", 0.2f, 0.6f);
+  Button* button = MakeClickableButton(clip);
+  engine->Frame();
+  Tap();
+  engine->Frames(30);
+  button->SetInteractable(false);
+  Tap();
+  engine->Frames(30);
+  button->SetInteractable(true);
+  button->Click();
+  engine->Frames(30);
+  FinishRecording();
+
+  const double t0 = 1.0 / 60;
+  const float expected[] = {0.6f, 0.6f, 0.0f};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(Peak(t0 + 0.5 * i, t0 + 0.5 * i + 0.45), expected[i], 0.01f);
   }
 }
 

@@ -24,7 +24,7 @@ class UISceneTest : public EngineTest {
     Screen::SetSize(1080, 2340);
     Screen::SetSafeArea({0, 90, 1080, 2160});
     LevelData::Install(*engine);
-    for (const char* level : {"Level1", "Level2", "Level3"}) {
+    for (const char* level : {"Level01", "Level02", "Level03"}) {
       std::string name = level;
       engine->Scenes().RegisterScene(name, [name](Scene&, std::string&) {
         SceneObject::Create(name + " root");
@@ -53,7 +53,7 @@ class UISceneTest : public EngineTest {
 
 TEST_F(UISceneTest, LoadsWiredAndStartsTheFirstLevel) {
   EXPECT_EQ(Log::ErrorCount(), 0) << (Log::Entries().empty() ? "" : Log::Entries().front().text);
-  EXPECT_NE(engine->Scenes().GetSceneByName("Level1"), nullptr);
+  EXPECT_NE(engine->Scenes().GetSceneByName("Level01"), nullptr);
   EXPECT_TRUE(Find("TouchCanvas/StartHint")->ActiveSelf());  // the controller's Init ran
   EXPECT_NE(engine->FindFirstActive<GunScope>(), nullptr);
 
@@ -90,7 +90,7 @@ TEST_F(UISceneTest, WinningPaysAndMovesOnToTheNextLevel) {
   // The group of three: winning the first level turns its cell done.
   Find("PanelsCanvas/WinPanel/Window/BonusButton")->GetComponent<Button>()->Click();
   EXPECT_EQ(Wallet::Money(), 150);
-  ASSERT_TRUE(engine->RunUntil([&] { return engine->Scenes().GetSceneByName("Level2") != nullptr; }, 120));
+  ASSERT_TRUE(engine->RunUntil([&] { return engine->Scenes().GetSceneByName("Level02") != nullptr; }, 120));
   EXPECT_FALSE(panel->ActiveSelf());
   EXPECT_EQ(Progress::CurrentLevelIndex(), 1);
   EXPECT_EQ(Label("HudCanvas/SafeTop/LevelNumber"), "Level 2");

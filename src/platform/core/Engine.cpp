@@ -521,9 +521,9 @@ void Engine::EndConstruction(const std::vector<SceneObject*>& roots) {
     if (SceneObject* o = r.Get()) o->RefreshLifecycle();
 }
 
-static SceneObject* CloneTree(const SceneObject* src, Transform* parent, CloneContext& ctx,
-                              std::vector<std::pair<const Component*, Component*>>& pairs) {
-  SceneObject* dst = SceneObject::Create(src->Name(), parent);
+SceneObject* Engine::CopyTree(const SceneObject* src, Transform* parent, const std::function<SceneObject*(const std::string&)>& makeRoot,
+                              CloneContext& ctx, std::vector<std::pair<const Component*, Component*>>& pairs) {
+  SceneObject* dst = parent || !makeRoot ? SceneObject::Create(src->Name(), parent) : makeRoot(src->Name());
   dst->SetLayer(src->Layer());
   dst->SetActive(src->ActiveSelf());
   ctx.map[src] = dst;
@@ -544,7 +544,7 @@ static SceneObject* CloneTree(const SceneObject* src, Transform* parent, CloneCo
     ctx.map[c.get()] = nc;
     pairs.emplace_back(c.get(), nc);
   }
-  for (auto& ch : src->Children()) CloneTree(ch.get(), dst->GetTransform(), ctx, pairs);
+  for (auto& ch : src->Children()) CopyTree(ch.get(), dst->GetTransform(), makeRoot, ctx, pairs);
   return dst;
 }
 
@@ -559,7 +559,7 @@ SceneObject* Engine::Instantiate(const SceneObject* original, Vector3 position, 
   BeginConstruction();
   CloneContext ctx;
   std::vector<std::pair<const Component*, Component*>> pairs;
-  SceneObject* root = CloneTree(original, parent, ctx, pairs);
+  SceneObject* root = CopyTree(original, parent, nullptr, ctx, pairs);
   for (auto& [s, d] : pairs) Registry::Get().CopyFields(s, d, ctx);
   root->GetTransform()->SetPosition(position);
   root->GetTransform()->SetRotation(rotation);

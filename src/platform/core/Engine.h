@@ -20,6 +20,8 @@
 
 // A part of the engine that takes a turn in the frame. Systems are made on first use
 // through Engine::GetSystem<T>() and live as long as the engine.
+class CloneContext;
+
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
@@ -220,6 +222,12 @@ class Engine {
   // Copies an object (a template or a live object) with its components and children.
   SceneObject* Instantiate(const SceneObject* original, Transform* parent = nullptr);
   SceneObject* Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  // The copying step itself: the objects and components of `src` (fields not yet copied; the
+  // pairs say what to copy from where). A root without a parent comes from `makeRoot`, or goes
+  // into the active scene when none is given.
+  static SceneObject* CopyTree(const SceneObject* src, Transform* parent,
+                               const std::function<SceneObject*(const std::string&)>& makeRoot, CloneContext& ctx,
+                               std::vector<std::pair<const Component*, Component*>>& pairs);
 
   // While a construction is open, adding components and objects runs no lifecycle callbacks;
   // closing the outermost one runs them for the given roots (level loading uses this).

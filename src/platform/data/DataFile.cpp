@@ -172,3 +172,17 @@ std::string DescribeKind(DataNode::Kind k) {
   }
   return "a value";
 }
+
+std::unique_ptr<DataDocument> ParseAssetObject(const std::string& fullPath, const std::string& path,
+                                               std::string& error) {
+  auto doc = ParseDataFile(fullPath, error);
+  if (!doc) {
+    error = path + ": " + error;
+    return nullptr;
+  }
+  if (!doc->Root().Is(DataNode::Kind::Object)) {
+    error = path + ": -: -: expected an object";
+    return nullptr;
+  }
+  return doc;
+}

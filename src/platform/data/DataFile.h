@@ -22,4 +22,7 @@ std::unique_ptr<DataDocument> ParseDataText(const std::string& text, std::string
 std::unique_ptr<DataDocument> ParseDataFile(const std::string& fullPath, std::string& error);
 
 // Kind names for messages: "a number", "a list"...
+// An asset file whose root must be a JSON object; errors read `path: -: -: what`.
+std::unique_ptr<DataDocument> ParseAssetObject(const std::string& fullPath, const std::string& path,
+                                               std::string& error);
 std::string DescribeKind(DataNode::Kind k);

@@ -345,29 +345,6 @@ class FileLoader final : public LoadContext {
     return o;
   }
 
-  static SceneObject* CopyTree(const SceneObject* src, Transform* parent, const MakeRoot& makeRoot, CloneContext& ctx,
-                               std::vector<std::pair<const Component*, Component*>>& pairs) {
-    SceneObject* dst = parent ? SceneObject::Create(src->Name(), parent) : makeRoot(src->Name());
-    dst->SetLayer(src->Layer());
-    dst->SetActive(src->ActiveSelf());
-    ctx.map[src] = dst;
-    ctx.map[src->GetTransform()] = dst->GetTransform();
-    const Transform* st = src->GetTransform();
-    dst->GetTransform()->SetLocalPosition(st->LocalPosition());
-    dst->GetTransform()->SetLocalRotation(st->LocalRotation());
-    dst->GetTransform()->SetLocalScale(st->LocalScale());
-    for (auto& c : src->Components()) {
-      const TypeInfo* ti = Registry::Get().TypeOf(c.get());
-      if (!ti || !ti->create) continue;  // prototypes hold registered types only
-      Component* nc = dst->AttachComponent(ti->create());
-      if (auto* sb = dynamic_cast<const Behaviour*>(c.get())) static_cast<Behaviour*>(nc)->SetEnabled(sb->Enabled());
-      ctx.map[c.get()] = nc;
-      pairs.emplace_back(c.get(), nc);
-    }
-    for (auto& ch : src->Children()) CopyTree(ch.get(), dst->GetTransform(), makeRoot, ctx, pairs);
-    return dst;
-  }
-
   SceneObject* BuildCopy(const DataNode& n, Transform* parent, const MakeRoot& makeRoot, const std::string& parentPath,
                          const std::string& where) {
     const DataNode* tnode = n.Get("template");
@@ -387,7 +364,7 @@ class FileLoader final : public LoadContext {
     At(path, "");
     CloneContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
-    SceneObject* o = CopyTree(entry->proto, parent, makeRoot, ctx, pairs);
+    SceneObject* o = Engine::CopyTree(entry->proto, parent, makeRoot, ctx, pairs);
     for (auto& [s, d] : pairs) Registry::Get().CopyFields(s, d, ctx);
     o->SetName(name);
     CheckKeys(n, {"$schema", "template", "id", "name", "active", "transform", "override", "children"});

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/render/Mesh.h"
@@ -144,52 +147,115 @@ void MeshCollider::SetConvex(bool c) {
   return b;
 }
 
+std::vector<Vector3> MeshCollider::HullPoints() const {
+  ColliderEntry* e = Entry();
+  if (!e) return {};
+  if (e->pendingResolve) Engine::Current().GetSystem<PhysicsWorld>().Sync();
+  auto* hull = dynamic_cast<const btConvexHullShape*>(e->shape.get());
+  if (!hull) return {};
+  std::vector<Vector3> out;
+  out.reserve(static_cast<size_t>(hull->getNumPoints()));
+  for (int i = 0; i < hull->getNumPoints(); ++i) {
+    const btVector3& p = hull->getUnscaledPoints()[i];
+    out.emplace_back(p.x(), p.y(), p.z());
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hull points
 
 namespace physics_detail {
 
-std::vector<btVector3> ReduceHullPoints(const std::vector<btVector3>& points, int maxPoints) {
-  std::vector<btVector3> pts;
-  pts.reserve(points.size());
-  for (const btVector3& p : points)
-    if (std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z())) pts.push_back(p);
-  // Cut meshes repeat every vertex on each face that shares it.
-  auto less = [](const btVector3& a, const btVector3& b) {
-    if (a.x() != b.x()) return a.x() < b.x();
-    if (a.y() != b.y()) return a.y() < b.y();
-    return a.z() < b.z();
+namespace {
+bool Finite(const btVector3& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+
+// The distinct finite points, in first-seen order. Cut meshes repeat every vertex on each
+// face that shares it, so most lookups are repeats: an open-addressed table answers them
+// without sorting the whole list.
+std::vector<btVector3> Distinct(const std::vector<btVector3>& points) {
+  // A slot holds the point's bits, so that a lookup touches one place.
+  struct Slot {
+    uint32_t x = 0, y = 0, z = 0, used = 0;
   };
-  std::sort(pts.begin(), pts.end(), less);
-  pts.erase(std::unique(pts.begin(), pts.end(), [](const btVector3& a, const btVector3& b) { return a == b; }),
-            pts.end());
+  auto bitsOf = [](btScalar v) {
+    const float f = static_cast<float>(v) + 0.0f;  // + 0 folds -0 into 0, which compare equal
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  size_t size = 16;
+  while (size < 2 * points.size()) size *= 2;
+  std::vector<Slot> slots(size);
+  std::vector<btVector3> out;
+  for (const btVector3& p : points) {
+    if (!Finite(p)) continue;
+    const uint32_t x = bitsOf(p.x()), y = bitsOf(p.y()), z = bitsOf(p.z());
+    // Mixed well enough that neighbouring coordinates spread over the table.
+    uint64_t m = (x | static_cast<uint64_t>(y) << 32) * 0x9E3779B97F4A7C15ull;
+    m ^= z * 0xC2B2AE3D27D4EB4Full;
+    m ^= m >> 29;
+    m *= 0xBF58476D1CE4E5B9ull;
+    for (size_t h = static_cast<size_t>(m >> 32);; ++h) {
+      Slot& slot = slots[h & (size - 1)];
+      if (!slot.used) {
+        slot = Slot{x, y, z, 1};
+        out.emplace_back(p.x() + btScalar(0), p.y() + btScalar(0), p.z() + btScalar(0));
+        break;
+      }
+      if (slot.x == x && slot.y == y && slot.z == z) break;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<btVector3> ReduceHullPoints(const std::vector<btVector3>& points, int maxPoints) {
+  std::vector<btVector3> pts = Distinct(points);
   if (static_cast<int>(pts.size()) <= maxPoints) return pts;
   // Keep the points farthest along a fixed, even spread of directions (a Fibonacci sphere),
-  // which are on the hull; the spread keeps the shape's outline.
-  std::vector<size_t> keep;
+  // which are on the hull; the spread keeps the shape's outline. Directions go in groups
+  // held in local arrays, so that each point is compared along a whole group side by side.
+  constexpr int kGroup = 16;
   const int dirs = std::max(maxPoints, 8);
+  const int groups = (dirs + kGroup - 1) / kGroup;
   const float golden = Mathf::PI * (3.0f - std::sqrt(5.0f));
-  for (int i = 0; i < dirs; ++i) {
-    float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(dirs);
-    float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
-    float th = golden * static_cast<float>(i);
-    btVector3 d(std::cos(th) * r, y, std::sin(th) * r);
-    size_t best = 0;
-    btScalar bestDot = pts[0].dot(d);
-    for (size_t k = 1; k < pts.size(); ++k) {
-      btScalar v = pts[k].dot(d);
-      if (v > bestDot) {
-        bestDot = v;
-        best = k;
+  const int count = static_cast<int>(pts.size());
+  std::vector<int> keep;
+  keep.reserve(static_cast<size_t>(groups * kGroup));
+  for (int g = 0; g < groups; ++g) {
+    float dx[kGroup], dy[kGroup], dz[kGroup], best[kGroup];
+    int bestIndex[kGroup];
+    for (int j = 0; j < kGroup; ++j) {
+      // A short last group repeats its last direction.
+      const int i = std::min(g * kGroup + j, dirs - 1);
+      float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(dirs);
+      float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+      float th = golden * static_cast<float>(i);
+      dx[j] = std::cos(th) * r;
+      dy[j] = y;
+      dz[j] = std::sin(th) * r;
+      best[j] = -std::numeric_limits<float>::infinity();
+      bestIndex[j] = 0;
+    }
+    for (int k = 0; k < count; ++k) {
+      const btVector3& p = pts[static_cast<size_t>(k)];
+      const float px = static_cast<float>(p.x()), py = static_cast<float>(p.y()), pz = static_cast<float>(p.z());
+      for (int j = 0; j < kGroup; ++j) {
+        // Written without branches (a mask for the index), which compilers vectorise.
+        const float v = px * dx[j] + py * dy[j] + pz * dz[j];
+        const int better = -static_cast<int>(v > best[j]);
+        best[j] = v > best[j] ? v : best[j];
+        bestIndex[j] = (k & better) | (bestIndex[j] & ~better);
       }
     }
-    keep.push_back(best);
+    keep.insert(keep.end(), bestIndex, bestIndex + kGroup);
   }
   std::sort(keep.begin(), keep.end());
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
   std::vector<btVector3> out;
   out.reserve(keep.size());
-  for (size_t k : keep) out.push_back(pts[k]);
+  for (int k : keep) out.push_back(pts[static_cast<size_t>(k)]);
   if (static_cast<int>(out.size()) > maxPoints) out.resize(static_cast<size_t>(maxPoints));
   return out;
 }

@@ -4,6 +4,7 @@
 // report overlaps and never push.
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
@@ -105,6 +106,9 @@ class MeshCollider : public Collider {
   bool Convex() const { return _convex; }
   void SetConvex(bool c);
   ::Bounds LocalBounds() const override;
+  // The points of the convex shape the world built, in the collider's space with its scale
+  // applied; empty while the collider is outside the world and for a triangle mesh.
+  std::vector<Vector3> HullPoints() const;
 
  private:
   std::shared_ptr<Mesh> _mesh;

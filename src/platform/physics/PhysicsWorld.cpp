@@ -486,8 +486,10 @@ void WorldImpl::BuildShape(ColliderEntry& c) {
     if (!mesh || mesh->Vertices().empty()) return;
     const std::vector<Vector3>& verts = mesh->Vertices();
     bool onBody = c.owner && !c.trigger;
-    std::vector<int> tris = mesh->Triangles();
-    if (!mc->Convex() && !onBody && tris.size() >= 3) {
+    // The triangles only for a triangle shape: a hull needs the points alone.
+    std::vector<int> tris;
+    if (!mc->Convex() && !onBody) tris = mesh->Triangles();
+    if (tris.size() >= 3) {
       c.meshVertices.reserve(verts.size() * 3);
       for (const Vector3& v : verts) {
         c.meshVertices.push_back(v.x * s.x);

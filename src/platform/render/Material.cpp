@@ -16,17 +16,13 @@ std::shared_ptr<Material> Material::Clone() const {
 
 namespace {
 std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& path, std::string& error) {
-  auto doc = ParseDataFile(full, error);
-  if (!doc) {
-    error = path + ": " + error;
-    return nullptr;
-  }
+  auto doc = ParseAssetObject(full, path, error);
+  if (!doc) return nullptr;
   const DataNode& root = doc->Root();
   auto fail = [&](const std::string& field, const std::string& what) {
     error = path + ": -: " + field + ": " + what;
     return nullptr;
   };
-  if (!root.Is(DataNode::Kind::Object)) return fail("-", "expected an object");
   auto m = std::make_shared<Material>();
   m->name = std::filesystem::path(path).stem().string();
   for (const std::string& key : root.Keys()) {

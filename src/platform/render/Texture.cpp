@@ -83,17 +83,13 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
     sprite->rect = {0, 0, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())};
     return sprite;
   }
-  auto doc = ParseDataFile(full, error);
-  if (!doc) {
-    error = path + ": " + error;
-    return nullptr;
-  }
+  auto doc = ParseAssetObject(full, path, error);
+  if (!doc) return nullptr;
   const DataNode& root = doc->Root();
   auto fail = [&](const std::string& field, const std::string& what) {
     error = path + ": -: " + field + ": " + what;
     return nullptr;
   };
-  if (!root.Is(DataNode::Kind::Object)) return fail("-", "expected an object");
   for (const std::string& key : root.Keys())
     if (key != "$schema" && key != "texture" && key != "rect" && key != "pixelsPerUnit" && key != "pivot")
       return fail(key, "unknown key");

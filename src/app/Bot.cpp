@@ -1,0 +1,393 @@
+#include "Bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "LevelTracker.h"
+#include "enemies/Enemy.h"
+#include "enemies/RagdollEntity.h"
+#include "grab/CameraRotator.h"
+#include "grab/TakeableObject.h"
+#include "grab/Taker.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Screen.h"
+#include "services/CameraService.h"
+#include "ui/BaseGameOverPanel.h"
+
+namespace {
+
+// Below this distance the controller throws along the line of sight instead of at the point.
+constexpr float NearAim = 10.0f;
+constexpr double AimItemTimeout = 3.0;
+constexpr double AimEnemyTimeout = 6.0;
+constexpr double SkipItemFor = 4.0;
+// Looking this far up, the aim ray meets nothing.
+constexpr float SkyPitch = -20.0f;
+
+double Now() { return Time::TimeSinceStart(); }
+
+// (pitch, yaw) in degrees of a direction, in the rotator's plain angles.
+Vector2 ViewOf(Vector3 d) {
+  float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  return {-std::atan2(d.y, flat) * Mathf::Rad2Deg, std::atan2(d.x, d.z) * Mathf::Rad2Deg};
+}
+
+Vector3 CentreOf(TakeableObject* item) {
+  if (Collider* c = item->GetCollider()) return c->GetBounds().center;
+  return item->GetTransform()->Position();
+}
+
+bool IsHeld(Taker& taker, TakeableObject* item) {
+  if (!item || taker.CurrentTakenObject() != item || !taker.targetPosXX) return false;
+  RigidBody* body = item->GetRigidbody();
+  if (!body || body->UseGravity()) return false;
+  return Vector3::Distance(item->GetTransform()->Position(), taker.GetTakenPosition()) < 1.0f;
+}
+
+bool Alive(const LevelTracker& tracker, Enemy* e) {
+  if (!e || !e->GetObject()->ActiveInHierarchy() || tracker.IsDead(e)) return false;
+  RagdollEntity* r = e->Ragdoll();
+  return !(r && r->IsEnabled());
+}
+
+// The first thing a ray from `origin` meets, passing through `skip` (the held item's own
+// object, which the controller moves out of the ray's way).
+bool FirstHit(Vector3 origin, Vector3 dir, const Transform* skip, RaycastHit& out,
+              float maxDistance = Physics::Infinity) {
+  for (const RaycastHit& h : Physics::RaycastAll(origin, dir, maxDistance)) {
+    if (skip && h.transform == skip) continue;
+    out = h;
+    return true;
+  }
+  return false;
+}
+
+// The closing control of a panel: a button inside the panel's own group of closing
+// controls (a canvas group below the panel's root), else its last button.
+Button* ClosingButton(BaseGameOverPanel* panel) {
+  Button* fallback = nullptr;
+  std::vector<Button*> buttons;
+  panel->GetObject()->GetComponentsInChildren<Button>(buttons);
+  for (Button* b : buttons) {
+    if (!b->IsActiveAndEnabled() || !b->Interactable()) continue;
+    fallback = b;
+    for (SceneObject* o = b->GetObject(); o && o != panel->GetObject(); o = o->ParentObject())
+      if (o->GetComponent<CanvasGroup>()) return b;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+Bot::Bot(GameOptions::BotMode mode, LevelTracker& tracker) : _mode(mode), _tracker(tracker) {}
+
+void Bot::Press(Vector2 p) {
+  _pointer = p;
+  _down = true;
+  _dragSincePress = Vector2::zero();
+  Pointer::Press(p);
+}
+
+void Bot::MoveTo(Vector2 p) {
+  _dragSincePress = _dragSincePress + (p - _pointer);
+  _pointer = p;
+  Pointer::Move(p);
+}
+
+void Bot::Release() {
+  if (!_down) return;
+  _down = false;
+  Pointer::Release(_pointer);
+}
+
+void Bot::ResetForLevel() {
+  Release();
+  _state = State::Free;
+  _tapped = false;
+  _panelSeen = -1;
+  _item.Reset();
+  _enemy.Reset();
+  _skipItemUntil.clear();
+  _serial = _tracker.LevelSerial();
+}
+
+Vector2 Bot::PressPosition(Vector2 plannedDrag) const {
+  float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+  EventSystem* es = EventSystem::Current();
+  Vector2 want(w / 2 - plannedDrag.x / 2, h / 2 - plannedDrag.y / 2);
+  want.x = Mathf::Clamp(want.x, w * 0.1f, w * 0.9f);
+  want.y = Mathf::Clamp(want.y, h * 0.3f, h * 0.8f);
+  // The press must land on the play surface, not on a button of the HUD.
+  for (int ring = 0; ring < 6; ++ring)
+    for (int k = 0; k < 8; ++k) {
+      float a = static_cast<float>(k) * Mathf::PI / 4;
+      Vector2 p(want.x + std::cos(a) * 40.0f * static_cast<float>(ring),
+                want.y + std::sin(a) * 40.0f * static_cast<float>(ring));
+      SceneObject* top = es->RaycastTop(p);
+      if (top && top->GetComponent<Taker>()) return p;
+      if (ring == 0) break;
+    }
+  return want;
+}
+
+bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, float maxStep) {
+  Vector3 e = rotator.EulerAngles();
+  Vector2 now(e.x, e.y);
+  // Learn how far the view turns per pixel from the drag since the press.
+  Vector2 turned = now - _pressView;
+  float pixels = std::fabs(_dragSincePress.x) + std::fabs(_dragSincePress.y);
+  float degrees = std::fabs(turned.y) + std::fabs(turned.x);
+  if (pixels > 30 && degrees > 0.5f) _gain = Mathf::Clamp(degrees / pixels, 0.01f, 2.0f);
+
+  Vector2 error = target - now;
+  if (std::fabs(error.x) <= tolerance && std::fabs(error.y) <= tolerance) return true;
+  // A horizontal drag turns the yaw; a drag upwards lowers the pitch.
+  Vector2 step(error.y / _gain, -error.x / _gain);
+  float len = std::sqrt(step.x * step.x + step.y * step.y);
+  if (len > maxStep) step = step * (maxStep / len);
+  MoveTo(_pointer + step);
+  return false;
+}
+
+Vector3 Bot::LeadPoint(Enemy* enemy, Vector3 from, float speed) const {
+  Vector3 at = enemy->GetTransform()->Position() + Vector3(0, 1.0f, 0);
+  Vector3 v;
+  if (RigidBody* b = enemy->GetRigidbody()) v = b->Velocity();
+  v.y = 0;
+  Vector3 p = at;
+  for (int i = 0; i < 3 && speed > 0; ++i) p = at + v * (Vector3::Distance(from, p) / speed);
+  return p;
+}
+
+Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float& miss) const {
+  Vector3 h = held->GetTransform()->Position();
+  const Transform* skip = held->GetTransform();
+  float reach = Vector3::Distance(eye, target);
+  Vector3 dir = (target - eye).Normalized();
+  miss = 1e9f;
+  for (int k = 0; k < 6; ++k) {
+    // What the controller will do with this line of sight.
+    RaycastHit hit;
+    Vector3 u;
+    if (FirstHit(eye, dir, skip, hit) && hit.distance >= NearAim)
+      u = (hit.point - h).Normalized();
+    else
+      u = (eye + dir * 100.0f - h).Normalized();
+    float s = Vector3::Dot(target - h, u);
+    Vector3 err = target - (h + u * s);
+    miss = err.Magnitude();
+    if (miss < 0.05f) break;
+    dir = (dir * reach + err).Normalized();
+  }
+  return ViewOf(dir);
+}
+
+TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view) {
+  TakeableObject* best = nullptr;
+  float bestScore = 1e9f;
+  double now = Now();
+  for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
+    RigidBody* body = item->GetRigidbody();
+    if (!body || !item->IsActiveAndEnabled()) continue;
+    if (body->Velocity().Magnitude() > 1.5f) continue;  // still flying or rolling
+    auto skip = _skipItemUntil.find(item);
+    if (skip != _skipItemUntil.end() && skip->second > now) continue;
+    Vector3 c = CentreOf(item);
+    Vector3 d = c - eye;
+    float dist = d.Magnitude();
+    if (dist > 40.0f) continue;
+    // It must be in plain sight.
+    RaycastHit hit;
+    if (!FirstHit(eye, d.Normalized(), nullptr, hit, dist + 1.0f) || hit.transform != item->GetTransform()) continue;
+    Vector2 v = ViewOf(d);
+    float turn = std::fabs(v.x - view.x) + std::fabs(v.y - view.y);
+    float score = turn + dist * 0.5f;
+    if (score < bestScore) {
+      bestScore = score;
+      best = item;
+    }
+  }
+  return best;
+}
+
+Enemy* Bot::ChooseEnemy(Vector3 eye, TakeableObject* held) {
+  Enemy* best = nullptr;
+  float bestDist = 1e9f;
+  bool bestClear = false;
+  Vector3 h = held ? held->GetTransform()->Position() : eye;
+  for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) {
+    if (!Alive(_tracker, e)) continue;
+    Vector3 at = e->GetTransform()->Position() + Vector3(0, 1.0f, 0);
+    Vector3 flat = at - eye;
+    flat.y = 0;
+    float dist = flat.Magnitude();
+    // Prefer a target the throw can reach without meeting scenery first.
+    RaycastHit hit;
+    Vector3 d = at - h;
+    bool clear = true;
+    if (FirstHit(h, d.Normalized(), held ? held->GetTransform() : nullptr, hit, d.Magnitude())) {
+      Transform* t = hit.transform;
+      bool isEnemy = t && t->GetObject()->GetComponentInParent<Enemy>() == e;
+      bool trigger = hit.collider && hit.collider->IsTrigger();
+      clear = isEnemy || trigger;
+    }
+    if ((clear && !bestClear) || (clear == bestClear && dist < bestDist)) {
+      best = e;
+      bestDist = dist;
+      bestClear = clear;
+    }
+  }
+  return best;
+}
+
+bool Bot::HandlePanels() {
+  BaseGameOverPanel* panel = _tracker.ShownPanel();
+  if (!panel) {
+    _panelSeen = -1;
+    if (_state == State::ClickRelease) {
+      Release();
+      _state = State::Free;
+    }
+    return false;
+  }
+  if (_state == State::ClickRelease) {
+    Release();
+    _state = State::Free;
+    return true;
+  }
+  if (_down) {
+    Release();
+    _state = State::Free;
+    return true;
+  }
+  if (_panelSeen < 0) _panelSeen = Now();
+  // Tap its closing control once it can be closed, after a short look.
+  if (!panel->CanBeClosed() || Now() - _panelSeen < 1.3) return true;
+  Button* close = ClosingButton(panel);
+  if (!close) return true;
+  Rect r = RectTransform::ScreenRectOf(close->GetObject());
+  Press(r.center());
+  _state = State::ClickRelease;
+  _panelSeen = Now();  // a tap that does not close the panel is tried again later
+  return true;
+}
+
+void Bot::Update() {
+  if (_mode == GameOptions::BotMode::None) return;
+  if (_tracker.CurrentPhase() == LevelTracker::Phase::NoLevel) return;
+  if (_serial != _tracker.LevelSerial()) ResetForLevel();
+  if (HandlePanels()) return;
+  if (_tracker.CurrentPhase() == LevelTracker::Phase::Ended) return;
+
+  Engine& engine = Engine::Current();
+  Taker* taker = engine.FindFirstActive<Taker>();
+  if (!taker) return;
+
+  if (_state == State::Tapping) {
+    Release();
+    _state = State::Free;
+    return;
+  }
+  if (!_tapped) {
+    // The first touch starts the level (on the tap-to-start panel or the play surface).
+    Press(Vector2(static_cast<float>(Screen::Width()) / 2, static_cast<float>(Screen::Height()) / 2));
+    _tapped = true;
+    _state = State::Tapping;
+    return;
+  }
+  if (_mode == GameOptions::BotMode::Idle) return;
+
+  CameraService* cameras = CameraService::Instance();
+  Camera* camera = cameras ? cameras->Main() : nullptr;
+  if (!camera) return;
+  CameraRotator* rotator = camera->GetObject()->GetComponent<CameraRotator>();
+  if (!rotator) return;
+  Play(*taker, *rotator, *camera);
+}
+
+void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
+  Vector3 eye = camera.GetTransform()->Position();
+  Vector3 e = rotator.EulerAngles();
+  Vector2 view(e.x, e.y);
+  double now = Now();
+
+  switch (_state) {
+    case State::Tapping:
+    case State::ClickRelease:
+    case State::Free: {
+      TakeableObject* item = ChooseItem(eye, view);
+      if (!item) return;
+      _item.Reset(item);
+      Vector2 want = ViewOf(CentreOf(item) - eye);
+      Vector2 drag((want.y - view.y) / _gain, -(want.x - view.x) / _gain);
+      _pressView = view;
+      Press(PressPosition(drag));
+      _state = State::AimItem;
+      _stateTime = now;
+      return;
+    }
+    case State::AimItem: {
+      TakeableObject* taken = taker.CurrentTakenObject();
+      if (taken && IsHeld(taker, taken)) {
+        _item.Reset(taken);
+        _enemy.Reset();
+        _state = State::AimEnemy;
+        _stateTime = now;
+        return;
+      }
+      if (now - _stateTime > AimItemTimeout || !_item) {
+        if (_item) _skipItemUntil[_item.Get()] = now + SkipItemFor;
+        Release();
+        _state = State::Cooldown;
+        _stateTime = now;
+        return;
+      }
+      // The gun is taking something: flick the view to the open sky, where the take goes on
+      // and the held position is well above the ground.
+      if (taken) {
+        TurnTowards(rotator, Vector2(SkyPitch, view.y), 1.0f, 1e6f);
+        return;
+      }
+      TurnTowards(rotator, ViewOf(CentreOf(_item.Get()) - eye), 0.4f);
+      return;
+    }
+    case State::AimEnemy: {
+      TakeableObject* held = taker.CurrentTakenObject();
+      if (!held) {
+        Release();
+        _state = State::Cooldown;
+        _stateTime = now;
+        return;
+      }
+      if (!Alive(_tracker, _enemy.Get())) _enemy.Reset(ChooseEnemy(eye, held));
+      Enemy* target = _enemy.Get();
+      if (!target) return;  // nothing left to aim at: the level is being won
+      Vector3 h = held->GetTransform()->Position();
+      float speed = held->ThrowForce() > 0 ? held->ThrowForce() : 20.0f;
+      Vector3 aim = LeadPoint(target, h, speed);
+      float miss = 0;
+      Vector2 want = ThrowView(eye, aim, held, miss);
+      bool there = TurnTowards(rotator, want, 0.3f);
+      bool settled = Vector3::Distance(h, taker.GetTakenPosition()) < 0.6f;
+      if ((there && settled && miss < 0.35f) || now - _stateTime > AimEnemyTimeout) {
+        _tracker.CountThrow();
+        Release();
+        _state = State::Cooldown;
+        _stateTime = now;
+      }
+      return;
+    }
+    case State::Cooldown:
+      if (now - _stateTime > 0.25) _state = State::Free;
+      return;
+  }
+}

@@ -1,0 +1,182 @@
+#include "GameRun.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "Bot.h"
+#include "LevelTracker.h"
+#include "flow/Progress.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/data/LevelData.h"
+#include "platform/data/ProjectSettings.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/window/WindowSystem.h"
+
+namespace {
+// The scene the engine loads at launch; it holds GameSetup, which starts everything else.
+constexpr const char* StartSceneName = "Start";
+
+double WallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void HashBytes(uint64_t& h, const void* data, size_t n) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+}
+
+void HashBodies(uint64_t& h, const SceneObject& o) {
+  if (o.ActiveInHierarchy())
+    if (o.GetComponent<RigidBody>()) {
+      Vector3 p = o.GetTransform()->Position();
+      Quaternion q = o.GetTransform()->Rotation();
+      float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+      HashBytes(h, v, sizeof v);
+    }
+  for (auto& c : o.Children()) HashBodies(h, *c);
+}
+}  // namespace
+
+GameRun::GameRun(GameOptions options) : _options(std::move(options)) {}
+
+GameRun::~GameRun() {
+  _bot.reset();
+  _tracker.reset();
+  _engine.reset();
+}
+
+bool GameRun::Start(std::string& error) {
+  struct stat st;
+  if (::stat(_options.data.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = "the data folder '" + _options.data + "' does not exist";
+    return false;
+  }
+  EngineOptions eo;
+  eo.headless = !_options.window;
+  eo.seed = _options.seed;
+  _engine = std::make_unique<Engine>(eo);
+  if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
+  if (_options.memoryPrefs)
+    Prefs::SetMemoryOnly();
+  else
+    Prefs::SetPath(_options.prefs);  // the player's own file, also headless
+
+  AssetStore::SetDataRoot(_options.data);
+  ProjectSettings::Reload();
+  // Every scene and template comes from the data folder.
+  LevelData::Install(*_engine);
+
+  bool wantWindow = _options.window || !_options.screenshot.empty();
+  if (wantWindow) {
+    WindowOptions wo;
+    wo.hidden = !_options.window;
+    wo.fontPath = _options.data + "/fonts/DejaVuSans.ttf";
+    wo.screenshotPath = _options.screenshot;
+    wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
+    if (!_engine->GetSystem<WindowSystem>().Open(wo, error)) {
+      error = "no window: " + error;
+      return false;
+    }
+    _windowOpen = true;
+  }
+  if (!_options.recordAudio.empty() && !_engine->GetSystem<AudioMixer>().RecordTo(_options.recordAudio)) {
+    error = "cannot record the sound to '" + _options.recordAudio + "'";
+    return false;
+  }
+
+  _tracker = std::make_unique<LevelTracker>();
+  _bot = std::make_unique<Bot>(_options.bot, *_tracker);
+  if (!_engine->Scenes().LoadSceneNow(StartSceneName)) {
+    error = std::string("the start scene \"") + StartSceneName + "\" could not be loaded";
+    return false;
+  }
+  _lastRealTime = WallSeconds();
+  return true;
+}
+
+bool GameRun::Step() {
+  if (_over) return false;
+  _bot->Update();
+  if (_options.window) {
+    // Real frame times, at most the target frame rate.
+    int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+    double next = _lastRealTime + 1.0 / fps;
+    double now = WallSeconds();
+    if (now < next) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+    now = WallSeconds();
+    float dt = static_cast<float>(std::min(now - _lastRealTime, 0.1));
+    _lastRealTime = now;
+    _engine->Frame(dt);
+  } else {
+    _engine->Frame();
+  }
+  _tracker->Update();
+
+  long long frame = Time::FrameCount();
+  if (Application::QuitRequested()) _over = true;
+  if (_options.frames >= 0 && frame >= _options.frames) _over = true;
+  if (!_options.screenshot.empty() && _windowOpen && _engine->GetSystem<WindowSystem>().ScreenshotDone()) _over = true;
+  if (_options.levels >= 0 && _tracker->ClosedCount() >= _options.levels) _over = true;
+  if (_options.bot != GameOptions::BotMode::None && _tracker->CurrentPhase() != LevelTracker::Phase::NoLevel &&
+      _tracker->CurrentPhase() != LevelTracker::Phase::Ended && _tracker->LevelSeconds() > _options.levelTimeLimit) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "level %d did not end within %.0f seconds of game time",
+                  Progress::CurrentLevelIndex(), _options.levelTimeLimit);
+    _problem = buf;
+    _over = true;
+  }
+  return !_over;
+}
+
+void GameRun::RunToEnd() {
+  while (Step()) {
+  }
+}
+
+void GameRun::Finish() {
+  if (!_engine) return;
+  // Unsaved values (the balance is stored unflushed) are written on the way out.
+  Prefs::Save();
+  if (AudioMixer* mixer = _engine->FindSystem<AudioMixer>()) mixer->StopRecording();
+}
+
+const std::vector<LevelResult>& GameRun::Results() const {
+  static const std::vector<LevelResult> none;
+  return _tracker ? _tracker->Results() : none;
+}
+
+std::string GameRun::FormatRow(const LevelResult& r) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "level %3d  %-12s %-4s %7.2f s  throws %3d  kills %3d  money %lld", r.index + 1,
+                r.scene.c_str(), r.won ? "won" : "lost", r.seconds, r.throws, r.kills, r.money);
+  return buf;
+}
+
+std::string GameRun::Table() const {
+  std::string out;
+  for (const LevelResult& r : Results()) out += FormatRow(r) + "\n";
+  return out;
+}
+
+uint64_t GameRun::BodiesHash() const {
+  uint64_t h = 1469598103934665603ull;
+  if (!_engine) return h;
+  _engine->Scenes().ForEachLoaded([&](Scene& s) {
+    for (auto& r : s.Roots()) HashBodies(h, *r);
+  });
+  for (auto& r : _engine->Scenes().PersistentScene()->Roots()) HashBodies(h, *r);
+  return h;
+}
+
+long long GameRun::FrameCount() const { return _engine ? Time::FrameCount() : 0; }

@@ -1,0 +1,129 @@
+// The pieces as physical objects: their collider and body, how they wait when cut in
+// advance, and how they fall once handed out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "SliceKit.h"
+#include "kit/TestEngine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/Renderer.h"
+
+namespace {
+
+class PiecePhysicsTest : public EngineTest {
+ protected:
+  EngineOptions Options() override {
+    EngineOptions o;
+    o.seed = 11;
+    o.frameTime = 0.02f;  // one physics step per frame
+    o.fixedStep = 0.02f;
+    return o;
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    MakeScene();
+  }
+  MeshDestroy* MakeSlicer(std::shared_ptr<Mesh> mesh, int cascades, bool preCut, Vector3 position) {
+    auto* o = SceneObject::Create("Pot");
+    o->GetTransform()->SetPosition(position);
+    o->AddComponent<MeshFilter>()->SetSharedMesh(std::move(mesh));
+    o->AddComponent<MeshRenderer>();
+    auto* d = o->AddComponent<MeshDestroy>();
+    d->SetCascades(cascades);
+    d->SetPreCut(preCut);
+    return d;
+  }
+  static void Floor() {
+    auto* floor = SceneObject::Create("Floor");
+    floor->GetTransform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
+  }
+  static float LowestPoint(SceneObject* o) {
+    Transform* t = o->GetTransform();
+    float lowest = 1e9f;
+    for (Vector3 v : o->GetComponent<MeshFilter>()->SharedMesh()->Vertices())
+      lowest = std::min(lowest, t->TransformPoint(v).y);
+    return lowest;
+  }
+  PhysicsWorld& World() { return engine->GetSystem<PhysicsWorld>(); }
+};
+
+}  // namespace
+
+TEST_F(PiecePhysicsTest, EveryPieceHasAConvexHullOfItsMeshAndAnAwakeBody) {
+  // A dense sphere: every piece has far more distinct corners than a hull may keep.
+  MeshDestroy* d = MakeSlicer(slicekit::Icosphere(3), 3, false, {0, 5, 0});
+  auto pieces = d->CutMesh();
+  ASSERT_GE(pieces.size(), 4u);
+  EXPECT_EQ(World().BodyCount(), static_cast<int>(pieces.size()));
+  for (auto& p : pieces) {
+    SceneObject* o = p.GetObject();
+    auto* body = o->GetComponent<RigidBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(p.RigidBody(), body);
+    EXPECT_FALSE(body->IsKinematic());
+    EXPECT_TRUE(body->UseGravity());
+    auto* collider = o->GetComponent<MeshCollider>();
+    ASSERT_NE(collider, nullptr);
+    EXPECT_TRUE(collider->Convex());
+    const auto& mesh = o->GetComponent<MeshFilter>()->SharedMesh();
+    EXPECT_EQ(collider->SharedMesh(), mesh);
+    EXPECT_EQ(collider->AttachedRigidbody(), body);
+
+    std::set<std::tuple<float, float, float>> corners;
+    for (Vector3 v : mesh->Vertices()) corners.insert({v.x, v.y, v.z});
+    ASSERT_GT(corners.size(), 64u);
+    const auto hull = collider->HullPoints();
+    EXPECT_GE(hull.size(), 4u);
+    EXPECT_LE(hull.size(), 64u);
+    for (Vector3 h : hull) EXPECT_TRUE(corners.count({h.x, h.y, h.z})) << "hull points are the piece's own corners";
+  }
+}
+
+// Cut on the spot or in advance; each case in a fresh engine.
+class PiecesFall : public PiecePhysicsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PiecesFall, OntoTheFloorAndComeToRest) {
+  const bool preCut = GetParam();
+  Floor();
+  MeshDestroy* d = MakeSlicer(slicekit::Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}), 3, preCut, {0, 3, 0});
+  engine->Frame();  // the slicer starts
+  if (preCut) {
+    // Waiting pieces are out of the world: they neither fall nor touch anything.
+    engine->Frames(30);
+    EXPECT_EQ(World().BodyCount(), 0);
+    for (auto& part : MeshDestroyProbe::Precut(*d))
+      if (SceneObject* o = part.GetObject()) {
+        EXPECT_FALSE(o->ActiveSelf());
+        EXPECT_TRUE(part.RigidBody()->IsKinematic());
+        EXPECT_TRUE(o->GetTransform()->Position() == Vector3::zero());
+      }
+  }
+  auto pieces = d->CutMesh();
+  ASSERT_GE(pieces.size(), 4u);
+  auto allAsleep = [&] {
+    for (auto& p : pieces)
+      if (!p.RigidBody()->IsSleeping()) return false;
+    return true;
+  };
+  EXPECT_TRUE(engine->RunUntil(allAsleep, 1500));
+  float lowest = 1e9f;
+  for (auto& p : pieces) {
+    // On the floor or on another piece, never through it.
+    const float own = LowestPoint(p.GetObject());
+    EXPECT_GT(own, -0.05f);
+    EXPECT_LT(own, 0.9f);
+    lowest = std::min(lowest, own);
+  }
+  EXPECT_NEAR(lowest, 0, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slicer, PiecesFall, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PreCut" : "OnTheSpot"; });
