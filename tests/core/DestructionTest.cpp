@@ -49,7 +49,9 @@ class Probe : public Behaviour {
 };
 
 Probe* AddProbe(SceneObject* o) { return o->AddComponent<Probe>(); }
-SceneObject* Child(const std::string& name, SceneObject* parent) { return SceneObject::Create(name, parent->GetTransform()); }
+SceneObject* Child(const std::string& name, SceneObject* parent) {
+  return SceneObject::Create(name, parent->GetTransform());
+}
 void Kill(SceneObject* o) { Engine::Current().DestroyImmediate(o); }
 
 // Every probe that is gone was created and told of its destruction once, and heard nothing
