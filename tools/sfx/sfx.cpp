@@ -283,6 +283,15 @@ Buffer FoldLoop(Buffer b, double length) {
   return b;
 }
 
+// The stems of a track mixed at their gains, folded into a seamless loop and normalised.
+Buffer MasterLoop(const std::vector<const Buffer*>& stems, const std::vector<double>& gains, double length) {
+  Buffer mix;
+  for (size_t i = 0; i < stems.size(); ++i) MixAt(mix, *stems[i], 0, gains[i]);
+  mix = FoldLoop(mix, length);
+  Normalize(mix, 0.85);
+  return mix;
+}
+
 // Notes written as "E5:1 A5:.5 -:1" (name with octave, or "-" for a rest, then beats).
 struct Note {
   int midi;  // -1 for a rest
@@ -404,15 +413,7 @@ Buffer MusicPursuit() {
   PlayMelody(lead, themeA, 24 * bar, beat, 0, 1.2);
   Echo(lead, beat * 0.75, 0.28);
 
-  Buffer mix;
-  MixAt(mix, pads, 0, 0.55);
-  MixAt(mix, bass, 0, 0.45);
-  MixAt(mix, drums, 0, 0.5);
-  MixAt(mix, lead, 0, 0.32);
-  MixAt(mix, arps, 0, 0.12);
-  mix = FoldLoop(mix, bars * bar);
-  Normalize(mix, 0.85);
-  return mix;
+  return MasterLoop({&pads, &bass, &drums, &lead, &arps}, {0.55, 0.45, 0.5, 0.32, 0.12}, bars * bar);
 }
 
 // E minor, 124 beats a minute, 32 bars, four on the floor with a sixteenth-note arpeggio.
@@ -455,15 +456,7 @@ Buffer MusicRampage() {
   PlayMelody(lead, themeA, 24 * bar, beat, 0, 1.3);
   Echo(lead, beat * 0.5, 0.3);
 
-  Buffer mix;
-  MixAt(mix, pads, 0, 0.5);
-  MixAt(mix, bass, 0, 0.42);
-  MixAt(mix, drums, 0, 0.5);
-  MixAt(mix, lead, 0, 0.3);
-  MixAt(mix, arps, 0, 0.14);
-  mix = FoldLoop(mix, bars * bar);
-  Normalize(mix, 0.85);
-  return mix;
+  return MasterLoop({&pads, &bass, &drums, &lead, &arps}, {0.5, 0.42, 0.5, 0.3, 0.14}, bars * bar);
 }
 
 // ---------------------------------------------------------------------------------------
