@@ -9,12 +9,10 @@
 //
 // Needs libcgal-dev (apt-get install libcgal-dev); built with -DGAME_BENCH=ON.
 
-#include <benchmark/benchmark.h>
-
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Surface_mesh.h>
-
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cmath>
@@ -25,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GameSystems.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -87,9 +88,12 @@ std::shared_ptr<Mesh> Sphere(int rings, int segments) {
 
 std::shared_ptr<Mesh> SphereOf(int triangles) {
   switch (triangles) {
-    case 1000: return Sphere(17, 32);     // 1,024
-    case 10000: return Sphere(51, 100);   // 10,000
-    default: return Sphere(159, 316);     // 99,856
+    case 1000:
+      return Sphere(17, 32);  // 1,024
+    case 10000:
+      return Sphere(51, 100);  // 10,000
+    default:
+      return Sphere(159, 316);  // 99,856
   }
 }
 
@@ -112,6 +116,7 @@ Rig& RigFor(int triangles) {
         }
     }
     r.engine = std::make_unique<Engine>(EngineOptions{.seed = kSeed});
+    AddGameSystems(*r.engine);
     Scene* s = r.engine->Scenes().CreateScene("Bench");
     r.engine->Scenes().SetActiveScene(s);
     r.mesh = SphereOf(triangles);
@@ -175,7 +180,8 @@ SurfaceMesh ToCgal(const Mesh& m) {
   for (auto& p : m.Vertices()) ids.push_back(out.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
   auto& t = m.GetTriangles(0);
   for (size_t i = 0; i + 2 < t.size(); i += 3)
-    out.add_face(ids[static_cast<size_t>(t[i])], ids[static_cast<size_t>(t[i + 1])], ids[static_cast<size_t>(t[i + 2])]);
+    out.add_face(ids[static_cast<size_t>(t[i])], ids[static_cast<size_t>(t[i + 1])],
+                 ids[static_cast<size_t>(t[i + 2])]);
   return out;
 }
 

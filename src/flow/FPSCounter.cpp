@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/ui/Screen.h"
 
 void FPSCounter::Update() { deltaTime += (Time::UnscaledDeltaTime() - deltaTime) * 0.1f; }

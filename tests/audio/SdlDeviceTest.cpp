@@ -1,4 +1,3 @@
-#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +7,8 @@
 #include <thread>
 
 #include "AudioTestKit.h"
+#include "app/GameSystems.h"
+#include "kit/TempPath.h"
 #include "platform/audio/AudioSource.h"
 
 // The window's output path, through SDL's file-writing driver so no sound card is needed.
@@ -19,6 +20,7 @@ TEST(SdlDevice, TheMixReachesTheDevice) {
     EngineOptions options;
     options.headless = false;
     Engine engine(options);
+    AddGameSystems(engine);
     Scene* s = engine.Scenes().CreateScene("Device");
     engine.Scenes().SetActiveScene(s);
     auto* source = SceneObject::Create("Speaker")->AddComponent<AudioSource>();

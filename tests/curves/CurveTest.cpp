@@ -5,6 +5,7 @@
 #include "curves/CurveUtility.h"
 #include "curves/FieldConfig.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 
 namespace {
 class CurveTest : public EngineTest {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "app/GameSystems.h"
 #include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +84,7 @@ class GameFlow : public ::testing::Test {
   // A profile that has reached `level`, written the way the game writes it.
   void StoreLevel(int level) const {
     Engine engine;
+    AddGameSystems(engine);
     Prefs::SetPath(dir + "/prefs.json");
     Prefs::SetInt(Progress::CurrentLevelIndexKey, level);
     Prefs::Save();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/GameSystems.h"
 #include "flow/DebugPanel.h"
 #include "flow/SceneSequence.h"
 #include "kit/LevelWorld.h"
@@ -22,6 +23,7 @@ class LevelLoaderTest : public EngineTest {
   void Fresh() {
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     Prefs::SetMemoryOnly();
   }
   int Stored() { return Prefs::GetInt(Progress::CurrentLevelIndexKey, -99); }

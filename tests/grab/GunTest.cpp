@@ -2,6 +2,7 @@
 #include "grab/FingerRoot.h"
 #include "grab/Weapon.h"
 #include "kit/TestEngine.h"
+#include "platform/core/TemplateStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 

@@ -7,6 +7,8 @@
 #include "grab/ItemKit.h"
 #include "grab/SlowableObject.h"
 #include "grab/TakeableObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/TemplateStore.h"
 #include "platform/render/ParticleEffect.h"
 
 using namespace itemkit;

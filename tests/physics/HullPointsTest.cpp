@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "PhysicsFixture.h"
+#include "platform/core/Random.h"
 #include "platform/render/Mesh.h"
 
 namespace {

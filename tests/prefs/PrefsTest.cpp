@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,7 @@ class PrefsFile : public EngineTest {
   void Restart() {
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     Prefs::SetPath(file.string());
   }
   std::vector<std::string> FilesInDir() const {
@@ -228,6 +230,7 @@ TEST_F(EngineTest, TheFileComesFromTheFlagTheEnvironmentOrTheConfigFolder) {
   // A new headless run keeps to memory until told otherwise, whatever the environment says.
   engine.reset();
   engine = std::make_unique<Engine>();
+  AddGameSystems(*engine);
   prefsEnv.Set("/e/p.json");
   EXPECT_EQ(Prefs::Path(), "");
   Prefs::SetInt("k", 1);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/device/AnalyticsCredentials.h"
 #include "platform/device/AttributionSdk.h"

@@ -7,6 +7,7 @@
 
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Random.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 
@@ -196,8 +197,7 @@ TEST_F(CutGeometryTest, CapFanAndOutputOrder) {
 
 TEST_F(CutGeometryTest, SubMeshesKeepTheirPlacesAndTheirOwnCaps) {
   // Sub-mesh 0 lies wholly above the plane; sub-mesh 1 is a quad straddling it.
-  std::vector<Vector3> v = {{0, 1, 0}, {1, 2, 0},  {1, 1, 0},  {-1, -1, 2},
-                            {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}};
+  std::vector<Vector3> v = {{0, 1, 0}, {1, 2, 0}, {1, 1, 0}, {-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}};
   auto mesh = slicekit::Make(v, std::vector<Vector3>(v.size()), {}, {{0, 1, 2}, {3, 4, 5, 3, 5, 6}});
   PartMesh source(*mesh, std::vector<Vector2>(v.size()));
 
@@ -241,10 +241,21 @@ TEST_F(CutGeometryTest, CutsOfClosedConvexMeshesStayClosedAndOnTheirSides) {
       {"sphere, one pass", [] { return slicekit::Icosphere(2); }, 1},
       {"sphere, three passes", [] { return slicekit::Icosphere(2); }, 3},
       {"sphere, five passes", [] { return slicekit::Icosphere(3); }, 5},
-      {"off-centre box, three passes", [] { return slicekit::Box({-0.3f, -0.5f, -0.2f}, {0.7f, 0.5f, 0.9f}); }, 3},
-      {"box, five passes", [] { return slicekit::Box({-1, -1, -1}, {1, 1, 1}); }, 5},
+      {"off-centre box, three passes",
+       [] {
+         return slicekit::Box({-0.3f, -0.5f, -0.2f}, {0.7f, 0.5f, 0.9f});
+       },
+       3},
+      {"box, five passes",
+       [] {
+         return slicekit::Box({-1, -1, -1}, {1, 1, 1});
+       },
+       5},
       {"shifted ellipsoid, four passes",
-       [] { return slicekit::Icosphere(3, {1.0f, 0.4f, 2.0f}, {0.3f, -0.1f, 0.5f}); }, 4},
+       [] {
+         return slicekit::Icosphere(3, {1.0f, 0.4f, 2.0f}, {0.3f, -0.1f, 0.5f});
+       },
+       4},
   };
   for (const Case& k : cases)
     for (uint64_t seed : {3u, 17u, 101u}) {

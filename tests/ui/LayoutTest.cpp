@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/ui/Screen.h"
 #include "ui/UiTestKit.h"
 
