@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AudioTestKit.h"
 #include "app/GameSystems.h"
+#include "kit/AudioKit.h"
+#include "kit/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Prefs.h"
@@ -12,7 +13,6 @@
 #include "services/AudioServiceExtensions.h"
 #include "services/ButtonClickSound.h"
 #include "services/RandomSoundPlayer.h"
-#include "ui/UiTestKit.h"
 
 namespace {
 using Audio = RecordedTest;

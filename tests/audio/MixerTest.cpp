@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AudioTestKit.h"
 #include "app/GameSystems.h"
+#include "kit/AudioKit.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

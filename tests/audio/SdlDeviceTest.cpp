@@ -6,14 +6,15 @@
 #include <fstream>
 #include <thread>
 
-#include "AudioTestKit.h"
 #include "app/GameSystems.h"
-#include "kit/TempPath.h"
+#include "kit/AudioKit.h"
+#include "kit/TempFolder.h"
 #include "platform/audio/AudioSource.h"
 
 // The window's output path, through SDL's file-writing driver so no sound card is needed.
 TEST(SdlDevice, TheMixReachesTheDevice) {
-  const std::string raw = (TestTempPath("sdl_device_test.raw")).string();
+  TempFolder folder("sdl_device");
+  const std::string raw = folder.File("mix.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   {

@@ -3,7 +3,7 @@
 
 #include "curves/CurveMovementTrajectory.h"
 #include "curves/CurveUtility.h"
-#include "curves/FieldConfig.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Log.h"
 

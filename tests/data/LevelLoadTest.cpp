@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DataFixture.h"
-#include "DataTestTypes.h"
+#include "DataKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/TemplateStore.h"

@@ -8,6 +8,7 @@
 #include "flow/DebugPanel.h"
 #include "flow/SceneSequence.h"
 #include "kit/LevelWorld.h"
+#include "kit/TempFolder.h"
 #include "platform/core/Assets.h"
 #include "platform/prefs/Prefs.h"
 
@@ -52,7 +53,7 @@ TEST_F(LevelLoaderTest, SequenceEntries) {
 }
 
 TEST_F(LevelLoaderTest, SequenceFileLoadsAndBadFilesAreNamed) {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / ("seq_test_" + std::to_string(::getpid()));
+  TempFolder root("sequence");
   std::filesystem::create_directories(root / "levels");
   auto write = [&](const char* file, const char* text) { std::ofstream(root / "levels" / file) << text; };
   write("good.json", R"({"_sceneNames": ["Level1", null, "Level3"]})");
@@ -77,7 +78,6 @@ TEST_F(LevelLoaderTest, SequenceFileLoadsAndBadFilesAreNamed) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
   EXPECT_NE(error.find("_sceneNames[1]"), std::string::npos) << error;
-  std::filesystem::remove_all(root);
 }
 
 TEST_F(LevelLoaderTest, FreshInstallLoadsTheFirstLevelAndRunsInit) {

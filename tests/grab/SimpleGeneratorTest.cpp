@@ -1,5 +1,5 @@
-#include "curves/FieldConfig.h"
 #include "grab/SimpleGenerator.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/core/TemplateStore.h"
 

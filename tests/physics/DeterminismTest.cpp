@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 #include "app/GameSystems.h"
 #include "platform/physics/Joint.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 #include "platform/data/ProjectSettings.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
@@ -65,16 +66,11 @@ class PrefsFile : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    std::string tmpl = (fs::path(testing::TempDir()) / "prefs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = _folder.Path();
     file = dir / "prefs.json";
     Prefs::SetPath(file.string());
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { EngineTest::TearDown(); }
   // Ends this run (flushing at shutdown as a normal exit does) and starts the next.
   void Restart() {
     engine.reset();
@@ -88,6 +84,7 @@ class PrefsFile : public EngineTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  TempFolder _folder{"prefs"};
   fs::path dir, file;
 };
 

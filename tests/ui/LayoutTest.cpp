@@ -1,8 +1,8 @@
 #include <cmath>
 
+#include "kit/UiKit.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Screen.h"
-#include "ui/UiTestKit.h"
 
 namespace {
 class LayoutTest : public EngineTest {
