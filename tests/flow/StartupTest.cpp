@@ -10,10 +10,10 @@
 #include "kit/TestEngine.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/Screen.h"
 #include "platform/core/TemplateStore.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Screen.h"
 
 namespace {
 

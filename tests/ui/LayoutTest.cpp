@@ -2,7 +2,7 @@
 
 #include "kit/UiKit.h"
 #include "platform/core/Log.h"
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 
 namespace {
 class LayoutTest : public EngineTest {
