@@ -7,6 +7,7 @@
 #include "flow/Wallet.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/BaseGameOverPanel.h"
 #include "ui/UIManager.h"
@@ -58,7 +59,7 @@ void LevelTracker::BeginLevel(LevelManager* manager) {
 void LevelTracker::Update() {
   Engine& e = Engine::Current();
   Taker* taker = e.FindFirstActive<Taker>();
-  LevelManager* manager = taker ? taker->LevelManager.get() : nullptr;
+  LevelManager* manager = taker ? dynamic_cast<LevelManager*>(taker->LevelManager.get()) : nullptr;
   if (manager && manager != _manager) BeginLevel(manager);
   if (_phase == Phase::NoLevel) return;
   if (_awaitingClose && !ShownPanel()) {

@@ -1,10 +1,10 @@
 #include "flow/DebugPanel.h"
 
 #include "flow/LevelLoader.h"
-#include "flow/LevelManager.h"
 #include "flow/Progress.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace {
 LevelLoader* FindLoader() {

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "curves/FieldConfig.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Screen.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"

@@ -1,7 +1,8 @@
 #include <cmath>
 
-#include "platform/ui/Screen.h"
-#include "ui/UiTestKit.h"
+#include "kit/UiKit.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
 
 namespace {
 class LayoutTest : public EngineTest {

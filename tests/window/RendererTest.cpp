@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kit/TempPath.h"
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
 #include "platform/render/Camera.h"
@@ -24,24 +24,23 @@ class RenderScene : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // A data folder whose default look has the sun shining down at 45 degrees towards +x.
-    dir = TestTempPath("render_scene");
-    std::filesystem::create_directories(dir / "themes");
-    std::ofstream(dir / "themes" / "meadow.json")
+    dir = std::make_unique<TempFolder>("render_scene");
+    std::filesystem::create_directories(dir->Path() / "themes");
+    std::ofstream(dir->Path() / "themes" / "meadow.json")
         << R"({"sunDirection": [1, -1, 0], "ambientSky": [0.4, 0.4, 0.4], "ambientGround": [0.4, 0.4, 0.4]})";
-    AssetStore::SetDataRoot(dir.string());
+    AssetStore::SetDataRoot(dir->Path().string());
     MakeScene();
   }
   void TearDown() override {
     EngineTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    dir.reset();
   }
   bool Open(const WindowOptions& extra, std::string& why) {
     WindowOptions o = extra;
     o.width = 160;
     o.height = 160;
     o.hidden = true;
-    return engine->GetSystem<WindowSystem>().Open(o, why);
+    return engine->AddSystem<WindowSystem>().Open(o, why);
   }
   Camera* LookDown(float height) {
     SceneObject* cam = SceneObject::Create("Camera");
@@ -77,7 +76,7 @@ class RenderScene : public EngineTest {
     engine->Frame();
     return ws.DrawCalls();
   }
-  std::filesystem::path dir;
+  std::unique_ptr<TempFolder> dir;
   std::shared_ptr<Material> material;
 };
 }  // namespace

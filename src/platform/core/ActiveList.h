@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/core/RunScoped.h"
 
 template <class T>
 class ActiveList {

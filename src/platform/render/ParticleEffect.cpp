@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "platform/core/ActiveList.h"
-#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 
 namespace {
 ActiveList<ParticleEffect> s_active;

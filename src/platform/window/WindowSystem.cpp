@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/core/Application.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Environment.h"
 #include "platform/render/LineRenderer.h"
@@ -16,7 +21,6 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlRenderer.h"

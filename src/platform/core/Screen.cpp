@@ -1,8 +1,9 @@
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 
 #include <cstdio>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 
 namespace {
 struct ScreenState {
