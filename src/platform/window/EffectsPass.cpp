@@ -2,9 +2,41 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
-void Push(std::vector<FlatVertex>& v, Vector3 p, Color c) { v.push_back({p.x, p.y, p.z, c.r, c.g, c.b, c.a, 0, 0}); }
+void Push(std::vector<FlatVertex>& v, Vector3 p, Color c, float u = 0.5f, float w = 0.5f) {
+  v.push_back({p.x, p.y, p.z, c.r, c.g, c.b, c.a, u, w});
+}
+constexpr int kPuffSize = 32;
 }  // namespace
+
+EffectsPass::~EffectsPass() {
+  if (_puff) glDeleteTextures(1, &_puff);
+}
+
+void EffectsPass::Init() {
+  // White, opaque in the middle third, fading to clear at the rim.
+  std::vector<unsigned char> rgba(static_cast<size_t>(kPuffSize * kPuffSize) * 4, 255);
+  for (int y = 0; y < kPuffSize; ++y)
+    for (int x = 0; x < kPuffSize; ++x) {
+      float dx = (static_cast<float>(x) + 0.5f) / kPuffSize * 2 - 1,
+            dy = (static_cast<float>(y) + 0.5f) / kPuffSize * 2 - 1;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float a = std::clamp((1.0f - r) / 0.67f, 0.0f, 1.0f);
+      rgba[(static_cast<size_t>(y) * kPuffSize + static_cast<size_t>(x)) * 4 + 3] =
+          static_cast<unsigned char>(a * a * (3 - 2 * a) * 255.0f + 0.5f);
+    }
+  glGenTextures(1, &_puff);
+  glBindTexture(GL_TEXTURE_2D, _puff);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPuffSize, kPuffSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 
 void EffectsPass::AddLine(const ViewState& view, const std::vector<Vector3>& pts, float w0, float w1, Color c0,
                           Color c1) {
@@ -34,9 +66,11 @@ void EffectsPass::AddBillboard(const ViewState& view, Vector3 c, float size, Col
   Vector3 right = Vector3::Cross(Vector3::up(), toEye).Normalized();
   if (right.SqrMagnitude() == 0) right = Vector3::right();
   Vector3 up = Vector3::Cross(toEye, right);
-  float h = size * 0.5f;
+  // The puff's soft rim would make it look smaller than the square it replaced.
+  float h = size * 0.65f;
   Vector3 p[4] = {c - right * h - up * h, c + right * h - up * h, c + right * h + up * h, c - right * h + up * h};
-  for (int i : {0, 1, 2, 0, 2, 3}) Push(_verts, p[i], col);
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i : {0, 1, 2, 0, 2, 3}) Push(_verts, p[i], col, uv[i][0], uv[i][1]);
 }
 
 void EffectsPass::Flush(GlResources& res, FlatBatcher& batcher, const ViewState& view) {
@@ -46,7 +80,7 @@ void EffectsPass::Flush(GlResources& res, FlatBatcher& batcher, const ViewState&
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   // Blended, so they neither hide one another nor what is drawn after them.
   glDepthMask(GL_FALSE);
-  batcher.Draw(res, _verts, view.viewProjection, 0);
+  batcher.Draw(res, _verts, view.viewProjection, _puff);
   glDepthMask(GL_TRUE);
   _verts.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Effects drawn over the lit scene: poly-lines as camera-facing ribbons and particles as
-// camera-facing squares. All of them in a view go out in one draw.
+// camera-facing soft round puffs. All of them in a view go out in one draw: they share one
+// small texture, a round puff whose opaque middle the lines sample.
 
 #include <vector>
 
@@ -8,6 +9,11 @@
 
 class EffectsPass {
  public:
+  EffectsPass() = default;
+  EffectsPass(const EffectsPass&) = delete;
+  EffectsPass& operator=(const EffectsPass&) = delete;
+  ~EffectsPass();
+  void Init();
   void AddLine(const ViewState& view, const std::vector<Vector3>& points, float startWidth, float endWidth,
                Color startColor, Color endColor);
   void AddBillboard(const ViewState& view, Vector3 center, float size, Color color);
@@ -17,4 +23,5 @@ class EffectsPass {
 
  private:
   std::vector<FlatVertex> _verts;
+  unsigned _puff = 0;
 };

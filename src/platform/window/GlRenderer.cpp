@@ -94,6 +94,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error, const Ren
   Impl& m = *_impl;
   m.options = options;
   m.res.Init();
+  m.effects.Init();
   if (!m.flat.Init(error) || !m.scene.Init(error) || !m.ui.Init(fontPath, error)) return false;
   if (options.shadows) {
     std::string why;
