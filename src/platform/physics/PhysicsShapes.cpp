@@ -83,11 +83,12 @@ void WorldImpl::RebuildBody(BodyEntry& b) {
   b.compound = std::move(compound);
   b.body->setWorldTransform(bodyWorld);
   b.body->setInterpolationWorldTransform(bodyWorld);
+  b.placed = true;
   ApplyBodySettings(b);
-  if (!b.inWorld)
-    EnterWorld(b);
-  else
+  if (b.inWorld)
     world.updateSingleAabb(b.body.get());
+  else
+    Place(b);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -115,13 +116,13 @@ void WorldImpl::BuildJoint(JointEntry& j) {
   BodyEntry* a = own ? own->Entry() : nullptr;
   RigidBody* other = joint->ConnectedBody();
   BodyEntry* b = other ? other->Entry() : nullptr;
-  if (!a || !a->inWorld || (other && (!b || !b->inWorld)) || a == b) return;  // waits for its bodies
+  if (!a || !a->placed || (other && (!b || !b->placed)) || a == b) return;  // waits for its bodies
   j.dirty = false;
   Transform* t = joint->GetTransform();
   btQuaternion rot = ToBt(t->Rotation());
   btVector3 anchor = ToBt(t->TransformPoint(joint->Anchor()));
-  btTransform bodyA = a->body->getWorldTransform();
-  btTransform bodyB = b ? b->body->getWorldTransform() : btTransform::getIdentity();
+  btTransform bodyA = BodyPose(*a);
+  btTransform bodyB = b ? BodyPose(*b) : btTransform::getIdentity();
   btRigidBody& rbB = b ? *b->body : btTypedConstraint::getFixedBody();
   std::unique_ptr<btTypedConstraint> c;
   if (auto* cj = dynamic_cast<CharacterJoint*>(joint)) {
@@ -162,7 +163,6 @@ void WorldImpl::BuildJoint(JointEntry& j) {
   j.a = a;
   j.b = b;
   j.constraint = std::move(c);
-  EnterWorld(j);
   a->joints.push_back(&j);
   if (b) b->joints.push_back(&j);
 }
