@@ -40,6 +40,12 @@ constexpr btScalar kBoxMarginFraction = 0.2f;
 constexpr btScalar kHullMargin = btScalar(0.01);
 constexpr btScalar kHullMarginFraction = 0.1f;
 constexpr int kMaxHullPoints = 64;
+// Small hulls (shattered chips) keep fewer points: every contact test walks all of them, and
+// a chip's outline needs no more.
+constexpr float kSmallHullSize = 0.25f;  // largest extent, metres
+constexpr int kSmallHullPoints = 16;
+constexpr float kMediumHullSize = 0.5f;
+constexpr int kMediumHullPoints = 32;
 // Joint limits narrower than this (radians) make the solver jitter.
 constexpr float kMinJointSpan = 0.05f;
 // A compound of more children keeps a tree of their boxes.

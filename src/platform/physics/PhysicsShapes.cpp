@@ -13,6 +13,20 @@ namespace physics_detail {
 
 namespace {
 float MaxAbs(Vector3 v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); }
+
+int HullPointBudget(const std::vector<btVector3>& pts) {
+  if (pts.empty()) return kMaxHullPoints;
+  btVector3 mn = pts[0], mx = pts[0];
+  for (const btVector3& p : pts) {
+    mn.setMin(p);
+    mx.setMax(p);
+  }
+  btVector3 e = mx - mn;
+  float size = std::max(e.x(), std::max(e.y(), e.z()));
+  if (size < kSmallHullSize) return kSmallHullPoints;
+  if (size < kMediumHullSize) return kMediumHullPoints;
+  return kMaxHullPoints;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -232,7 +246,7 @@ void WorldImpl::BuildShape(ColliderEntry& c) {
     std::vector<btVector3> pts;
     pts.reserve(verts.size());
     for (const Vector3& v : verts) pts.emplace_back(v.x * s.x, v.y * s.y, v.z * s.z);
-    pts = ReduceHullPoints(pts, kMaxHullPoints);
+    pts = ReduceHullPoints(pts, HullPointBudget(pts));
     if (pts.empty()) return;
     auto hull = std::make_unique<btConvexHullShape>(&pts[0].x(), static_cast<int>(pts.size()), sizeof(btVector3));
     btVector3 mn, mx;
