@@ -31,6 +31,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
+#include "slicing/PieceFade.h"
 
 namespace {
 
@@ -290,6 +291,13 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
+void ReportRatio(benchmark::State& state, double engineTime, double bulletTime) {
+  double n = static_cast<double>(state.iterations());
+  state.counters["engine_us"] = engineTime / n * 1e6;
+  state.counters["bullet_us"] = bulletTime / n * 1e6;
+  state.counters["ratio"] = bulletTime > 0 ? engineTime / bulletTime : 0;
+}
+
 void Compare(benchmark::State& state, std::vector<Part> parts, bool wholeFrame) {
   EngineScene eng(parts);
   // The poses as the engine's transforms hold them (a quaternion read back is not always the
@@ -313,10 +321,7 @@ void Compare(benchmark::State& state, std::vector<Part> parts, bool wholeFrame) 
     bulletTime += Seconds(t1, t2);
     state.SetIterationTime(Seconds(t0, t1));
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["engine_us"] = engineTime / n * 1e6;
-  state.counters["bullet_us"] = bulletTime / n * 1e6;
-  state.counters["ratio"] = bulletTime > 0 ? engineTime / bulletTime : 0;
+  ReportRatio(state, engineTime, bulletTime);
   // How far the two worlds drifted apart: both should have simulated the same motion.
   double drift = 0;
   for (size_t i = 0; i < eng.bodies.size(); ++i) {
@@ -557,10 +562,7 @@ void BM_AnimatedRagdolls(benchmark::State& state) {
     bulletTime += Seconds(t1, t2);
     state.SetIterationTime(Seconds(t0, t1));
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["engine_us"] = engineTime / n * 1e6;
-  state.counters["bullet_us"] = bulletTime / n * 1e6;
-  state.counters["ratio"] = bulletTime > 0 ? engineTime / bulletTime : 0;
+  ReportRatio(state, engineTime, bulletTime);
   double drift = 0;
   for (size_t i = 0; i < eng.capsules.size(); ++i) {
     btVector3 q = raw.capsules[i]->getCenterOfMassPosition();
@@ -611,7 +613,7 @@ std::shared_ptr<Mesh> ChipMesh(std::mt19937& rng, float size, bool round) {
 
 struct PieceField {
   std::unique_ptr<Engine> engine;
-  std::vector<RigidBody*> pieces;
+  std::vector<Ref<RigidBody>> pieces;  // pieces leave once they have lain still
 
   explicit PieceField(int count) {
     EngineOptions o;  // the game's frame and step
@@ -639,7 +641,8 @@ struct PieceField {
       collider->SetSharedMesh(mesh);
       RigidBody* rb = piece->AddComponent<RigidBody>();
       rb->SetVelocity(Vector3(u(rng), 1 + u(rng), u(rng)) * 3.0f);
-      pieces.push_back(rb);
+      piece->AddComponent<PieceFade>();  // as the slicer gives every piece, with its default times
+      pieces.emplace_back(rb);
     }
     engine->Frame();
   }
@@ -657,10 +660,15 @@ void BM_Pieces(benchmark::State& state) {
   }
   state.counters["frame_ms"] = total / static_cast<double>(state.iterations()) * 1e3;
   state.counters["budget"] = total / static_cast<double>(state.iterations()) * 1e3 / 16.7;
-  int awake = 0;
-  for (RigidBody* rb : field.pieces)
-    if (!rb->IsSleeping()) ++awake;
+  // What is left in the last frame: pieces awake, and pieces at all.
+  int awake = 0, left = 0;
+  for (const Ref<RigidBody>& rb : field.pieces) {
+    if (!rb) continue;
+    ++left;
+    if (!rb->IsSleeping() && !rb->IsKinematic()) ++awake;
+  }
   state.counters["awake_at_end"] = awake;
+  state.counters["left_at_end"] = left;
 }
 
 // 300 steps: six seconds of falling, piling and settling, the same in both worlds.
