@@ -374,7 +374,7 @@ void WorldImpl::PreStep(float dt) {
     c->transform->SetHasChanged(false);
   }
   for (auto& b : bodies) {
-    if (!b->transform->HasChanged()) continue;
+    if (b->solids.empty() || !b->transform->HasChanged()) continue;
     for (ColliderEntry* c : b->solids)
       if (c->transform->LossyScale() != c->builtScale) {
         c->pendingResolve = true;
@@ -455,7 +455,7 @@ void WorldImpl::PreStep(float dt) {
 
 void WorldImpl::PostStep() {
   for (BodyEntry* b : writeOrder) {
-    if (!b->placed) continue;
+    if (!b->placed || (b->parked && !b->kinematicMoved)) continue;
     btRigidBody* body = b->body.get();
     bool write = body->isKinematicObject() ? b->kinematicMoved : (b->activeBefore || body->isActive());
     b->kinematicMoved = false;
