@@ -361,6 +361,7 @@ struct EngineWalkers {
     o.frameTime = kDt;
     o.fixedStep = kDt;
     engine = std::make_unique<Engine>(o);
+    AddGameSystems(*engine);
     engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
     SceneObject* ground = SceneObject::Create("Ground");
     ground->GetTransform()->SetPosition({0, -0.5f, 0});
@@ -620,6 +621,7 @@ struct PieceField {
   explicit PieceField(int count) {
     EngineOptions o;  // the game's frame and step
     engine = std::make_unique<Engine>(o);
+    AddGameSystems(*engine);
     engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
     SceneObject* ground = SceneObject::Create("Ground");
     ground->GetTransform()->SetPosition({0, -0.5f, 0});
