@@ -50,6 +50,20 @@ TEST_F(Joints, HingeKeepsThePendulumOnItsCircle) {
   EXPECT_LT(lowest, 3.1f);  // it swung down through the bottom
 }
 
+// A joint added to bodies that already fall takes hold at once.
+TEST_F(Joints, AJointAddedLaterHolds) {
+  SceneObject* bob = Box("Bob", {2, 5, 0}, {0.3f, 0.3f, 0.3f}, 1);
+  Step(2);
+  const Vector3 pivot(0, 5, 0);
+  const float radius = (bob->GetTransform()->Position() - pivot).Magnitude();
+  auto* hinge = bob->AddComponent<HingeJoint>();
+  hinge->SetAnchor(bob->GetTransform()->InverseTransformPoint(pivot));
+  hinge->SetAxis({0, 0, 1});
+  Step(50);
+  EXPECT_EQ(engine->GetSystem<PhysicsWorld>().SteppedJointCount(), 1);
+  EXPECT_NEAR((bob->GetTransform()->Position() - pivot).Magnitude(), radius, 0.02f);
+}
+
 TEST_F(Joints, HingeLimitsHold) {
   SceneObject* door = Box("Door", {0.5f, 0, 0}, {1, 2, 0.1f}, 1);
   auto* hinge = door->AddComponent<HingeJoint>();

@@ -177,6 +177,7 @@ void WorldImpl::BuildJoint(JointEntry& j) {
   j.a = a;
   j.b = b;
   j.constraint = std::move(c);
+  placementDirty = true;  // it enters Bullet's list before the next step, if it can move
   a->joints.push_back(&j);
   if (b) b->joints.push_back(&j);
 }
