@@ -92,7 +92,7 @@ struct EnemyLevel {
     engine->Frames(30);  // past the first frames' one-off work
   }
   ~EnemyLevel() { engine.reset(); }
-  double FrameMs(int frames) {
+  [[gnu::noinline]] double FrameMs(int frames) {
     const double t0 = CpuMs();
     engine->Frames(frames);
     return (CpuMs() - t0) / frames;
