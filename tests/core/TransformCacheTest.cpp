@@ -122,4 +122,21 @@ TEST_F(TransformCache, RandomHierarchiesStayFresh) {
   for (Transform* t : nodes) ExpectPoseFresh(t);
 }
 
+TEST_F(TransformCache, FindFollowsPathsAndTriesEverySameNamedChild) {
+  MakeScene();
+  Transform* root = SceneObject::Create("Root")->GetTransform();
+  Transform* firstA = SceneObject::Create("A", root)->GetTransform();
+  Transform* secondA = SceneObject::Create("A", root)->GetTransform();
+  Transform* b = SceneObject::Create("B", secondA)->GetTransform();
+  Transform* c = SceneObject::Create("C", b)->GetTransform();
+  struct Case {
+    const char* path;
+    Transform* found;
+  };
+  const Case cases[] = {
+      {"A", firstA}, {"A/B", b}, {"A/B/C", c}, {"A/C", nullptr}, {"B", nullptr}, {"A/B/C/D", nullptr}, {"A/", nullptr},
+  };
+  for (const Case& k : cases) EXPECT_EQ(root->Find(k.path), k.found) << k.path;
+}
+
 }  // namespace

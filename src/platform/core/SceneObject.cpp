@@ -1,6 +1,7 @@
 #include "platform/core/SceneObject.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/core/Engine.h"
 #include "platform/core/EngineInternal.h"
@@ -91,16 +92,22 @@ Transform* Transform::Root() {
   return t;
 }
 
-Transform* Transform::Find(const std::string& name) const {
-  size_t slash = name.find('/');
-  std::string head = name.substr(0, slash);
-  for (auto& ch : GetObject()->_children)
+namespace {
+// Depth first, by name at each level; a path whose first match leads nowhere tries the next
+// child of that name. Views, not copies: animation looks paths up every frame.
+Transform* FindPath(const SceneObject* o, std::string_view path) {
+  const size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (auto& ch : o->Children())
     if (ch->Name() == head) {
-      if (slash == std::string::npos) return ch->GetTransform();
-      if (Transform* t = ch->GetTransform()->Find(name.substr(slash + 1))) return t;
+      if (slash == std::string_view::npos) return ch->GetTransform();
+      if (Transform* t = FindPath(ch.get(), path.substr(slash + 1))) return t;
     }
   return nullptr;
 }
+}  // namespace
+
+Transform* Transform::Find(const std::string& name) const { return FindPath(GetObject(), name); }
 
 bool Transform::IsChildOf(const Transform* other) const {
   for (const Transform* t = this; t; t = t->_parent)
