@@ -102,7 +102,7 @@ struct EnemyLevel {
 
 void BM_EnemyFrame(benchmark::State& state) {
   EnemyLevel level(static_cast<int>(state.range(0)));
-  for (auto _ : state) level.engine->Frame();
+  for (auto _ : state) level.FrameMs(1);
 }
 BENCHMARK(BM_EnemyFrame)
     ->Arg(5)
