@@ -18,6 +18,6 @@ struct GameOptions {
   std::string screenshot;          // PNG of frame `frames` (needs frames)
   std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
   double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
-  int msaaSamples = 4;             // the window's anti-aliasing (0: none)
+  int msaaSamples = 0;             // the window's multisampling (0: its edge smoothing pass instead)
   bool shadows = true;             // the window's sun shadows
 };

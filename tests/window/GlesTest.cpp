@@ -29,11 +29,13 @@ TEST(Gles, TheRendererCompilesAndDrawsOnAnEs3Context) {
   }
   std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   EXPECT_NE(version.find("OpenGL ES"), std::string::npos) << version;
-  RendererOptions multisampled, plain, unshadowed;
-  plain.msaaSamples = 0;
-  unshadowed.shadows = false;
-  for (const RendererOptions& ro : {multisampled, plain, unshadowed}) {
-    SCOPED_TRACE(testing::Message() << "msaa " << ro.msaaSamples << ", shadows " << ro.shadows);
+  RendererOptions smoothed, multisampled, plain;
+  multisampled.msaaSamples = 4;
+  plain.smoothEdges = false;
+  plain.shadows = false;
+  for (const RendererOptions& ro : {smoothed, multisampled, plain}) {
+    SCOPED_TRACE(testing::Message() << "msaa " << ro.msaaSamples << ", smoothing " << ro.smoothEdges << ", shadows "
+                                    << ro.shadows);
     GlRenderer r;
     std::string error;
     ASSERT_TRUE(r.Init("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error, ro)) << error;

@@ -212,6 +212,7 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
       options.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : options.fontPath;
   RendererOptions ro;
   ro.msaaSamples = options.msaaSamples;
+  ro.smoothEdges = options.smoothEdges;
   ro.shadows = options.shadows;
   ro.shadowMapSize = options.shadowMapSize;
   if (!_impl->gl.Init(font, error, ro)) return false;

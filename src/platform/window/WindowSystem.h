@@ -17,7 +17,8 @@ struct WindowOptions {
   std::string fontPath;        // TTF used for all text
   std::string screenshotPath;  // when set, frame `screenshotFrame` is saved as PNG
   long long screenshotFrame = 0;
-  int msaaSamples = 4;  // anti-aliasing; 0 switches it off
+  int msaaSamples = 0;      // multisampled anti-aliasing; 0: the edge smoothing pass instead
+  bool smoothEdges = true;  // the edge smoothing pass (when not multisampling)
   bool shadows = true;
   int shadowMapSize = 1024;
 };
