@@ -1,6 +1,17 @@
 #include "grab/CameraRotator.h"
 
-void CameraRotator::Start() { _eulerAngles = GetTransform()->LocalEulerAngles(); }
+void CameraRotator::Start() {
+  _eulerAngles = GetTransform()->LocalEulerAngles();
+  _startAngles = _eulerAngles;
+  _hasStartAngles = true;
+}
+
+void CameraRotator::ResetAim() {
+  // Before the first frame the camera has not been turned yet.
+  if (!_hasStartAngles) return;
+  _eulerAngles = _startAngles;
+  GetTransform()->SetLocalEulerAngles(_startAngles);
+}
 
 void CameraRotator::UpdateRotation(Vector3 moveDelta) {
   // A horizontal drag turns the yaw, a vertical one the pitch with the opposite sign.

@@ -21,6 +21,7 @@ struct AudioMixer::Impl {
   WavRecorder recorder;
   double pending = 0;  // fraction of a frame carried to the next
   long long mixed = 0;
+  bool paused = false;
   std::vector<float> block;
 };
 
@@ -71,7 +72,19 @@ void AudioMixer::Mix(float* out, int frames) {
   _impl->mixed += frames;
 }
 
+void AudioMixer::PausedFrame() {
+  if (_impl->paused) return;
+  _impl->paused = true;
+  if (_impl->device) _impl->device->SetPaused(true);
+}
+
+bool AudioMixer::Paused() const { return _impl->paused; }
+
 void AudioMixer::EndFrame() {
+  if (_impl->paused) {
+    _impl->paused = false;
+    if (_impl->device) _impl->device->SetPaused(false);
+  }
   _impl->pending += static_cast<double>(Time::UnscaledDeltaTime()) * kRate;
   long long frames = static_cast<long long>(std::floor(_impl->pending + 1e-6));
   _impl->pending -= static_cast<double>(frames);

@@ -221,7 +221,9 @@ void TemplateStore::Clear() {
   _prototypes.clear();
 }
 
-void TemplateStore::AddResource(const std::string& path, SceneObject* prototype) { _resources.emplace(path, prototype); }
+void TemplateStore::AddResource(const std::string& path, SceneObject* prototype) {
+  _resources.emplace(path, prototype);
+}
 
 std::vector<SceneObject*> TemplateStore::LoadAll(const std::string& path) {
   std::vector<SceneObject*> out;
@@ -386,6 +388,11 @@ void Engine::RunStarts() {
 }
 
 void Engine::Frame(float dt) {
+  // Paused: the frame's time is dropped rather than caught up later.
+  if (Application::IsPaused() && !Application::RunInBackground()) {
+    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->PausedFrame();
+    return;
+  }
   _time.frame++;
   _time.unscaledDelta = dt;
   _time.delta = dt * _time.timeScale;
@@ -521,8 +528,9 @@ void Engine::EndConstruction(const std::vector<SceneObject*>& roots) {
     if (SceneObject* o = r.Get()) o->RefreshLifecycle();
 }
 
-SceneObject* Engine::CopyTree(const SceneObject* src, Transform* parent, const std::function<SceneObject*(const std::string&)>& makeRoot,
-                              CloneContext& ctx, std::vector<std::pair<const Component*, Component*>>& pairs) {
+SceneObject* Engine::CopyTree(const SceneObject* src, Transform* parent,
+                              const std::function<SceneObject*(const std::string&)>& makeRoot, CloneContext& ctx,
+                              std::vector<std::pair<const Component*, Component*>>& pairs) {
   SceneObject* dst = parent || !makeRoot ? SceneObject::Create(src->Name(), parent) : makeRoot(src->Name());
   dst->SetLayer(src->Layer());
   dst->SetActive(src->ActiveSelf());
@@ -554,7 +562,8 @@ SceneObject* Engine::Instantiate(const SceneObject* original, Transform* parent)
   return Instantiate(original, t->Position(), t->Rotation(), parent);
 }
 
-SceneObject* Engine::Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation, Transform* parent) {
+SceneObject* Engine::Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation,
+                                 Transform* parent) {
   if (!original) return nullptr;
   BeginConstruction();
   CloneContext ctx;
@@ -642,9 +651,15 @@ void Engine::RunRoutines() {
     bool due = false;
     switch (w.kind) {
       case RoutineWait::Kind::None:
-      case RoutineWait::Kind::NextFrame: due = true; break;
-      case RoutineWait::Kind::Seconds: due = _time.time + 1e-7 >= r->waitUntil; break;
-      case RoutineWait::Kind::Until: due = !w.done || w.done(); break;
+      case RoutineWait::Kind::NextFrame:
+        due = true;
+        break;
+      case RoutineWait::Kind::Seconds:
+        due = _time.time + 1e-7 >= r->waitUntil;
+        break;
+      case RoutineWait::Kind::Until:
+        due = !w.done || w.done();
+        break;
     }
     if (due) ResumeRoutine(r);
   }

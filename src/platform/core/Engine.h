@@ -33,6 +33,10 @@ class EngineSystem {
   virtual void Render() {}
   // Frame end, after deferred destruction.
   virtual void EndFrame() {}
+  // The whole of a frame while the application is paused and does not run in the background:
+  // nothing else runs, so game time, physics, routines and animation stand still. A system
+  // that reads the window reads it here (to see the pause end) and may draw the still frame.
+  virtual void PausedFrame() {}
   // A component is about to be destroyed; drop anything that points at it.
   virtual void OnComponentDestroyed(Component* c) {}
   // Lower runs first within each step.
@@ -67,10 +71,10 @@ class Log {
 
 class Time {
  public:
-  static float DeltaTime();          // scaled; the fixed step inside physics callbacks
+  static float DeltaTime();  // scaled; the fixed step inside physics callbacks
   static float UnscaledDeltaTime();
   static float FixedDeltaTime();
-  static double TimeSinceStart();    // scaled game time
+  static double TimeSinceStart();  // scaled game time
   static double UnscaledTime();
   static double RealtimeSinceStartup();
   static float TimeScale();
@@ -221,7 +225,8 @@ class Engine {
   void DestroyImmediate(SceneObject* o);
   // Copies an object (a template or a live object) with its components and children.
   SceneObject* Instantiate(const SceneObject* original, Transform* parent = nullptr);
-  SceneObject* Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  SceneObject* Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation,
+                           Transform* parent = nullptr);
   // The copying step itself: the objects and components of `src` (fields not yet copied; the
   // pairs say what to copy from where). A root without a parent comes from `makeRoot`, or goes
   // into the active scene when none is given.

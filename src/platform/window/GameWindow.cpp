@@ -85,7 +85,9 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
   };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: out.push_back({WindowEvent::Kind::Quit}); break;
+      case SDL_QUIT:
+        out.push_back({WindowEvent::Kind::Quit});
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE) out.push_back({WindowEvent::Kind::KeyEscape});
         break;
@@ -119,9 +121,13 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: out.push_back({WindowEvent::Kind::FocusLost}); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back({WindowEvent::Kind::FocusLost});
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: out.push_back({WindowEvent::Kind::FocusGained}); break;
+          case SDL_WINDOWEVENT_RESTORED:
+            out.push_back({WindowEvent::Kind::FocusGained});
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: {
             SDL_GL_GetDrawableSize(_impl->window, &_impl->width, &_impl->height);
@@ -132,12 +138,61 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
             out.push_back(w);
             break;
           }
-          default: break;
+          default:
+            break;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
+}
+
+void GameWindow::Inject(Injected kind, int x, int y) {
+  if (!_impl->window) return;
+  SDL_Event e{};
+  const Uint32 id = SDL_GetWindowID(_impl->window);
+  auto window = [&](Uint8 what) {
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = what;
+  };
+  auto button = [&](Uint32 type) {
+    e.type = type;
+    e.button.windowID = id;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  };
+  switch (kind) {
+    case Injected::FocusLost:
+      window(SDL_WINDOWEVENT_FOCUS_LOST);
+      break;
+    case Injected::FocusGained:
+      window(SDL_WINDOWEVENT_FOCUS_GAINED);
+      break;
+    case Injected::Minimised:
+      window(SDL_WINDOWEVENT_MINIMIZED);
+      break;
+    case Injected::Restored:
+      window(SDL_WINDOWEVENT_RESTORED);
+      break;
+    case Injected::PointerDown:
+      button(SDL_MOUSEBUTTONDOWN);
+      break;
+    case Injected::PointerUp:
+      button(SDL_MOUSEBUTTONUP);
+      break;
+    case Injected::PointerMove:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = id;
+      e.motion.which = 0;
+      e.motion.x = x;
+      e.motion.y = y;
+      break;
+  }
+  SDL_PushEvent(&e);
 }
 
 void GameWindow::Swap() {

@@ -8,8 +8,17 @@
 #include <vector>
 
 struct WindowEvent {
-  enum class Kind { None, Quit, PointerDown, PointerMove, PointerUp, FocusLost, FocusGained, Resized, KeyEscape } kind =
-      Kind::None;
+  enum class Kind {
+    None,
+    Quit,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    FocusLost,
+    FocusGained,
+    Resized,
+    KeyEscape
+  } kind = Kind::None;
   float x = 0, y = 0;  // pointer position in pixels, origin bottom-left
   int width = 0, height = 0;
 };
@@ -25,6 +34,10 @@ class GameWindow {
   int Width() const;
   int Height() const;
   void Poll(std::vector<WindowEvent>& out);
+  // Puts an event into the window system's own queue, as the desktop would, so that the next
+  // Poll reads it like a real one. Pointer positions are window pixels from the top left.
+  enum class Injected { FocusLost, FocusGained, Minimised, Restored, PointerDown, PointerMove, PointerUp };
+  void Inject(Injected kind, int x = 0, int y = 0);
   void Swap();
   // Reads the back buffer of the frame just drawn (before Swap) as RGBA, top row first.
   std::vector<unsigned char> ReadPixels() const;

@@ -169,7 +169,14 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
 bool WindowSystem::IsOpen() const { return _impl->open; }
 bool WindowSystem::ScreenshotDone() const { return _impl->screenshotDone; }
 
-void WindowSystem::ProcessInput() {
+void WindowSystem::ProcessInput() { ReadWindow(false); }
+
+void WindowSystem::PausedFrame() {
+  ReadWindow(true);
+  Render();
+}
+
+void WindowSystem::ReadWindow(bool paused) {
   if (!_impl->open) return;
   std::vector<WindowEvent> events;
   _impl->window.Poll(events);
@@ -180,12 +187,15 @@ void WindowSystem::ProcessInput() {
       case WindowEvent::Kind::KeyEscape:
         Application::Quit();
         break;
+      // While paused the game takes no presses or drags (the click that brings the window
+      // back is not a touch); a release still ends a press, once the game goes on.
       case WindowEvent::Kind::PointerDown:
+        if (paused) break;
         _impl->pointerDown = true;
         Pointer::Press(p);
         break;
       case WindowEvent::Kind::PointerMove:
-        if (_impl->pointerDown) Pointer::Move(p);
+        if (_impl->pointerDown && !paused) Pointer::Move(p);
         break;
       case WindowEvent::Kind::PointerUp:
         if (_impl->pointerDown) Pointer::Release(p);
@@ -243,5 +253,6 @@ void WindowSystem::Render() {
 
 void WindowSystem::RequestCapture() { _impl->captureNext = true; }
 const std::vector<unsigned char>& WindowSystem::CapturedPixels() const { return _impl->captured; }
+GameWindow& WindowSystem::Window() { return _impl->window; }
 int WindowSystem::Width() const { return _impl->window.Width(); }
 int WindowSystem::Height() const { return _impl->window.Height(); }
