@@ -13,6 +13,9 @@ class CameraRotator : public Behaviour {
   Vector3 EulerAngles() const { return _eulerAngles; }
   // Back to the angles it had before its first frame (each level starts looking ahead).
   void ResetAim();
+  // Whether some turn within the limits points the camera at a world point (its own
+  // position seen from the camera, in the frame of the camera's parent).
+  bool CanAimAt(Vector3 worldPoint) const;
 
   void Start() override;
 

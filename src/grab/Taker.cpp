@@ -224,10 +224,12 @@ Routine Taker::StartTake(float totalTime, std::function<void()> onCompleted) {
 void Taker::CompleteTake() {
   ++_completedTakes;
   _taking = false;
-  if (TakeableObject* item = _takenObject.Get()) item->Take();
+  TakeableObject* item = _takenObject.Get();
+  if (item) item->Take();
   StopRoutine(_updateRay);
   if (_weapon && _weapon->Beam()) _weapon->StopShooting();
   Pop();
+  if (item) TakeCompleted.Invoke(item);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,6 +270,7 @@ bool Taker::TryToThrow() {
     ThrowForward();
   itemObject->SetLayer(layer);
   Pop();
+  Thrown.Invoke(item);
   return true;
 }
 

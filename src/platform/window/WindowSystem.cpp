@@ -17,6 +17,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlRenderer.h"
 
@@ -123,15 +124,34 @@ struct WindowSystem::Impl {
           else
             gl.DrawRect(gr, col);
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
-          float px = static_cast<float>(txt->FontSize()) * scale;
-          float w = gl.TextWidth(txt->GetText(), px);
-          float x = r.x + (r.width - w) * 0.5f;
-          float y = r.y + (r.height - px * 0.72f) * 0.5f;
-          gl.DrawText(txt->GetText(), x, y, px, col);
+          DrawTextLabel(*txt, r, col, alpha, scale);
         }
       }
     }
     for (auto& ch : o->Children()) DrawUiObject(ch.get(), scale);
+  }
+
+  // Centred in its rectangle, wrapped or shrunk to fit it, with its outline first.
+  void DrawTextLabel(const Text& txt, const Rect& r, Color col, float alpha, float scale) {
+    TextLines fit = FitText(txt.GetText(), static_cast<float>(txt.FontSize()) * scale, r.width, r.height,
+                            [this](const std::string& s, float px) { return gl.TextWidth(s, px); });
+    const float px = fit.pixelHeight, lh = fit.lineHeight;
+    const float total = lh * static_cast<float>(fit.lines.size());
+    // The rim shrinks with the text.
+    const float rim = txt.OutlineWidth() * px / std::max(1.0f, static_cast<float>(txt.FontSize()));
+    Color rimColor = txt.OutlineColor();
+    rimColor.a *= alpha;
+    for (size_t i = 0; i < fit.lines.size(); ++i) {
+      const std::string& line = fit.lines[i];
+      float x = r.x + (r.width - gl.TextWidth(line, px)) * 0.5f;
+      float y = r.y + (r.height + total) * 0.5f - lh * static_cast<float>(i + 1) + (lh - px * 0.72f) * 0.5f;
+      if (rim > 0 && rimColor.a > 0.001f) {
+        static const float dirs[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                         {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+        for (const auto& d : dirs) gl.DrawText(line, x + d[0] * rim, y + d[1] * rim, px, rimColor);
+      }
+      gl.DrawText(line, x, y, px, col);
+    }
   }
 
   void DrawUi() {
