@@ -4,6 +4,7 @@
 #include "foundation/BehaviourExtensions.h"
 #include "foundation/CoroutineHelper.h"
 #include "platform/core/Engine.h"
+#include "services/AudioService.h"
 #include "ui/SettingsPanel.h"
 
 void BaseGameOverPanel::Show() {
@@ -18,6 +19,7 @@ void BaseGameOverPanel::Show() {
   }
   _skipUI->SetAlpha(0);
   GetObject()->SetActive(true);
+  if (AudioService* audio = AudioService::Instance()) audio->PlaySound(_showSound);
   _canBeClosed = false;
   AnimationExtensions::Play(_animation.Get(), "Show", this, [this] {
     BehaviourExtensions::DelayedAction(this, 1.0f, [this] {
