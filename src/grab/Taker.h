@@ -39,6 +39,8 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
 
   TakeableObject* CurrentTakenObject() const { return _takenObject.Get(); }
   TakeableObject* LastTakenObject() const { return _lastTakenObject.Get(); }
+  // An item whose take has completed is held.
+  bool Holding() const { return _takenObject && !_taking; }
   // The world position of the held-position marker, read anew at every call.
   Vector3 GetTakenPosition() const;
 
