@@ -1,6 +1,7 @@
 #include "flow/DebugTools.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/RunScoped.h"
 
 namespace {
 struct DebugState {

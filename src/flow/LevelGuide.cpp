@@ -2,6 +2,7 @@
 
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 void LevelGuide::OnEnable() {
   if (_guide) _guide->SetActive(!_done);

@@ -2,6 +2,7 @@
 
 #include "flow/SceneLoader.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 void RestartSceneButton::Start() {
   Button* button = GetComponent<Button>();
