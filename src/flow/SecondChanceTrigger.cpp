@@ -5,6 +5,7 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 #include "services/CameraService.h"
 

@@ -1,6 +1,7 @@
 #include "ui/SettingsPanel.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "services/AudioService.h"
 #include "services/VibrationService.h"
 #include "ui/BaseGameOverPanel.h"

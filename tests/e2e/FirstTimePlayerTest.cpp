@@ -9,6 +9,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "app/GameSystems.h"
 #include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
 #include "flow/LevelLoader.h"
@@ -22,8 +23,11 @@
 #include "grab/Weapon.h"
 #include "grab/WeaponBeam.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
@@ -58,6 +62,7 @@ class FirstTimePlayer : public ::testing::Test {
   void Start(int level = 0, bool debug = false) {
     if (level > 0) {
       Engine engine;
+      AddGameSystems(engine);
       Prefs::SetPath(dir + "/prefs.json");
       Prefs::SetInt(Progress::CurrentLevelIndexKey, level);
       Prefs::Save();

@@ -12,7 +12,11 @@
 #include "enemies/Enemy.h"
 #include "grab/Taker.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/WindowSystem.h"
 
