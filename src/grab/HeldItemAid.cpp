@@ -11,7 +11,7 @@ void HeldItemAid::Update() {
 }
 
 void HeldItemAid::Show(bool shown) {
-  if (SceneObject* t = _target.Get(); t && t->ActiveSelf() != shown) t->SetActive(shown);
+  if (Behaviour* t = _target.Get(); t && t->Enabled() != shown) t->SetEnabled(shown);
 }
 
 void HeldItemAid::Reflect(TypeBuilder<HeldItemAid>& t) { t.Field("_target", &HeldItemAid::_target); }

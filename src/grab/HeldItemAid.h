@@ -1,6 +1,6 @@
 #pragma once
-// Shows its target (an aiming aid such as the throw-arc preview) only while the controller
-// holds an item, and hides it otherwise.
+// Enables its target (an aiming aid such as the throw-arc preview, which shows its line only
+// while enabled) only while the controller holds an item, and disables it otherwise.
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
@@ -13,5 +13,5 @@ class HeldItemAid : public Behaviour {
 
  private:
   void Show(bool shown);
-  Ref<SceneObject> _target;
+  Ref<Behaviour> _target;
 };

@@ -166,6 +166,11 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
     EXPECT_GT(t->OutlineWidth(), 0) << line;
   }
 
+  // No arc before anything is held.
+  ThrowTrajectory* idleArc = Engine::Current().FindFirstActive<ThrowTrajectory>();
+  ASSERT_NE(idleArc, nullptr);
+  EXPECT_FALSE(idleArc->GetComponent<LineRenderer>()->Enabled());
+
   Enemy* enemy = FirstEnemy();
   ASSERT_NE(enemy, nullptr);
   const Vector3 enemyAt = enemy->GetTransform()->Position();
@@ -189,7 +194,8 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
   Steps(2);
   EXPECT_FALSE(BeamShown());
   EXPECT_FALSE(Controller()->Holding());
-  EXPECT_EQ(Engine::Current().FindFirstActive<ThrowTrajectory>(), nullptr);
+  EXPECT_FALSE(arc->Enabled());
+  EXPECT_FALSE(line->Enabled());
 
   // Left alone now, the player loses; the row counts the player's own throw.
   ASSERT_TRUE(StepUntil([&] { return !run->Results().empty(); }, 60 * 60));
