@@ -94,6 +94,13 @@ class FirstTimePlayer : public ::testing::Test {
     }
     return done();
   }
+  // The tap that closes the start panel and starts the level, then `frames` of play.
+  void TapToStart(int frames) {
+    Pointer::Press(Centre());
+    Steps(1);
+    Pointer::Release(Centre());
+    Steps(frames);
+  }
   static Vector2 Centre() {
     return {static_cast<float>(Screen::Width()) / 2, static_cast<float>(Screen::Height()) / 2};
   }
@@ -232,10 +239,7 @@ TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheContro
 
 TEST_F(FirstTimePlayer, APauseStopsGameTimePhysicsAndSoundAndGoesOnWithoutACatchUp) {
   Start(1);
-  Pointer::Press(Centre());
-  Steps(1);
-  Pointer::Release(Centre());
-  Steps(30);
+  TapToStart(30);
   ASSERT_FALSE(Application::RunInBackground());
   Enemy* enemy = FirstEnemy();
   ASSERT_NE(enemy, nullptr);
@@ -260,10 +264,7 @@ TEST_F(FirstTimePlayer, APauseStopsGameTimePhysicsAndSoundAndGoesOnWithoutACatch
 
 TEST_F(FirstTimePlayer, TheSettingsPanelStopsTheLevelAndKeepsGameOverPanelsBack) {
   Start(1);
-  Pointer::Press(Centre());
-  Steps(1);
-  Pointer::Release(Centre());
-  Steps(20);
+  TapToStart(20);
   Enemy* enemy = FirstEnemy();
   ASSERT_NE(enemy, nullptr);
   ASSERT_TRUE(Tap("SettingsButton"));
@@ -291,10 +292,7 @@ TEST_F(FirstTimePlayer, TheSettingsPanelStopsTheLevelAndKeepsGameOverPanelsBack)
 
 TEST_F(FirstTimePlayer, WithNothingLeftToThrowTheSecondChanceComesOncePerAttempt) {
   Start(1);
-  Pointer::Press(Centre());
-  Steps(1);
-  Pointer::Release(Centre());
-  Steps(5);
+  TapToStart(5);
   // Every item used up: taken and lost below the level.
   std::vector<std::pair<TakeableObject*, Vector3>> items;
   auto loseAll = [&] {
@@ -328,10 +326,7 @@ TEST_F(FirstTimePlayer, WithNothingLeftToThrowTheSecondChanceComesOncePerAttempt
 
 TEST_F(FirstTimePlayer, DecliningTheSecondChanceRestartsTheLevel) {
   Start(1);
-  Pointer::Press(Centre());
-  Steps(1);
-  Pointer::Release(Centre());
-  Steps(5);
+  TapToStart(5);
   for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) item->GetObject()->SetActive(false);
   ASSERT_TRUE(StepUntil([&] { return Up(2); }, 4 * 60));
   ASSERT_TRUE(StepUntil([&] { return Panel(2)->CanBeClosed(); }, 5 * 60));
@@ -391,10 +386,7 @@ TEST_F(FirstTimePlayer, AThrownIceBlockSlowsTheEnemyItTouchesForItsTime) {
   ASSERT_NE(run, nullptr);
   SlowableObject* ice = Engine::Current().FindFirstActive<SlowableObject>();
   ASSERT_NE(ice, nullptr) << "no level has an ice block";
-  Pointer::Press(Centre());
-  Steps(1);
-  Pointer::Release(Centre());
-  Steps(3);
+  TapToStart(3);
   Enemy* enemy = FirstEnemy();
   ASSERT_NE(enemy, nullptr);
   const float before = enemy->SpeedMultiplier();
