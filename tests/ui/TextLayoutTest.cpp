@@ -35,11 +35,15 @@ TEST(TextLayout, TooWideLabelsWrapThenShrinkAndFittingOnesStayAsTheyAre) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     TextLines fit = FitText(c.text, c.px, c.width, c.height, HalfWidth);
-    if (!c.lines.empty()) EXPECT_EQ(fit.lines, c.lines);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(fit.lines, c.lines);
+    }
     EXPECT_GE(fit.pixelHeight, c.minPx);
     EXPECT_LE(fit.pixelHeight, c.maxPx);
     for (const std::string& l : fit.lines) EXPECT_LE(HalfWidth(l, fit.pixelHeight), c.width) << l;
-    if (fit.lines.size() > 1) EXPECT_LE(fit.lineHeight * static_cast<float>(fit.lines.size()), c.height);
+    if (fit.lines.size() > 1) {
+      EXPECT_LE(fit.lineHeight * static_cast<float>(fit.lines.size()), c.height);
+    }
   }
 }
 
