@@ -36,6 +36,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/AudioService.h"
 #include "ui/BaseGameOverPanel.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UIManager.h"
@@ -284,6 +285,9 @@ TEST_F(FirstTimePlayer, TheSettingsPanelStopsTheLevelAndKeepsGameOverPanelsBack)
   EXPECT_EQ(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
   EXPECT_TRUE(Up(1));
   EXPECT_GT(Time::TimeSinceStart(), time);
+  // The lose panel comes with its sound.
+  ASSERT_NE(AudioService::Instance(), nullptr);
+  EXPECT_TRUE(AudioService::Instance()->SoundSource()->PlayingOneShot("lose"));
 
   // Over a game-over panel the settings panel does not open.
   ASSERT_TRUE(Tap("SettingsButton"));
@@ -399,4 +403,14 @@ TEST_F(FirstTimePlayer, AThrownIceBlockSlowsTheEnemyItTouchesForItsTime) {
   EXPECT_NEAR(enemy->SpeedMultiplier(), before * ice->SpeedMultiplier(), 1e-4f);
   Steps(static_cast<int>(ice->SlowTime() * 60) + 10);
   EXPECT_NEAR(enemy->SpeedMultiplier(), before, 1e-4f);
+}
+
+TEST_F(FirstTimePlayer, TheWinPanelComesWithItsSound) {
+  Start(1);
+  TapToStart(10);
+  for (Enemy* enemy : Engine::Current().FindAllActive<Enemy>())
+    enemy->Push(enemy->GetTransform()->Position() + Vector3(0, 1, 0), Vector3(0, 0, 10));
+  ASSERT_TRUE(StepUntil([&] { return Up(0); }, 120));
+  ASSERT_NE(AudioService::Instance(), nullptr);
+  EXPECT_TRUE(AudioService::Instance()->SoundSource()->PlayingOneShot("win"));
 }
