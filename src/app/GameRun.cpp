@@ -81,7 +81,7 @@ bool GameRun::Start(std::string& error) {
   if (wantWindow) {
     WindowOptions wo;
     wo.hidden = !_options.window;
-    wo.fontPath = _options.data + "/fonts/DejaVuSans.ttf";
+    wo.fontAsset = "fonts/DejaVuSans.ttf";
     wo.screenshotPath = _options.screenshot;
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
     if (!_engine->GetSystem<WindowSystem>().Open(wo, error)) {

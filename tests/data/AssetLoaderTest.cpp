@@ -126,7 +126,7 @@ TEST_F(DataTest, MaterialsTexturesSpritesAndFontsLoad) {
   EXPECT_EQ(part->UvMax(), Vector2(1, 1));
 
   EXPECT_FALSE(AssetStore::Load<Font>("textures/checker.png", error));
-  EXPECT_EQ(error, "textures/checker.png: not a TrueType or OpenType font");
+  EXPECT_EQ(error, "textures/checker.png: not a TrueType font");
   AssetStore::SetDataRoot("data");
   auto font = AssetStore::Load<Font>("fonts/DejaVuSans.ttf", error);
   ASSERT_TRUE(font) << error;

@@ -1,8 +1,9 @@
 #pragma once
 // Assets by path inside the data folder: meshes, materials, sprites, clips, fonts and the
 // rest. Each asset type registers a loader once (in the module that owns the type); loads
-// are cached for the run. Paths never leave the data folder: "..", absolute paths and links
-// that point outside are refused.
+// are cached for the run, and so are failures (one error line per asset, not one per
+// reference). Paths never leave the data folder: "..", absolute paths, NUL bytes and links
+// that point outside are refused, and only regular files are read.
 
 #include <functional>
 #include <memory>
@@ -15,15 +16,16 @@
 class AssetStore {
  public:
   // `fullPath` is the checked file path; `path` the data-relative one, for messages.
-  using Loader = std::function<std::shared_ptr<Asset>(const std::string& fullPath, const std::string& path,
-                                                      std::string& error)>;
+  using Loader =
+      std::function<std::shared_ptr<Asset>(const std::string& fullPath, const std::string& path, std::string& error)>;
   static void RegisterLoader(std::type_index type, Loader loader);
   template <class T>
   static void Register(Loader loader) {
     RegisterLoader(typeid(T), std::move(loader));
   }
   // Built-in assets with a name instead of a file (primitive meshes: "builtin:cube").
-  static void RegisterBuiltin(std::type_index type, const std::string& name, std::function<std::shared_ptr<Asset>()> make);
+  static void RegisterBuiltin(std::type_index type, const std::string& name,
+                              std::function<std::shared_ptr<Asset>()> make);
 
   static std::shared_ptr<Asset> Load(std::type_index type, const std::string& path, std::string& error);
   template <class T>
@@ -44,6 +46,9 @@ class AssetStore {
   static std::string DataRoot();
   // The checked full path of a data-relative path, or empty with an error.
   static std::string Resolve(const std::string& path, std::string& error);
+  // Reads a resolved asset file for a loader, at most `maxBytes`; false with "path: why".
+  static bool ReadFile(const std::string& fullPath, const std::string& path, size_t maxBytes, std::string& out,
+                       std::string& error);
   static void ClearCache();
 };
 

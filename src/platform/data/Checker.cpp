@@ -7,6 +7,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
 
@@ -97,6 +98,6 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
 
 int CheckDataFolder(const std::string& dir, std::ostream& out) {
   std::vector<std::string> problems = CheckDataProblems(dir);
-  for (auto& p : problems) out << p << "\n";
+  for (auto& p : problems) out << OneLine(p) << "\n";
   return problems.empty() ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 #include "platform/data/DataFile.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <limits>
 
+#include "platform/core/FileRead.h"
 #include "platform/data/JsonNode.h"
 
 JsonNode::JsonNode(const Json& j) : _j(j) {
@@ -39,7 +40,12 @@ DataNode::Kind JsonNode::GetKind() const {
 
 bool JsonNode::AsBool() const { return _j.is_boolean() && _j.get<bool>(); }
 
-double JsonNode::AsNumber() const { return _j.is_number() ? _j.get<double>() : 0.0; }
+// Clamped to the float range: level values become floats, and a larger double has no float.
+double JsonNode::AsNumber() const {
+  if (!_j.is_number()) return 0.0;
+  const double limit = std::numeric_limits<float>::max();
+  return std::clamp(_j.get<double>(), -limit, limit);
+}
 
 bool JsonNode::IsInteger() const {
   if (_j.is_number_integer()) return true;
@@ -132,7 +138,11 @@ bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
     error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
     return false;
   } catch (const std::exception& e) {
-    error = e.what();
+    // A number beyond a double's range ("number overflow parsing '1e400'"): name its place.
+    std::string what = e.what();
+    auto tag = what.find("] ");
+    if (tag != std::string::npos) what = what.substr(tag + 2);
+    error = TextPlace(text, QuotedTokenOffset(text, what)) + ": " + what;
     return false;
   }
   return true;
@@ -145,14 +155,13 @@ std::unique_ptr<DataDocument> ParseDataText(const std::string& text, std::string
 }
 
 std::unique_ptr<DataDocument> ParseDataFile(const std::string& fullPath, std::string& error) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
+  std::string text, why;
+  FileReadResult r = ReadRegularFile(fullPath, kMaxDataFileBytes, text, why);
+  if (r != FileReadResult::Ok) {
+    error = r == FileReadResult::Missing ? "file not found" : "cannot be read: " + why;
     return nullptr;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseDataText(ss.str(), error);
+  return ParseDataText(text, error);
 }
 
 std::string DescribeKind(DataNode::Kind k) {

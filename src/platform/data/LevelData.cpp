@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/core/Assets.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Registry.h"
 #include "platform/data/DataFile.h"
 #include "platform/data/ProjectSettings.h"
@@ -74,7 +75,7 @@ class FileLoader final : public LoadContext {
 
   void Error(const std::string& what) override {
     _s.problems->push_back(_file + ": " + (_path.empty() ? "-" : _path) + ": " + (_field.empty() ? "-" : _field) +
-                           ": " + what);
+                           ": " + OneLine(what));
   }
   void ResolveObject(const std::string& id, std::function<void(SceneObject*)> set) override {
     _pending.push_back({_path, _field, _current, id, std::move(set)});

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/core/FileRead.h"
+
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -85,7 +87,9 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
   };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: out.push_back({WindowEvent::Kind::Quit}); break;
+      case SDL_QUIT:
+        out.push_back({WindowEvent::Kind::Quit});
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE) out.push_back({WindowEvent::Kind::KeyEscape});
         break;
@@ -119,9 +123,13 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: out.push_back({WindowEvent::Kind::FocusLost}); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back({WindowEvent::Kind::FocusLost});
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: out.push_back({WindowEvent::Kind::FocusGained}); break;
+          case SDL_WINDOWEVENT_RESTORED:
+            out.push_back({WindowEvent::Kind::FocusGained});
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: {
             SDL_GL_GetDrawableSize(_impl->window, &_impl->width, &_impl->height);
@@ -132,10 +140,12 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
             out.push_back(w);
             break;
           }
-          default: break;
+          default:
+            break;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -167,8 +177,19 @@ bool GameWindow::SavePng(const std::string& path, std::string& error) const {
     error = "screenshot " + path + ": nothing to read";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), _impl->width, _impl->height, 4, px.data(), _impl->width * 4)) {
-    error = "screenshot " + path + ": could not be written";
+  // Encoded in memory and written by us: the image writer's own file output ignores write
+  // errors (a full disk would pass as saved).
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, _impl->width, _impl->height, 4, px.data(), _impl->width * 4)) {
+    error = "screenshot " + path + ": could not be encoded";
+    return false;
+  }
+  std::string why;
+  if (!WriteFileAtomically(path, png, why)) {
+    error = "screenshot " + path + ": could not be written: " + why;
     return false;
   }
   return true;
