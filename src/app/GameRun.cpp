@@ -101,6 +101,10 @@ bool GameRun::Start(std::string& error) {
     error = std::string("the start scene \"") + StartSceneName + "\" could not be loaded";
     return false;
   }
+  if (!Application::Failure().empty()) {
+    error = Application::Failure();
+    return false;
+  }
   _lastRealTime = WallSeconds();
   return true;
 }
@@ -124,10 +128,34 @@ bool GameRun::Step() {
   _tracker->Update();
 
   long long frame = Time::FrameCount();
+  if (!Application::Failure().empty()) {
+    _problem = Application::Failure();
+    _over = true;
+  }
   if (Application::QuitRequested()) _over = true;
   if (_options.frames >= 0 && frame >= _options.frames) _over = true;
   if (!_options.screenshot.empty() && _windowOpen && _engine->GetSystem<WindowSystem>().ScreenshotDone()) _over = true;
   if (_options.levels >= 0 && _tracker->ClosedCount() >= _options.levels) _over = true;
+  if (!_options.screenshot.empty() && _windowOpen && !_engine->GetSystem<WindowSystem>().ScreenshotError().empty()) {
+    _problem = _engine->GetSystem<WindowSystem>().ScreenshotError();
+    _over = true;
+  }
+  // A level that never comes (a load that never completes, a start that never happens) must
+  // not keep a headless run spinning.
+  const bool waiting = _tracker->CurrentPhase() == LevelTracker::Phase::NoLevel ||
+                       _tracker->CurrentPhase() == LevelTracker::Phase::Ended;
+  if (!waiting)
+    _waitingSince = -1;
+  else if (_waitingSince < 0)
+    _waitingSince = Time::TimeSinceStart();
+  if (_options.bot != GameOptions::BotMode::None && waiting && !_over &&
+      Time::TimeSinceStart() - _waitingSince > _options.levelStartLimit) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "no level was ready to play within %.0f seconds of game time",
+                  _options.levelStartLimit);
+    _problem = buf;
+    _over = true;
+  }
   if (_options.bot != GameOptions::BotMode::None && _tracker->CurrentPhase() != LevelTracker::Phase::NoLevel &&
       _tracker->CurrentPhase() != LevelTracker::Phase::Ended && _tracker->LevelSeconds() > _options.levelTimeLimit) {
     char buf[160];
@@ -146,9 +174,15 @@ void GameRun::RunToEnd() {
 
 void GameRun::Finish() {
   if (!_engine) return;
-  // Unsaved values (the balance is stored unflushed) are written on the way out.
-  Prefs::Save();
-  if (AudioMixer* mixer = _engine->FindSystem<AudioMixer>()) mixer->StopRecording();
+  // Unsaved values (the balance is stored unflushed) are written on the way out; a run whose
+  // progress or recording could not be written has failed.
+  std::string problem;
+  if (!Prefs::Save()) problem = Prefs::SaveError();
+  if (AudioMixer* mixer = _engine->FindSystem<AudioMixer>()) {
+    std::string error;
+    if (!mixer->StopRecording(&error) && problem.empty()) problem = error;
+  }
+  if (_problem.empty()) _problem = problem;
 }
 
 const std::vector<LevelResult>& GameRun::Results() const {

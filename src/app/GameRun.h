@@ -26,6 +26,7 @@ struct GameOptions {
   std::string screenshot;          // PNG of frame `frames` (needs frames)
   std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
   double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
+  double levelStartLimit = 60;     // seconds of game time the run waits for the next level to be ready
 };
 
 struct LevelResult {
@@ -51,7 +52,8 @@ class GameRun {
   bool Step();
   // Steps until the run is over.
   void RunToEnd();
-  // Writes what must outlive the run (preferences, audio recording).
+  // Writes what must outlive the run (preferences, audio recording); a failure to write
+  // either becomes the run's Problem.
   void Finish();
 
   const std::vector<LevelResult>& Results() const;
@@ -74,4 +76,5 @@ class GameRun {
   bool _windowOpen = false;
   bool _over = false;
   double _lastRealTime = 0;
+  double _waitingSince = -1;  // game time since which no level is loaded or playing
 };

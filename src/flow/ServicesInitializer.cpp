@@ -1,5 +1,7 @@
 #include "flow/ServicesInitializer.h"
 
+#include "flow/SceneLoader.h"
+
 RunScoped<Ref<ServicesInitializer>> ServicesInitializer::_instance;
 
 ServicesInitializer* ServicesInitializer::Instance() { return _instance->Get(); }
@@ -14,9 +16,9 @@ void ServicesInitializer::Setup() {
       prototype = t;
       break;
     }
+  // Without the services nothing loads the user-interface scene nor the levels.
   if (!prototype) {
-    Log::Error(std::string("resources: no template with a ServicesInitializer under \"") + ResourcePath +
-               "\"; the game runs without its services copy");
+    Application::Fail(std::string("resources.json: -: ") + ResourcePath + ": no template with a ServicesInitializer");
     return;
   }
   SceneObject* copy = e.Instantiate(prototype);
@@ -24,5 +26,6 @@ void ServicesInitializer::Setup() {
   _instance = Ref<ServicesInitializer>(copy->GetComponent<ServicesInitializer>());
 }
 
-void ServicesInitializer::Reflect(TypeBuilder<ServicesInitializer>&) {}
+// The services object loads the user-interface scene and the levels.
+void ServicesInitializer::Reflect(TypeBuilder<ServicesInitializer>& t) { t.Requires<SceneLoader>(); }
 REGISTER_COMPONENT(ServicesInitializer, "ServicesInitializer");

@@ -52,7 +52,7 @@ const BrokenCase kBroken[] = {
      "to the data folder"},
     {{"build.json"}, "build.json: -: scenes[0]: scene Missing: scenes/Missing.json: file not found"},
     {{"resources.json"}, "resources.json: -: Services: templates/none.json: file not found"},
-    {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds above 0 and at most 1"},
+    {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -41,6 +41,7 @@ struct AppState {
   int vsync = 1;
   bool paused = false;
   bool quit = false;
+  std::string failure;
   std::string dataPath;
 };
 RunScoped<AppState> g_app;
@@ -194,6 +195,12 @@ void Application::SetPaused(bool paused) {
 }
 void Application::Quit() { g_app.Get().quit = true; }
 bool Application::QuitRequested() { return g_app.Get().quit; }
+void Application::Fail(const std::string& reason) {
+  auto& app = g_app.Get();
+  if (app.failure.empty()) app.failure = reason.empty() ? "the run failed" : reason;
+  Log::Error(reason);
+}
+const std::string& Application::Failure() { return g_app.Get().failure; }
 std::string Application::PersistentDataPath() {
   AppState& a = g_app.Get();
   if (a.dataPath.empty()) {
@@ -221,7 +228,9 @@ void TemplateStore::Clear() {
   _prototypes.clear();
 }
 
-void TemplateStore::AddResource(const std::string& path, SceneObject* prototype) { _resources.emplace(path, prototype); }
+void TemplateStore::AddResource(const std::string& path, SceneObject* prototype) {
+  _resources.emplace(path, prototype);
+}
 
 std::vector<SceneObject*> TemplateStore::LoadAll(const std::string& path) {
   std::vector<SceneObject*> out;
@@ -521,8 +530,9 @@ void Engine::EndConstruction(const std::vector<SceneObject*>& roots) {
     if (SceneObject* o = r.Get()) o->RefreshLifecycle();
 }
 
-SceneObject* Engine::CopyTree(const SceneObject* src, Transform* parent, const std::function<SceneObject*(const std::string&)>& makeRoot,
-                              CloneContext& ctx, std::vector<std::pair<const Component*, Component*>>& pairs) {
+SceneObject* Engine::CopyTree(const SceneObject* src, Transform* parent,
+                              const std::function<SceneObject*(const std::string&)>& makeRoot, CloneContext& ctx,
+                              std::vector<std::pair<const Component*, Component*>>& pairs) {
   SceneObject* dst = parent || !makeRoot ? SceneObject::Create(src->Name(), parent) : makeRoot(src->Name());
   dst->SetLayer(src->Layer());
   dst->SetActive(src->ActiveSelf());
@@ -554,7 +564,8 @@ SceneObject* Engine::Instantiate(const SceneObject* original, Transform* parent)
   return Instantiate(original, t->Position(), t->Rotation(), parent);
 }
 
-SceneObject* Engine::Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation, Transform* parent) {
+SceneObject* Engine::Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation,
+                                 Transform* parent) {
   if (!original) return nullptr;
   BeginConstruction();
   CloneContext ctx;
@@ -642,9 +653,15 @@ void Engine::RunRoutines() {
     bool due = false;
     switch (w.kind) {
       case RoutineWait::Kind::None:
-      case RoutineWait::Kind::NextFrame: due = true; break;
-      case RoutineWait::Kind::Seconds: due = _time.time + 1e-7 >= r->waitUntil; break;
-      case RoutineWait::Kind::Until: due = !w.done || w.done(); break;
+      case RoutineWait::Kind::NextFrame:
+        due = true;
+        break;
+      case RoutineWait::Kind::Seconds:
+        due = _time.time + 1e-7 >= r->waitUntil;
+        break;
+      case RoutineWait::Kind::Until:
+        due = !w.done || w.done();
+        break;
     }
     if (due) ResumeRoutine(r);
   }

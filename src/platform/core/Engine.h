@@ -67,10 +67,10 @@ class Log {
 
 class Time {
  public:
-  static float DeltaTime();          // scaled; the fixed step inside physics callbacks
+  static float DeltaTime();  // scaled; the fixed step inside physics callbacks
   static float UnscaledDeltaTime();
   static float FixedDeltaTime();
-  static double TimeSinceStart();    // scaled game time
+  static double TimeSinceStart();  // scaled game time
   static double UnscaledTime();
   static double RealtimeSinceStartup();
   static float TimeScale();
@@ -108,6 +108,10 @@ class Application {
   static Event<bool> pauseChanged;
   static void Quit();
   static bool QuitRequested();
+  // Ends the run with an error (logged): something the game needs is missing, and going on
+  // would crash or stall. The first reason is kept for the run's owner, which stops.
+  static void Fail(const std::string& reason);
+  static const std::string& Failure();  // "" while nothing failed
   // Folder of the player's own files (preferences, analytics outboxes).
   static std::string PersistentDataPath();
   static void SetPersistentDataPath(const std::string& path);
@@ -221,7 +225,8 @@ class Engine {
   void DestroyImmediate(SceneObject* o);
   // Copies an object (a template or a live object) with its components and children.
   SceneObject* Instantiate(const SceneObject* original, Transform* parent = nullptr);
-  SceneObject* Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  SceneObject* Instantiate(const SceneObject* original, Vector3 position, Quaternion rotation,
+                           Transform* parent = nullptr);
   // The copying step itself: the objects and components of `src` (fields not yet copied; the
   // pairs say what to copy from where). A root without a parent comes from `makeRoot`, or goes
   // into the active scene when none is given.

@@ -32,8 +32,8 @@ void SceneManager::SetSource(std::function<bool(const std::string&, Scene&, std:
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, bool additive) {
   auto op = std::make_shared<AsyncOperation>();
-  _requests.push_back({additive ? Request::Kind::Load : Request::Kind::Single, name, additive,
-                       Engine::Current().TimeData().frame, op});
+  _requests.push_back(
+      {additive ? Request::Kind::Load : Request::Kind::Single, name, additive, Engine::Current().TimeData().frame, op});
   return op;
 }
 
@@ -91,7 +91,8 @@ Scene* SceneManager::CreateScene(const std::string& name) {
 Scene* SceneManager::DoLoad(const std::string& name) {
   auto reg = _registered.find(name);
   if (reg == _registered.end() && !_source) {
-    Log::Error("scene " + name + ": not in the build");
+    // A scene the game asks for and cannot have: going on would wait for it forever.
+    Application::Fail("scene " + name + ": not in the build");
     return nullptr;
   }
   Engine& e = Engine::Current();
@@ -106,7 +107,7 @@ Scene* SceneManager::DoLoad(const std::string& name) {
   for (auto& r : s->_roots) roots.push_back(r.get());
   if (!ok) {
     e.EndConstruction({});
-    Log::Error(error.empty() ? "scene " + name + ": could not be loaded" : error);
+    Application::Fail(error.empty() ? "scene " + name + ": could not be loaded" : error);
     DoUnload(s);
     return nullptr;
   }

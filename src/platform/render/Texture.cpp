@@ -49,11 +49,29 @@ Vector2 Sprite::UvMax() const {
   return {rect.xMax() / static_cast<float>(texture->Width()), rect.yMax() / static_cast<float>(texture->Height())};
 }
 
-namespace {
-std::shared_ptr<Asset> LoadPng(const std::string& full, const std::string& path, std::string& error) {
+std::shared_ptr<Texture2D> Texture2D::DecodePng(const std::string& bytes, const std::string& path, std::string& error) {
+  // Only PNG: the decoder would take any format it knows, whatever the file's name says.
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
+    error = path + ": not a PNG image";
+    return nullptr;
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
   int w = 0, h = 0, n = 0;
-  stbi_uc* data = stbi_load(full.c_str(), &w, &h, &n, 4);
-  if (!data) {
+  // The header's size first: a few bytes can claim an image of gigabytes.
+  if (!stbi_info_from_memory(data, size, &w, &h, &n)) {
+    const char* why = stbi_failure_reason();
+    error = path + ": not a readable image (" + (why ? why : "unknown reason") + ")";
+    return nullptr;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+    error = path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, beyond " +
+            std::to_string(kMaxImageSide) + " on a side";
+    return nullptr;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4);
+  if (!pixels) {
     const char* why = stbi_failure_reason();
     error = path + ": not a readable image (" + (why ? why : "unknown reason") + ")";
     return nullptr;
@@ -62,11 +80,18 @@ std::shared_ptr<Asset> LoadPng(const std::string& full, const std::string& path,
   std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   size_t row = static_cast<size_t>(w) * 4;
   for (int y = 0; y < h; ++y)
-    std::memcpy(&px[static_cast<size_t>(h - 1 - y) * row], data + static_cast<size_t>(y) * row, row);
-  stbi_image_free(data);
+    std::memcpy(&px[static_cast<size_t>(h - 1 - y) * row], pixels + static_cast<size_t>(y) * row, row);
+  stbi_image_free(pixels);
   auto t = std::make_shared<Texture2D>();
   t->SetPixels(w, h, std::move(px));
   return t;
+}
+
+namespace {
+std::shared_ptr<Asset> LoadPng(const std::string& full, const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!AssetStore::ReadFile(full, path, Texture2D::kMaxFileBytes, bytes, error)) return nullptr;
+  return Texture2D::DecodePng(bytes, path, error);
 }
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
