@@ -5,6 +5,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlRenderer.h"
