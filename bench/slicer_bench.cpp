@@ -23,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GameSystems.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -116,6 +119,7 @@ Rig& RigFor(int triangles) {
         }
     }
     r.engine = std::make_unique<Engine>(EngineOptions{.seed = kSeed});
+    AddGameSystems(*r.engine);
     Scene* s = r.engine->Scenes().CreateScene("Bench");
     r.engine->Scenes().SetActiveScene(s);
     r.mesh = SphereOf(triangles);

@@ -1,6 +1,11 @@
 #include "flow/ServicesInitializer.h"
 
 #include "flow/SceneLoader.h"
+#include "platform/core/Application.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
+#include "platform/core/TemplateStore.h"
 
 RunScoped<Ref<ServicesInitializer>> ServicesInitializer::_instance;
 

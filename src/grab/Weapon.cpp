@@ -1,5 +1,6 @@
 #include "grab/Weapon.h"
 
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 
 void Weapon::Start() {

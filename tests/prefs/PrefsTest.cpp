@@ -14,7 +14,9 @@
 #include <random>
 #include <sstream>
 
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 
 namespace fs = std::filesystem;
@@ -67,20 +69,16 @@ class PrefsFile : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    std::string tmpl = (fs::path(testing::TempDir()) / "prefs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = _folder.Path();
     file = dir / "prefs.json";
     Prefs::SetPath(file.string());
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { EngineTest::TearDown(); }
   // Ends this run (flushing at shutdown as a normal exit does) and starts the next.
   void Restart() {
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     Prefs::SetPath(file.string());
   }
   std::vector<std::string> FilesInDir() const {
@@ -89,6 +87,7 @@ class PrefsFile : public EngineTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  TempFolder _folder{"prefs"};
   fs::path dir, file;
 };
 
@@ -345,6 +344,7 @@ TEST_F(EngineTest, TheFileComesFromTheFlagTheEnvironmentOrTheConfigFolder) {
   // A new headless run keeps to memory until told otherwise, whatever the environment says.
   engine.reset();
   engine = std::make_unique<Engine>();
+  AddGameSystems(*engine);
   prefsEnv.Set("/e/p.json");
   EXPECT_EQ(Prefs::Path(), "");
   Prefs::SetInt("k", 1);

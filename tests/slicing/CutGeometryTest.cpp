@@ -7,6 +7,7 @@
 
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Random.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 

@@ -5,6 +5,8 @@
 
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"

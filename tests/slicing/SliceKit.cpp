@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 
 namespace slicekit {
 

@@ -81,7 +81,7 @@ using WindowScene = EngineTest;
 
 TEST_F(WindowScene, DrawsWhatTheCameraSeesAndTheUserInterfaceOnTop) {
   MakeScene();
-  auto& ws = engine->GetSystem<WindowSystem>();
+  auto& ws = engine->AddSystem<WindowSystem>();
   std::string error;
   WindowOptions o;
   o.width = 160;

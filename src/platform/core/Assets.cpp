@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/RunScoped.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <typeindex>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 
 class AssetStore {

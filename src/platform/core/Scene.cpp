@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 SceneManager::SceneManager() : _persistent(std::make_unique<Scene>()) {
   _persistent->_name = "DontDestroyOnLoad";

@@ -6,6 +6,8 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 
 namespace {
 struct Setting {

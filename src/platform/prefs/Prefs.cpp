@@ -17,6 +17,8 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 #include "platform/prefs/PrefsFile.h"
 
 namespace {
@@ -284,6 +286,7 @@ Store::Mode EffectiveMode(const Store& s) {
 
 void Load(Store& s) {
   s.loaded = true;
+  // Values set in this run must reach the file even if nobody saves them.
   if (Engine::HasCurrent()) Engine::Current().GetSystem<PrefsExitFlush>();
   s.mode = EffectiveMode(s);
   if (s.mode == Store::Mode::Memory) {
@@ -447,3 +450,5 @@ bool Prefs::HasUnsavedChanges() {
   Store& s = g_store.Get();
   return s.loaded && s.dirty;
 }
+
+void Prefs::Install(Engine& engine) { engine.AddSystem<PrefsExitFlush>(); }
