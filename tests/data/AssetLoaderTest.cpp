@@ -87,9 +87,12 @@ TEST_F(DataTest, ObjFilesGiveOneSubMeshPerMaterial) {
   };
   for (const Bad& b : bad) {
     error.clear();
+    // The broken mesh lives with the broken fixtures, so that the good folder checks clean.
+    AssetStore::SetDataRoot(std::string(b.path) == "meshes/bad.obj" ? kBrokenData : kGoodData);
     EXPECT_FALSE(AssetStore::Load<Mesh>(b.path, error));
     EXPECT_EQ(error, b.error);
   }
+  AssetStore::SetDataRoot(kGoodData);
 }
 
 TEST_F(DataTest, MaterialsTexturesSpritesAndFontsLoad) {

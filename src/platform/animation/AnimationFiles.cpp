@@ -354,3 +354,5 @@ std::shared_ptr<Asset> LoadControllerFile(const std::string& full, const std::st
 
 REGISTER_ASSET_LOADER(AnimationClip, LoadClipFile);
 REGISTER_ASSET_LOADER(AnimatorController, LoadControllerFile);
+REGISTER_ASSET_FILE_KIND(AnimationClip, ".clip.json");
+REGISTER_ASSET_FILE_KIND(AnimatorController, ".controller.json");

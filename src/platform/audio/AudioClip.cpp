@@ -123,6 +123,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& fullPath, const
   return DecodeWav(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
 }
 
+REGISTER_ASSET_FILE_KIND(AudioClip, ".wav");
 REGISTER_ASSET_LOADER(AudioClip, [](const std::string& full, const std::string& path, std::string& error) {
   return std::static_pointer_cast<Asset>(AudioClip::LoadWav(full, path, error));
 });

@@ -13,6 +13,7 @@ namespace {
 struct Loaders {
   std::map<std::type_index, AssetStore::Loader> byType;
   std::map<std::pair<std::type_index, std::string>, std::function<std::shared_ptr<Asset>()>> builtins;
+  std::vector<std::pair<std::string, std::type_index>> kinds;
 };
 Loaders& L() {
   static Loaders l;
@@ -32,6 +33,22 @@ void AssetStore::RegisterLoader(std::type_index type, Loader loader) { L().byTyp
 void AssetStore::RegisterBuiltin(std::type_index type, const std::string& name,
                                  std::function<std::shared_ptr<Asset>()> make) {
   L().builtins[{type, name}] = std::move(make);
+}
+
+void AssetStore::RegisterFileKind(const std::string& suffix, std::type_index type) {
+  L().kinds.emplace_back(suffix, type);
+}
+
+const std::type_index* AssetStore::KindOf(const std::string& path) {
+  const std::type_index* best = nullptr;
+  size_t bestLength = 0;
+  for (auto& [suffix, type] : L().kinds)
+    if (suffix.size() > bestLength && path.size() > suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      best = &type;
+      bestLength = suffix.size();
+    }
+  return best;
 }
 
 void AssetStore::SetDataRoot(const std::string& root) {

@@ -50,8 +50,16 @@ class AssetStore {
   static bool ReadFile(const std::string& fullPath, const std::string& path, size_t maxBytes, std::string& out,
                        std::string& error);
   static void ClearCache();
+
+  // File kinds by name ending (".png", ".clip.json"): the level checker loads every file of
+  // a known kind in the data folder, so a broken one is reported before the game meets it.
+  static void RegisterFileKind(const std::string& suffix, std::type_index type);
+  // The asset type of a file by its name (the longest matching ending), or none.
+  static const std::type_index* KindOf(const std::string& path);
 };
 
 // Registers a loader from a static initialiser in the owning module's source file.
 #define REGISTER_ASSET_LOADER(Type, Fn) \
   static const bool GAME_REG_CAT(s_asset_loader_, __LINE__) = (AssetStore::Register<Type>(Fn), true)
+#define REGISTER_ASSET_FILE_KIND(Type, Suffix) \
+  static const bool GAME_REG_CAT(s_asset_kind_, __LINE__) = (AssetStore::RegisterFileKind(Suffix, typeid(Type)), true)

@@ -159,9 +159,15 @@ class Registry {
   // Calls a registered method by name; false when the type has none of that name.
   bool Invoke(Component* target, const std::string& method, const HookArg& arg) const;
 
+  // A resource path whose templates must include one with a component of `type` on its root
+  // (the game copies it unchecked); the level checker reports a data folder that lacks it.
+  void RequireInResource(const std::string& resourcePath, std::type_index type);
+  const std::vector<std::pair<std::string, std::type_index>>& ResourceRequirements() const { return _resourceNeeds; }
+
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>> _byName;
   std::map<std::type_index, TypeInfo*> _byType;
+  std::vector<std::pair<std::string, std::type_index>> _resourceNeeds;
 };
 
 namespace detail {

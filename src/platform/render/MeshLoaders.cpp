@@ -280,3 +280,4 @@ std::shared_ptr<Mesh> Mesh::FromObjText(
 }
 
 REGISTER_ASSET_LOADER(Mesh, LoadObj);
+REGISTER_ASSET_FILE_KIND(Mesh, ".obj");

@@ -1,6 +1,7 @@
 #include "platform/render/Texture.h"
 
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -49,11 +50,83 @@ Vector2 Sprite::UvMax() const {
   return {rect.xMax() / static_cast<float>(texture->Width()), rect.yMax() / static_cast<float>(texture->Height())};
 }
 
+namespace {
+uint32_t BigEndian32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The image decoder sizes its buffers from what the file claims: a chunk length beyond the
+// file, or compressed pixels that unpack far beyond the image's size, would have it allocate
+// gigabytes. Both are checked here first, the second by unpacking into a small buffer that is
+// only counted.
+bool CheckPngStructure(const std::string& bytes, std::string& why) {
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t pos = 8;
+  uint64_t width = 0, height = 0, rowBits = 0;
+  bool interlaced = false, header = false;
+  std::string packed;
+  while (pos < size) {
+    if (size - pos < 12) return why = "a chunk is cut off at byte " + std::to_string(pos), false;
+    const uint32_t length = BigEndian32(d + pos);
+    if (length > size - pos - 12)
+      return why = "a chunk runs past the end of the file at byte " + std::to_string(pos), false;
+    const std::string type(reinterpret_cast<const char*>(d + pos + 4), 4);
+    const unsigned char* body = d + pos + 8;
+    if (!header) {
+      if (type != "IHDR" || length < 13) return why = "no image header first", false;
+      width = BigEndian32(body);
+      height = BigEndian32(body + 4);
+      const int depth = body[8], colour = body[9];
+      const int channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+      if (channels == 0 || depth == 0 || depth > 16) return why = "an unknown pixel format", false;
+      rowBits = width * static_cast<uint64_t>(channels) * static_cast<uint64_t>(depth);
+      interlaced = body[12] != 0;
+      header = true;
+    } else if (type == "IDAT") {
+      packed.append(reinterpret_cast<const char*>(body), length);
+    } else if (type == "IEND") {
+      break;
+    }
+    pos += 12 + static_cast<size_t>(length);
+  }
+  if (!header) return why = "no image header", false;
+  // One filter byte a row; interlacing adds at most a row's overhead per pass.
+  const uint64_t expected = height * (1 + (rowBits + 7) / 8);
+  const uint64_t limit = interlaced ? 2 * expected + 7 * (height + 8) : expected;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return why = "cannot unpack", false;
+  z.next_in = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  unsigned char sink[65536];
+  uint64_t total = 0;
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = sink;
+    z.avail_out = sizeof sink;
+    r = inflate(&z, Z_NO_FLUSH);
+    total += sizeof sink - z.avail_out;
+    if (total > limit) {
+      inflateEnd(&z);
+      return why = "the pixels unpack beyond the image's size", false;
+    }
+    if (r == Z_BUF_ERROR && z.avail_in == 0) break;  // cut off: the decoder reports it
+  }
+  inflateEnd(&z);
+  return true;
+}
+}  // namespace
+
 std::shared_ptr<Texture2D> Texture2D::DecodePng(const std::string& bytes, const std::string& path, std::string& error) {
   // Only PNG: the decoder would take any format it knows, whatever the file's name says.
   static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
     error = path + ": not a PNG image";
+    return nullptr;
+  }
+  std::string why;
+  if (!CheckPngStructure(bytes, why)) {
+    error = path + ": not a readable image (" + why + ")";
     return nullptr;
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
@@ -147,4 +220,5 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
 }  // namespace
 
 REGISTER_ASSET_LOADER(Texture2D, LoadPng);
+REGISTER_ASSET_FILE_KIND(Texture2D, ".png");
 REGISTER_ASSET_LOADER(Sprite, LoadSprite);

@@ -30,3 +30,4 @@ std::shared_ptr<Asset> LoadFont(const std::string& full, const std::string& path
 }  // namespace
 
 REGISTER_ASSET_LOADER(Font, LoadFont);
+REGISTER_ASSET_FILE_KIND(Font, ".ttf");
