@@ -76,6 +76,16 @@ bool GameRun::Start(std::string& error) {
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
 
   AssetStore::SetDataRoot(_options.data);
+  // Broken project settings would run the game on defaults it was not made for.
+  {
+    ProjectSettings settings;
+    std::vector<std::string> problems;
+    ProjectFiles::ReadSettings(settings, problems);
+    if (!problems.empty()) {
+      error = problems.front();
+      return false;
+    }
+  }
   ProjectSettings::Reload();
   // Every scene and template comes from the data folder.
   LevelData::Install(*_engine);

@@ -110,7 +110,7 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode) {
   if (HasNulByte(path)) {
     error = "the path holds a NUL byte";
     return false;
@@ -129,6 +129,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
     ::unlink(tmp.c_str());
     return false;
   };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0) return fail("chmod failed");
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);

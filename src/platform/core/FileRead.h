@@ -30,4 +30,5 @@ std::string OneLine(const std::string& text);
 // Writes `data` beside `path` under a unique temporary name, makes it durable, then renames
 // it over `path`: a crash or a full disk leaves the old file or the new one, never a torn
 // one, and every write error is seen. False with a short reason (no path).
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
+// `mode`: the new file's permissions (less the umask); 0600 keeps it to the player.
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode = 0600);

@@ -188,7 +188,7 @@ bool GameWindow::SavePng(const std::string& path, std::string& error) const {
     return false;
   }
   std::string why;
-  if (!WriteFileAtomically(path, png, why)) {
+  if (!WriteFileAtomically(path, png, why, 0644)) {
     error = "screenshot " + path + ": could not be written: " + why;
     return false;
   }
