@@ -40,7 +40,8 @@ void ReportOnce(const std::string& path, const std::string& why) {
 // "<name>.1" (replacing the one before) and a new one begun.
 constexpr off_t kMaxOutboxBytes = 1 << 20;
 
-// Cuts a torn last line (a run killed mid-write) back to the last whole one.
+// Cuts a torn last line (a run killed mid-write) back to the last whole one (`fd` is open
+// for reading too).
 void DropTornTail(int fd, off_t size) {
   char c = 0;
   if (size == 0 || ::pread(fd, &c, 1, size - 1) != 1 || c == '\n') return;
@@ -63,7 +64,7 @@ void DropTornTail(int fd, off_t size) {
 // Appends one whole line or nothing: a write that fails halfway (a full disk) is cut back.
 bool AppendLine(const std::string& path, const std::string& line, std::string& why) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
       why = std::string("cannot be opened for writing (") + std::strerror(errno) + ")";
       return false;
