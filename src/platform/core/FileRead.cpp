@@ -71,8 +71,9 @@ FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes, std::st
   return FileReadResult::Ok;
 }
 
-std::string TextPlace(const std::string& text, size_t byte) {
-  size_t line = 1, column = 1;
+void LineAndColumn(const std::string& text, size_t byte, size_t& line, size_t& column) {
+  line = 1;
+  column = 1;
   for (size_t i = 0; i < byte && i < text.size(); ++i) {
     if (text[i] == '\n') {
       ++line;
@@ -81,6 +82,11 @@ std::string TextPlace(const std::string& text, size_t byte) {
       ++column;
     }
   }
+}
+
+std::string TextPlace(const std::string& text, size_t byte) {
+  size_t line, column;
+  LineAndColumn(text, byte, line, column);
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 

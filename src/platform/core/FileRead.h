@@ -18,7 +18,9 @@ bool HasNulByte(const std::string& path);
 // A byte count for messages: "16 MiB", "640 KiB", "12 bytes".
 std::string ByteCountText(size_t bytes);
 
-// "line L, column C" of a byte offset in a text, for parse errors.
+// Line and column (from 1) of a byte offset in a text, for parse errors.
+void LineAndColumn(const std::string& text, size_t byte, size_t& line, size_t& column);
+// The same as "line L, column C".
 std::string TextPlace(const std::string& text, size_t byte);
 // Where a JSON reader's complaint about a token (quoted in `what`, as in "number overflow
 // parsing '1e400'") first occurs in `text`; 0 when it cannot be found.

@@ -103,25 +103,13 @@ bool DepthWithin(const std::string& text, int limit, size_t& where) {
   return true;
 }
 
-void LineColumn(const std::string& text, size_t offset, size_t& line, size_t& column) {
-  line = 1;
-  column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-}
 }  // namespace
 
 bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
   size_t where = 0;
   if (!DepthWithin(text, kMaxDataDepth, where)) {
     size_t line, column;
-    LineColumn(text, where, line, column);
+    LineAndColumn(text, where, line, column);
     error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": nested deeper than " +
             std::to_string(kMaxDataDepth) + " levels";
     return false;
@@ -130,7 +118,7 @@ bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
     out = Json::parse(text);
   } catch (const Json::parse_error& e) {
     size_t line, column;
-    LineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
+    LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
     // nlohmann's text starts with its own tag and position; keep the reason only.
     std::string what = e.what();
     auto colon = what.find(": ");

@@ -43,15 +43,8 @@ constexpr size_t kMaxCredentialsBytes = 64 << 10;
 // Line and column of a byte offset, for parse errors: the file's text itself stays out of
 // the message, since it holds secrets.
 std::string Place(const std::string& text, size_t byte) {
-  int line = 1, column = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
+  size_t line, column;
+  LineAndColumn(text, byte, line, column);
   return std::to_string(line) + ":" + std::to_string(column);
 }
 

@@ -282,33 +282,25 @@ class FontCheck {
         return Fail("a contour of one point off the curve");
       first = last + 1;
     }
-    int32_t x = 0, y = 0;
+    // X then Y: a short (unsigned byte, sign in `same`) or a long delta, or none.
     std::vector<int> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      uint8_t f = static_cast<uint8_t>(flags[static_cast<size_t>(i)]);
-      if (f & 2) {
-        if (p + 1 > end) return Fail("the coordinates run past its end");
-        int dx = _b.d[p++];
-        x += (f & 16) ? dx : -dx;
-      } else if (!(f & 16)) {
-        if (p + 2 > end) return Fail("the coordinates run past its end");
-        x += _b.S16(p);
-        p += 2;
+    for (int axis = 0; axis < 2; ++axis) {
+      const uint8_t shortBit = axis == 0 ? 2 : 4, same = axis == 0 ? 16 : 32;
+      std::vector<int>& out = axis == 0 ? px : py;
+      int32_t v = 0;
+      for (int i = 0; i < n; ++i) {
+        uint8_t f = static_cast<uint8_t>(flags[static_cast<size_t>(i)]);
+        if (f & shortBit) {
+          if (p + 1 > end) return Fail("the coordinates run past its end");
+          int d = _b.d[p++];
+          v += (f & same) ? d : -d;
+        } else if (!(f & same)) {
+          if (p + 2 > end) return Fail("the coordinates run past its end");
+          v += _b.S16(p);
+          p += 2;
+        }
+        out[static_cast<size_t>(i)] = static_cast<int16_t>(v);
       }
-      px[static_cast<size_t>(i)] = static_cast<int16_t>(x);
-    }
-    for (int i = 0; i < n; ++i) {
-      uint8_t f = static_cast<uint8_t>(flags[static_cast<size_t>(i)]);
-      if (f & 4) {
-        if (p + 1 > end) return Fail("the coordinates run past its end");
-        int dy = _b.d[p++];
-        y += (f & 32) ? dy : -dy;
-      } else if (!(f & 32)) {
-        if (p + 2 > end) return Fail("the coordinates run past its end");
-        y += _b.S16(p);
-        p += 2;
-      }
-      py[static_cast<size_t>(i)] = static_cast<int16_t>(y);
     }
     r.minX = r.maxX = px[0];
     r.minY = r.maxY = py[0];
