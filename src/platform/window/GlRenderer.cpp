@@ -216,12 +216,12 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &_impl->screenVao);
 }
 
-bool GlRenderer::Init(const std::string& fontPath, std::string& error, const RendererOptions& options) {
+bool GlRenderer::Init(const std::vector<uint8_t>& ttf, std::string& error, const RendererOptions& options) {
   Impl& m = *_impl;
   m.options = options;
   m.res.Init();
   m.effects.Init();
-  if (!m.flat.Init(error) || !m.scene.Init(error) || !m.ui.Init(fontPath, error)) return false;
+  if (!m.flat.Init(error) || !m.scene.Init(error) || !m.ui.Init(ttf, error)) return false;
   if (options.smoothEdges) {
     m.smooth = LinkProgram(kScreenVs, kSmoothFs, error);
     if (!m.smooth) return false;

@@ -12,6 +12,7 @@
 // EffectsPass, UiPass; the scene's edges are smoothed (multisampling or a pass over the
 // picture) before the interface is drawn.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ class GlRenderer {
  public:
   GlRenderer();
   ~GlRenderer();
-  bool Init(const std::string& fontPath, std::string& error, const RendererOptions& options = {});
+  // `ttf`: a font that passed Font::CheckBakeable.
+  bool Init(const std::vector<uint8_t>& ttf, std::string& error, const RendererOptions& options = {});
   void BeginFrame(int width, int height, Color clear);
 
   // A camera's view.
