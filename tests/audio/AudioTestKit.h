@@ -2,7 +2,6 @@
 // Shared by the audio tests: tones made in code, and a fixture that records the mix of a
 // headless run and measures what was heard.
 
-#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/TempPath.h"
 #include "kit/TestEngine.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
@@ -43,7 +43,7 @@ class RecordedTest : public EngineTest {
   void FinishRecording() {
     engine->GetSystem<AudioMixer>().StopRecording();
     std::string error;
-    _mix = AudioClip::LoadWav(_path, _path, error);
+    _mix = AudioClip::LoadFile(_path, _path, error);
     ASSERT_TRUE(_mix) << error;
     std::filesystem::remove(_path);
   }

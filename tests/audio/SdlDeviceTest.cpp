@@ -1,4 +1,3 @@
-#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "AudioTestKit.h"
+#include "kit/TempPath.h"
 #include "platform/audio/AudioSource.h"
 
 // The window's output path, through SDL's file-writing driver so no sound card is needed.

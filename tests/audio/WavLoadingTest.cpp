@@ -1,4 +1,3 @@
-#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "AudioTestKit.h"
+#include "kit/TempPath.h"
 #include "platform/core/Assets.h"
 
 namespace {

@@ -116,8 +116,8 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(const unsigned char* d, size_t s
   return Create(StemOf(path), channels, static_cast<int>(rate), values);
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& fullPath, const std::string& path,
-                                              std::string& error) {
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, const std::string& path,
+                                               std::string& error) {
   FILE* f = std::fopen(fullPath.c_str(), "rb");
   if (!f) {
     error = path + ": cannot be opened: " + std::strerror(errno);
@@ -133,9 +133,15 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& fullPath, const
     error = path + ": read error";
     return nullptr;
   }
-  return DecodeWav(bytes.data(), bytes.size(), path, error);
+  return Decode(bytes.data(), bytes.size(), path, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Decode(const unsigned char* d, size_t size, const std::string& path,
+                                             std::string& error) {
+  if (size >= 4 && std::memcmp(d, "OggS", 4) == 0) return DecodeOgg(d, size, path, error);
+  return DecodeWav(d, size, path, error);
 }
 
 REGISTER_ASSET_LOADER(AudioClip, [](const std::string& full, const std::string& path, std::string& error) {
-  return std::static_pointer_cast<Asset>(AudioClip::LoadWav(full, path, error));
+  return std::static_pointer_cast<Asset>(AudioClip::LoadFile(full, path, error));
 });
