@@ -1,10 +1,10 @@
 #include "platform/window/GameWindow.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
-#include <stb/stb_image_write.h>
 
 #include <cstdlib>
+
+#include "platform/window/GlApi.h"
 
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
@@ -85,7 +85,9 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
   };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: out.push_back({WindowEvent::Kind::Quit}); break;
+      case SDL_QUIT:
+        out.push_back({WindowEvent::Kind::Quit});
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE) out.push_back({WindowEvent::Kind::KeyEscape});
         break;
@@ -119,9 +121,13 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: out.push_back({WindowEvent::Kind::FocusLost}); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back({WindowEvent::Kind::FocusLost});
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: out.push_back({WindowEvent::Kind::FocusGained}); break;
+          case SDL_WINDOWEVENT_RESTORED:
+            out.push_back({WindowEvent::Kind::FocusGained});
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: {
             SDL_GL_GetDrawableSize(_impl->window, &_impl->width, &_impl->height);
@@ -132,44 +138,16 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
             out.push_back(w);
             break;
           }
-          default: break;
+          default:
+            break;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
 
 void GameWindow::Swap() {
   if (_impl->window) SDL_GL_SwapWindow(_impl->window);
-}
-
-std::vector<unsigned char> GameWindow::ReadPixels() const {
-  int w = _impl->width, h = _impl->height;
-  std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  if (!IsOpen() || px.empty()) return px;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  // GL's first row is the bottom one; images start at the top.
-  std::vector<unsigned char> flipped(px.size());
-  size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y)
-    std::copy(px.begin() + static_cast<long>(static_cast<size_t>(y) * row),
-              px.begin() + static_cast<long>(static_cast<size_t>(y + 1) * row),
-              flipped.begin() + static_cast<long>(static_cast<size_t>(h - 1 - y) * row));
-  return flipped;
-}
-
-bool GameWindow::SavePng(const std::string& path, std::string& error) const {
-  auto px = ReadPixels();
-  if (px.empty()) {
-    error = "screenshot " + path + ": nothing to read";
-    return false;
-  }
-  if (!stbi_write_png(path.c_str(), _impl->width, _impl->height, 4, px.data(), _impl->width * 4)) {
-    error = "screenshot " + path + ": could not be written";
-    return false;
-  }
-  return true;
 }

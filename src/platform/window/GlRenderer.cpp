@@ -1,6 +1,5 @@
 #include "platform/window/GlRenderer.h"
 
-#include <epoxy/gl.h>
 #include <stb/stb_truetype.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <map>
 
 #include "platform/render/Mesh.h"
+#include "platform/window/GlApi.h"
 
 namespace {
 const char* kLitVs = R"(
@@ -84,7 +84,7 @@ void main() {
 )";
 
 GLuint Compile(GLenum type, const char* body, std::string& error) {
-  std::string src = std::string("#version 330 core\n") + body;
+  std::string src = std::string(kGlslHeader) + body;
   GLuint s = glCreateShader(type);
   const char* p = src.c_str();
   glShaderSource(s, 1, &p, nullptr);
@@ -391,7 +391,8 @@ void GlRenderer::DrawLine(const std::vector<Vector3>& pts, float w0, float w1, C
   std::vector<FlatVertex> v;
   size_t n = pts.size();
   for (size_t i = 0; i + 1 < n; ++i) {
-    float t0 = static_cast<float>(i) / static_cast<float>(n - 1), t1 = static_cast<float>(i + 1) / static_cast<float>(n - 1);
+    float t0 = static_cast<float>(i) / static_cast<float>(n - 1),
+          t1 = static_cast<float>(i + 1) / static_cast<float>(n - 1);
     Vector3 a = pts[i], b = pts[i + 1];
     Vector3 dir = (b - a).Normalized();
     Vector3 toEye = (_impl->eye - (a + b) * 0.5f).Normalized();
@@ -399,9 +400,10 @@ void GlRenderer::DrawLine(const std::vector<Vector3>& pts, float w0, float w1, C
     float wa = (w0 + (w1 - w0) * t0) * 0.5f, wb = (w0 + (w1 - w0) * t1) * 0.5f;
     Color ca = Color::Lerp(c0, c1, t0), cb = Color::Lerp(c0, c1, t1);
     Vector3 p0 = a - side * wa, p1 = a + side * wa, p2 = b + side * wb, p3 = b - side * wb;
-    FlatVertex q[6] = {{p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0}, {p1.x, p1.y, p1.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
-                       {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
-                       {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p3.x, p3.y, p3.z, cb.r, cb.g, cb.b, cb.a, 0, 0}};
+    FlatVertex q[6] = {
+        {p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0}, {p1.x, p1.y, p1.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
+        {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
+        {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p3.x, p3.y, p3.z, cb.r, cb.g, cb.b, cb.a, 0, 0}};
     v.insert(v.end(), q, q + 6);
   }
   _impl->Flat(v, _impl->viewProj, 0, 0, GL_TRIANGLES);
@@ -457,7 +459,8 @@ void GlRenderer::DrawText(const std::string& text, float x, float y, float pixel
     stbtt_GetBakedQuad(_impl->glyphs, 1024, 1024, ch - 32, &penX, &penY, &q, 1);
     GlRect r{x + q.x0 * scale, y - q.y1 * scale, (q.x1 - q.x0) * scale, (q.y1 - q.y0) * scale};
     FlatVertex a{r.x, r.y, 0, c.r, c.g, c.b, c.a, q.s0, q.t1}, b{r.x + r.w, r.y, 0, c.r, c.g, c.b, c.a, q.s1, q.t1},
-        cc{r.x + r.w, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s1, q.t0}, d{r.x, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s0, q.t0};
+        cc{r.x + r.w, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s1, q.t0},
+        d{r.x, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s0, q.t0};
     FlatVertex quad[6] = {a, b, cc, a, cc, d};
     v.insert(v.end(), quad, quad + 6);
   }
