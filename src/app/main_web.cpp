@@ -1,6 +1,7 @@
 // The game in a browser: the page's frame callback runs one frame at a time. The page's URL
-// parameters choose the bot ("?bot=1", or "?bot=idle") and the seed ("?seed=N"); the
-// preferences live in the browser's storage, mounted at /save by the page before this starts.
+// parameters choose the bot ("?bot=1", or "?bot=idle"), the seed ("?seed=N") and a number of
+// levels after which the run ends ("?levels=N"); the preferences live in the browser's
+// storage, mounted at /save by the page before this starts.
 //
 // For the page's own tests, web_probe() tells what a player sees: the level, the money,
 // whether the game is paused, the item held and where the loose items are on the screen.
@@ -18,6 +19,7 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
@@ -55,7 +57,8 @@ struct WebGame {
   std::unique_ptr<GameRun> run;
   size_t printed = 0;
   long long prefsStamp = -1;
-  const TakeableObject* held = nullptr;
+  const TakeableObject* held = nullptr;  // at the gun's held position
+  bool taking = false;                   // an item in the beam, held or on its way
   int takes = 0;
   int throws = 0;
   bool over = false;
@@ -73,21 +76,29 @@ void PersistWhenSaved() {
   if (stamp >= 0) web_persist();
 }
 
-// Takes and throws as the player sees them: an item arriving in the gun, and one leaving
-// it at speed.
+// Takes and throws as the player sees them: an item arriving at the gun's held position
+// (pulled in, gravity off), and a held item leaving the gun at speed.
+bool AtTheGun(Taker& taker, TakeableObject* item) {
+  RigidBody* body = item ? item->GetRigidbody() : nullptr;
+  if (!body || body->UseGravity() || !taker.targetPosXX) return false;
+  return Vector3::Distance(item->GetTransform()->Position(), taker.GetTakenPosition()) < 1.0f;
+}
+
 void WatchTheGun() {
   Taker* taker = nullptr;
   for (Taker* t : Engine::Current().FindAllActive<Taker>()) taker = t;
-  const TakeableObject* now = taker ? taker->CurrentTakenObject() : nullptr;
-  if (now && now != g_game.held) ++g_game.takes;
+  TakeableObject* now = taker ? taker->CurrentTakenObject() : nullptr;
+  bool holding = now && AtTheGun(*taker, now);
+  if (holding && now != g_game.held) ++g_game.takes;
   if (g_game.held && now != g_game.held) {
     for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
       if (item != g_game.held) continue;
-      RigidBody* body = item->GetComponent<RigidBody>();
+      RigidBody* body = item->GetRigidbody();
       if (body && body->Velocity().Magnitude() > 5.0f) ++g_game.throws;
     }
   }
-  g_game.held = now;
+  g_game.taking = now != nullptr;
+  if (holding || !now) g_game.held = holding ? now : nullptr;
 }
 
 void Frame() {
@@ -152,6 +163,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
   Append(out, "takes", g_game.takes);
   Append(out, "throws", g_game.throws);
   Append(out, "held", g_game.held ? 1 : 0);
+  Append(out, "taking", g_game.taking ? 1 : 0);
   Append(out, "over", g_game.over ? 1 : 0);
   out += "\"results\":[";
   bool first = true;
@@ -170,7 +182,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
   if (Camera* cam = Camera::Main()) {
     for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
       if (!item->Enabled() || item == g_game.held) continue;
-      Vector3 p = cam->WorldToScreenPoint(item->GetTransform()->Position());
+      Collider* c = item->GetCollider();
+      Vector3 p = cam->WorldToScreenPoint(c ? c->GetBounds().center : item->GetTransform()->Position());
       if (p.z <= 0) continue;
       if (!first) out += ",";
       first = false;
@@ -195,6 +208,9 @@ int main() {
   std::string bot = UrlParam("bot");
   if (bot == "1" || bot == "play") o.bot = GameOptions::BotMode::Play;
   if (bot == "idle") o.bot = GameOptions::BotMode::Idle;
+  // "?levels=N": the run ends (and saves) once N levels have ended.
+  std::string levels = UrlParam("levels");
+  if (!levels.empty()) o.levels = std::strtoll(levels.c_str(), nullptr, 10);
   std::string seed = UrlParam("seed");
   if (!seed.empty()) o.seed = std::strtoull(seed.c_str(), nullptr, 10);
 
