@@ -54,6 +54,12 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const here = path.dirname(fileURLToPath(import.meta.url));
   const root = process.argv[2] || path.join(here, '..', 'build', 'web');
   const port = Number(process.argv[3] ?? 8080);
-  const server = await serve(root, port);
+  let server;
+  try {
+    server = await serve(root, port);
+  } catch (e) {
+    if (e.code !== 'EADDRINUSE') throw e;
+    server = await serve(root, 0);
+  }
   console.log(`serving ${root} at http://127.0.0.1:${server.address().port}/`);
 }

@@ -9,8 +9,9 @@ test('the bot wins the first two levels', async () => {
   try {
     const { page } = await openPhone(env);
     await page.goto(env.url + '?bot=1');
-    // Mid-level: an item in the beam or on its way.
-    const playing = await waitFor(page, 'the first level in play', (s) => s.takes >= 1, 60000);
+    // The second level in play, an item at the gun.
+    const playing = await waitFor(page, 'the second level in play', (s) => s.level >= 1 && s.held === 1, 60000);
+    await page.waitForTimeout(150);
     console.log(`in play at frame ${playing.frame}: ${saveShot('level-in-play.png', await page.screenshot())}`);
     const s = await waitFor(page, 'two levels ended', (st) => st.results.length >= 2, 180000);
     console.log(`results: ${JSON.stringify(s.results)} after ${s.frame} frames`);
