@@ -11,6 +11,7 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/Screen.h"
 #include "services/CameraService.h"
 #include "ui/BaseGameOverPanel.h"
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "GameRun.h"
+#include "GameOptions.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 

@@ -23,7 +23,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 #include "platform/window/WindowSystem.h"
 
 namespace {

@@ -6,13 +6,14 @@
 
 #include <vector>
 
+#include "foundation/ILevelManager.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 
 class Enemy;
 class TakeableObject;
 
-class LevelManager {
+class LevelManager : public ILevelManager {
  public:
   class ItemInfo {
    public:
@@ -31,16 +32,16 @@ class LevelManager {
   // Census of the active enemies and takeable items among the loaded scenes.
   LevelManager();
   // Drops the subscriptions it still holds: the enemies and items may outlive it.
-  ~LevelManager();
+  ~LevelManager() override;
   LevelManager(const LevelManager&) = delete;
   LevelManager& operator=(const LevelManager&) = delete;
 
   // Listens to the enemies' deaths and the items' disabling.
-  void Prepare();
+  void Prepare() override;
   // Sets every enemy running, then reports "Level_Started".
-  void Start();
+  void Start() override;
   // Lets the controller drop what it holds, then puts every taken item back.
-  void RestoreItems();
+  void RestoreItems() override;
 
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
   const std::vector<ItemInfo>& Items() const { return _items; }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlApi.h"
 
