@@ -20,8 +20,18 @@ test('a touch takes a real item and throws it', async () => {
   const env = await start();
   try {
     const { page } = await openPhone(env);
+    // Each pulse the page asks the phone for.
+    await page.addInitScript(() => {
+      window.vibrations = [];
+      navigator.vibrate = (ms) => (window.vibrations.push(ms), true);
+    });
     await page.goto(env.url);
     let s = await waitFor(page, 'the level with items', (st) => st.frame >= 30 && st.items.length > 0, 20000);
+    // A phone's browser lets a page make sound only once it has been touched (headless
+    // Chromium does not hold it back, so the sound is stopped here as a phone would).
+    const audio = () => page.evaluate(() => Module.webAudio && Module.webAudio.ctx.state);
+    await page.evaluate(() => Module.webAudio.ctx.suspend());
+    assert.equal(await audio(), 'suspended');
     const f = await finger(page);
     const centre = await toPage(page, s, s.width / 2, s.height / 2);
     let at = { ...centre };
@@ -39,6 +49,9 @@ test('a touch takes a real item and throws it', async () => {
     await page.waitForTimeout(100);
     await f.up();
     await page.waitForTimeout(300);
+    assert.equal(await audio(), 'running');
+    // The mix is queued ahead of what the speaker plays.
+    assert.ok(await page.evaluate(() => Module.webAudio.next > Module.webAudio.ctx.currentTime), 'sound queued');
     await f.down(at.x, at.y);
     await page.waitForTimeout(100);
 
@@ -72,6 +85,9 @@ test('a touch takes a real item and throws it', async () => {
     }
     assert.equal(s.takes, 1);
     assert.equal(s.throws, 0);
+    // The gun gives a short pulse as it takes.
+    const pulses = await page.evaluate(() => window.vibrations);
+    assert.ok(pulses.length >= 1 && pulses.every((ms) => ms > 0 && ms < 100), JSON.stringify(pulses));
 
     // Turn a little with the item, then let go.
     await moveBy(0, 20);

@@ -20,11 +20,7 @@ template <>
 struct coroutine_handle<void> {
   constexpr coroutine_handle() noexcept = default;
   constexpr coroutine_handle(std::nullptr_t) noexcept {}
-  static coroutine_handle from_address(void* a) noexcept {
-    coroutine_handle h;
-    h._ptr = a;
-    return h;
-  }
+  static coroutine_handle from_address(void* a) noexcept { return coroutine_handle(a, 0); }
   constexpr void* address() const noexcept { return _ptr; }
   constexpr explicit operator bool() const noexcept { return _ptr != nullptr; }
   bool done() const { return __builtin_coro_done(_ptr); }
@@ -33,6 +29,7 @@ struct coroutine_handle<void> {
   void destroy() const { __builtin_coro_destroy(_ptr); }
 
  protected:
+  constexpr coroutine_handle(void* a, int) noexcept : _ptr(a) {}
   void* _ptr = nullptr;
 };
 
@@ -40,17 +37,14 @@ template <class Promise>
 struct coroutine_handle : coroutine_handle<void> {
   constexpr coroutine_handle() noexcept = default;
   constexpr coroutine_handle(std::nullptr_t) noexcept {}
-  static coroutine_handle from_address(void* a) noexcept {
-    coroutine_handle h;
-    h._ptr = a;
-    return h;
-  }
+  static coroutine_handle from_address(void* a) noexcept { return coroutine_handle(a, 0); }
   static coroutine_handle from_promise(Promise& p) noexcept {
-    coroutine_handle h;
-    h._ptr = __builtin_coro_promise(&p, alignof(Promise), true);
-    return h;
+    return coroutine_handle(__builtin_coro_promise(&p, alignof(Promise), true), 0);
   }
   Promise& promise() const { return *static_cast<Promise*>(__builtin_coro_promise(_ptr, alignof(Promise), false)); }
+
+ private:
+  constexpr coroutine_handle(void* a, int) noexcept : coroutine_handle<void>(a, 0) {}
 };
 
 struct suspend_always {
