@@ -19,11 +19,11 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
-#include "platform/core/Screen.h"
 #include "platform/window/WindowSystem.h"
 
 namespace {
@@ -160,6 +160,11 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
   Append(out, "paused", Application::IsPaused() ? 1 : 0);
   Append(out, "width", Screen::Width());
   Append(out, "height", Screen::Height());
+  Rect safe = Screen::SafeArea();
+  Append(out, "safeX", safe.x);
+  Append(out, "safeY", safe.y);
+  Append(out, "safeWidth", safe.width);
+  Append(out, "safeHeight", safe.height);
   Append(out, "takes", g_game.takes);
   Append(out, "throws", g_game.throws);
   Append(out, "held", g_game.held ? 1 : 0);
