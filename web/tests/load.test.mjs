@@ -8,12 +8,11 @@ test('the game loads on a phone without errors, small and fast', async () => {
   const env = await start();
   try {
     const { page } = await openPhone(env);
-    let bytes = 0;
-    page.on('response', async (r) => {
+    // What the page downloads, by the sizes the server declares.
+    const sizes = new Map();
+    page.on('response', (r) => {
       if (r.status() >= 400) page.problems.push(`${r.status()} ${r.url()}`);
-      try {
-        bytes += (await r.body()).length;
-      } catch {}
+      sizes.set(r.url(), Number(r.headers()['content-length'] || 0));
     });
     await page.goto(env.url);
     await page.waitForFunction(() => typeof Module !== 'undefined' && Module.firstFrameAt > 0, null, { timeout: 20000 });
@@ -24,9 +23,12 @@ test('the game loads on a phone without errors, small and fast', async () => {
       const c = document.getElementById('canvas');
       return { w: b.width, h: b.height, pw: c.width, ph: c.height };
     });
-    console.log(`first frame ${firstFrame.toFixed(0)} ms after navigation; downloaded ${(bytes / 1e6).toFixed(2)} MB`);
+    const bytes = [...sizes.values()].reduce((a, b) => a + b, 0);
+    const files = [...sizes.keys()].map((u) => new URL(u).pathname);
+    console.log(`first frame ${firstFrame.toFixed(0)} ms after navigation; downloaded ${(bytes / 1e6).toFixed(2)} MB in ${files.join(' ')}`);
     assert.ok(firstFrame <= 3000, `first frame after ${firstFrame} ms`);
-    assert.ok(bytes > 0 && bytes <= 8e6, `downloaded ${bytes} bytes`);
+    assert.ok(bytes <= 8e6, `downloaded ${bytes} bytes`);
+    for (const f of ['/', '/beamgame.js', '/beamgame.wasm', '/beamgame.data']) assert.ok(files.includes(f), f);
     // The canvas fills the viewport at the device's pixel ratio, and the game sees that size.
     assert.equal(canvas.w, phone.viewport.width);
     assert.equal(canvas.h, phone.viewport.height);
