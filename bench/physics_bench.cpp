@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/GameSystems.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
@@ -111,6 +112,7 @@ struct EngineScene {
     o.frameTime = kDt;
     o.fixedStep = kDt;
     engine = std::make_unique<Engine>(o);
+    AddGameSystems(*engine);
     engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
     SceneObject* ground = SceneObject::Create("Ground");
     ground->GetTransform()->SetPosition({0, -0.5f, 0});

@@ -7,6 +7,7 @@
 #include "flow/Wallet.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/BaseGameOverPanel.h"
 #include "ui/UIManager.h"

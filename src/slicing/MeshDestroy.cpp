@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Mesh.h"
@@ -60,10 +62,11 @@ MeshDestroy::CuttedItem::CuttedItem(const PartMesh& part, MeshDestroy& original)
   SceneObject* o = _object.Get();
   if (::RigidBody* body = _rigidBody.Get()) body->SetIsKinematic(false);
   o->SetActive(true);
+  // A piece's vertices are in the uncut mesh's space, so the uncut object's pivot, rotation
+  // and scale put each piece back where its part of the object was, wherever the pivot sits.
   Transform* source = original.GetTransform();
   Transform* t = o->GetTransform();
-  Renderer* r = original._renderer.Get();
-  t->SetPosition(r ? r->GetBounds().center : source->Position());
+  t->SetPosition(source->Position());
   t->SetRotation(source->Rotation());
   t->SetLocalScale(source->LossyScale());
 }

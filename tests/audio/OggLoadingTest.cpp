@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "AudioTestKit.h"
+#include "kit/AudioKit.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Assets.h"
 

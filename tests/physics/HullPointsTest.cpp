@@ -8,7 +8,8 @@
 #include <set>
 #include <tuple>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
+#include "platform/core/Random.h"
 #include "platform/render/Mesh.h"
 
 namespace {

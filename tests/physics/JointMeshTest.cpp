@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 #include "platform/physics/Joint.h"
 #include "platform/render/Mesh.h"
 

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "SliceKit.h"
-#include "kit/TestEngine.h"
+#include "kit/PhysicsKit.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
@@ -17,18 +17,12 @@
 
 namespace {
 
-class PiecePhysicsTest : public EngineTest {
+class PiecePhysicsTest : public PhysicsTest {
  protected:
   EngineOptions Options() override {
-    EngineOptions o;
+    EngineOptions o = PhysicsTest::Options();
     o.seed = 11;
-    o.frameTime = 0.02f;  // one physics step per frame
-    o.fixedStep = 0.02f;
     return o;
-  }
-  void SetUp() override {
-    EngineTest::SetUp();
-    MakeScene();
   }
   MeshDestroy* MakeSlicer(std::shared_ptr<Mesh> mesh, int cascades, bool preCut, Vector3 position) {
     auto* o = SceneObject::Create("Pot");
@@ -39,11 +33,6 @@ class PiecePhysicsTest : public EngineTest {
     d->SetCascades(cascades);
     d->SetPreCut(preCut);
     return d;
-  }
-  static void Floor() {
-    auto* floor = SceneObject::Create("Floor");
-    floor->GetTransform()->SetPosition({0, -0.5f, 0});
-    floor->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
   }
   static float LowestPoint(SceneObject* o) {
     Transform* t = o->GetTransform();

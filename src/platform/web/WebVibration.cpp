@@ -25,6 +25,8 @@ class VibrationSystem : public EngineSystem {
 VibrationSystem& System() { return Engine::Current().GetSystem<VibrationSystem>(); }
 }  // namespace
 
+void Vibration::Install(Engine& engine) { engine.AddSystem<VibrationSystem>(); }
+
 void Vibration::Init() {
   VibrationSystem& s = System();
   if (s.initialized) return;
