@@ -1,9 +1,9 @@
 // The screen the game sees: a phone's notch and home bar (the CSS safe-area insets) become
 // the safe area, in pixels from the bottom left; a wide desktop window shows a portrait
-// column of the window's full height.
+// column of the window's full height, where the mouse is the finger.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { start, openPhone, waitFor, phone } from './harness.mjs';
+import { start, openPhone, probe, waitFor, phone } from './harness.mjs';
 
 test('the screen follows the page', async (t) => {
   const env = await start();
@@ -37,6 +37,23 @@ test('the screen follows the page', async (t) => {
       assert.equal(box.width, 405);
       assert.equal(box.left, (1280 - 405) / 2);
       assert.deepEqual([s.width, s.height], [405, 720]);
+
+      // A click starts the level; dragging with the button held turns the view.
+      const x = 640, y = 360;
+      await page.mouse.click(x, y);
+      await page.waitForTimeout(300);
+      const before = (await probe(page)).items;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let i = 1; i <= 10; ++i) {
+        await page.mouse.move(x + i * 4, y);
+        await page.waitForTimeout(16);
+      }
+      await page.waitForTimeout(100);
+      const after = (await probe(page)).items;
+      await page.mouse.up();
+      assert.equal(after.length, before.length);
+      assert.ok(after.some((it, i) => Math.abs(it.x - before[i].x) > 50), 'the view turned');
       assert.deepEqual(page.problems, []);
       await ctx.close();
     });
