@@ -10,12 +10,15 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
+#include "slicing/PieceFade.h"
 
 void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
   t.Field("_renderer", &MeshDestroy::_renderer)
       .SameObject()
       .Field("_cascades", &MeshDestroy::_cascades)
       .Field("_preCut", &MeshDestroy::_preCut)
+      .Field("_pieceRest", &MeshDestroy::_pieceRest)
+      .Field("_pieceFade", &MeshDestroy::_pieceFade)
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);
 }
@@ -49,6 +52,9 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
   collider->SetSharedMesh(mesh);
   auto* body = o->AddComponent<::RigidBody>();
   body->SetIsKinematic(true);  // still until handed out
+  auto* fade = o->AddComponent<PieceFade>();
+  fade->SetRest(original._pieceRest);
+  fade->SetFade(original._pieceFade);
   _rigidBody.Reset(body);
   _object.Reset(o);
   return true;

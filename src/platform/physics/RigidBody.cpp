@@ -121,13 +121,13 @@ void RigidBody::SetAngularVelocity(Vector3 w) {
 
 Vector3 RigidBody::Position() const {
   if (BodyEntry* e = _entry)
-    if (e->body) return FromBt((e->body->getWorldTransform() * e->principalInv).getOrigin());
+    if (e->body) return FromBt((BodyPose(*e) * e->principalInv).getOrigin());
   return GetTransform()->Position();
 }
 
 Quaternion RigidBody::Rotation() const {
   if (BodyEntry* e = _entry)
-    if (e->body) return FromBt((e->body->getWorldTransform() * e->principalInv).getRotation());
+    if (e->body) return FromBt((BodyPose(*e) * e->principalInv).getRotation());
   return GetTransform()->Rotation();
 }
 
@@ -251,7 +251,8 @@ Vector3 RigidBody::CenterOfMass() const {
 }
 
 Vector3 RigidBody::WorldCenterOfMass() const {
-  if (btRigidBody* b = Native(this)) return FromBt(b->getCenterOfMassPosition());
+  if (BodyEntry* e = _entry)
+    if (e->body) return FromBt(BodyPose(*e).getOrigin());
   return GetTransform()->Position();
 }
 
