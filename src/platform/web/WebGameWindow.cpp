@@ -204,5 +204,31 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
   _impl->queued.clear();
 }
 
+void GameWindow::Inject(Injected kind, int x, int y) {
+  WindowEvent e;
+  e.x = static_cast<float>(x);
+  e.y = static_cast<float>(_impl->height - y);
+  switch (kind) {
+    case Injected::FocusLost:
+    case Injected::Minimised:
+      e.kind = WindowEvent::Kind::FocusLost;
+      break;
+    case Injected::FocusGained:
+    case Injected::Restored:
+      e.kind = WindowEvent::Kind::FocusGained;
+      break;
+    case Injected::PointerDown:
+      e.kind = WindowEvent::Kind::PointerDown;
+      break;
+    case Injected::PointerMove:
+      e.kind = WindowEvent::Kind::PointerMove;
+      break;
+    case Injected::PointerUp:
+      e.kind = WindowEvent::Kind::PointerUp;
+      break;
+  }
+  _impl->queued.push_back(e);
+}
+
 // The browser shows the frame once the frame callback returns.
 void GameWindow::Swap() {}
