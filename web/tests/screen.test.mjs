@@ -52,8 +52,10 @@ test('the screen follows the page', async (t) => {
       await page.waitForTimeout(100);
       const after = (await probe(page)).items;
       await page.mouse.up();
-      assert.equal(after.length, before.length);
-      assert.ok(after.some((it, i) => Math.abs(it.x - before[i].x) > 50), 'the view turned');
+      // Every item still loose has moved on the screen (one may have been taken meanwhile).
+      assert.ok(after.length > 0);
+      const moved = (it) => before.every((b) => Math.hypot(it.x - b.x, it.y - b.y) > 30);
+      assert.ok(after.every(moved), `the view turned: ${JSON.stringify({ before, after })}`);
       assert.deepEqual(page.problems, []);
       await ctx.close();
     });

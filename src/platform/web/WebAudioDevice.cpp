@@ -13,14 +13,23 @@ EM_JS(int, web_audio_open, (int rate), {
   if (!Ctx) return 0;
   var ctx;
   try { ctx = new Ctx({sampleRate: rate}); } catch (e) { ctx = new Ctx(); }
-  Module.webAudio = {ctx: ctx, next: 0};
+  Module.webAudio = {ctx: ctx, next: 0, paused: false};
   var resume = function() {
-    if (ctx.state !== 'running') ctx.resume();
+    if (ctx.state !== 'running' && !Module.webAudio.paused) ctx.resume();
   };
   ['pointerdown', 'touchstart', 'touchend', 'mousedown', 'keydown'].forEach(function(type) {
     window.addEventListener(type, resume, {capture: true, passive: true});
   });
   return 1;
+});
+
+// The game's pause holds the sound where it is; its end lets it go on.
+EM_JS(void, web_audio_pause, (int paused), {
+  var a = Module.webAudio;
+  if (!a) return;
+  a.paused = !!paused;
+  if (paused) a.ctx.suspend();
+  else a.ctx.resume();
 });
 
 EM_JS(double, web_audio_buffered, (int rate), {
@@ -61,6 +70,7 @@ class WebAudioDevice : public AudioDevice {
   }
 
   void Push(const float* frames, int count) override { web_audio_push(frames, count, _channels, _rate); }
+  void SetPaused(bool paused) override { web_audio_pause(paused ? 1 : 0); }
 
  private:
   static constexpr long long kNotStarted = 1 << 20;
