@@ -7,9 +7,10 @@
 struct GameOptions {
   enum class BotMode { None, Play, Idle };
   BotMode bot = BotMode::None;
-  bool window = false;    // an interactive window with real frame times
-  long long levels = -1;  // stop once this many levels have ended (-1: never)
-  long long frames = -1;  // stop after this many frames (-1: never)
+  bool window = false;     // an interactive window with real frame times
+  bool hostPaced = false;  // the host calls Step once per displayed frame (a browser): no waiting
+  long long levels = -1;   // stop once this many levels have ended (-1: never)
+  long long frames = -1;   // stop after this many frames (-1: never)
   uint64_t seed = 1;
   std::string prefs;         // preference file; empty: the player's default file
   bool memoryPrefs = false;  // keep preferences in memory only (tests that need no file)

@@ -135,7 +135,7 @@ bool GameRun::Step() {
     int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     double next = _lastRealTime + 1.0 / fps;
     double now = WallSeconds();
-    if (now < next) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+    if (now < next && !_options.hostPaced) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     now = WallSeconds();
     float dt = static_cast<float>(std::min(now - _lastRealTime, 0.1));
     _lastRealTime = now;

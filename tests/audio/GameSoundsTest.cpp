@@ -21,10 +21,10 @@ TEST_F(GameSounds, EverySoundIsInTheDataFolderAndAudible) {
     float minLength, maxLength;
   };
   const Case cases[] = {
-      {"sounds/music_pursuit.wav", 60, 90},     {"sounds/music_rampage.wav", 60, 90}, {"sounds/take.wav", 0.1f, 1},
-      {"sounds/hold_loop.wav", 0.5f, 4},        {"sounds/throw.wav", 0.1f, 1},        {"sounds/hit.wav", 0.05f, 1},
-      {"sounds/destroy.wav", 0.1f, 2},          {"sounds/explosion.wav", 0.5f, 4},    {"sounds/shatter.wav", 0.2f, 2},
-      {"sounds/button_click.wav", 0.02f, 0.3f}, {"sounds/win.wav", 0.5f, 4},          {"sounds/lose.wav", 0.5f, 4},
+      {"sounds/music_pursuit.ogg", 60, 90},     {"sounds/music_rampage.ogg", 60, 90}, {"sounds/take.ogg", 0.1f, 1},
+      {"sounds/hold_loop.ogg", 0.5f, 4},        {"sounds/throw.ogg", 0.1f, 1},        {"sounds/hit.ogg", 0.05f, 1},
+      {"sounds/destroy.ogg", 0.1f, 2},          {"sounds/explosion.ogg", 0.5f, 4},    {"sounds/shatter.ogg", 0.2f, 2},
+      {"sounds/button_click.ogg", 0.02f, 0.3f}, {"sounds/win.ogg", 0.5f, 4},          {"sounds/lose.ogg", 0.5f, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -37,14 +37,19 @@ TEST_F(GameSounds, EverySoundIsInTheDataFolderAndAudible) {
     EXPECT_GE(clip->Length(), c.minLength);
     EXPECT_LE(clip->Length(), c.maxLength);
     float peak = 0;
-    for (long long i = 0; i < clip->Samples(); ++i) peak = std::max(peak, std::fabs(clip->Data()[i]));
+    long long clipped = 0;
+    for (long long i = 0; i < clip->Samples(); ++i) {
+      peak = std::max(peak, std::fabs(clip->Data()[i]));
+      if (std::fabs(clip->Data()[i]) >= 0.999f) ++clipped;
+    }
     EXPECT_GT(peak, 0.3f);
-    EXPECT_LT(peak, 1.0f);
+    // Lossy coding overshoots a sharp attack a little; only a trace may reach full scale.
+    EXPECT_LT(static_cast<double>(clipped), 0.01 * static_cast<double>(clip->Samples()));
   }
 }
 
 TEST_F(GameSounds, MusicNeverFallsSilentAndLoopsJoinUp) {
-  for (const char* path : {"sounds/music_pursuit.wav", "sounds/music_rampage.wav"}) {
+  for (const char* path : {"sounds/music_pursuit.ogg", "sounds/music_rampage.ogg"}) {
     SCOPED_TRACE(path);
     auto clip = AssetStore::Load<AudioClip>(path);
     ASSERT_TRUE(clip);
@@ -52,7 +57,7 @@ TEST_F(GameSounds, MusicNeverFallsSilentAndLoopsJoinUp) {
     for (long long at = 0; at + window <= clip->Samples(); at += window) EXPECT_GT(Rms(*clip, at, window), 0.03f) << at;
   }
   // The held-item hum loops: its end must run on into its start without a jump.
-  auto hum = AssetStore::Load<AudioClip>("sounds/hold_loop.wav");
+  auto hum = AssetStore::Load<AudioClip>("sounds/hold_loop.ogg");
   ASSERT_TRUE(hum);
   const float* d = hum->Data();
   const long long n = hum->Samples();

@@ -181,8 +181,8 @@ TEST_F(Mixer, LoudClustersAreLimitedBelowFullScaleAndQuietSoundsPassUntouched) {
 TEST(GameSoundLevels, NoSoundCarriesAnOffset) {
   Engine engine;
   AssetStore::SetDataRoot("data");
-  for (const char* path : {"sounds/music_pursuit.wav", "sounds/music_rampage.wav", "sounds/win.wav", "sounds/lose.wav",
-                           "sounds/explosion.wav", "sounds/hit.wav"}) {
+  for (const char* path : {"sounds/music_pursuit.ogg", "sounds/music_rampage.ogg", "sounds/win.ogg", "sounds/lose.ogg",
+                           "sounds/explosion.ogg", "sounds/hit.ogg"}) {
     auto clip = AssetStore::Load<AudioClip>(path);
     ASSERT_TRUE(clip) << path;
     double sum = 0;

@@ -179,7 +179,7 @@ TEST_F(DataTest, HostileAssetPathsAndFilesAreRefused) {
   std::ofstream(dir / "sounds" / "late.wav") << "not yet a sound";
   EXPECT_FALSE(AssetStore::Load<AudioClip>("sounds/late.wav", error));
   EXPECT_EQ(error, "sounds/late.wav: not a WAV file (no RIFF/WAVE header)");
-  fs::copy_file("data/sounds/button_click.wav", dir / "sounds" / "late.wav", fs::copy_options::overwrite_existing);
+  fs::copy_file("data/sounds/button_click.ogg", dir / "sounds" / "late.wav", fs::copy_options::overwrite_existing);
   error.clear();
   EXPECT_FALSE(AssetStore::Load<AudioClip>("sounds/late.wav", error));
   EXPECT_EQ(error, "sounds/late.wav: not a WAV file (no RIFF/WAVE header)");

@@ -41,7 +41,7 @@ class RecordedTest : public EngineTest {
   void FinishRecording() {
     engine->GetSystem<AudioMixer>().StopRecording();
     std::string error;
-    _mix = AudioClip::LoadWav(_path, _path, error);
+    _mix = AudioClip::LoadFile(_path, _path, error);
     ASSERT_TRUE(_mix) << error;
   }
   // Loudest sample of either channel in [t0, t1) seconds of the recording.

@@ -192,16 +192,23 @@ const float* AudioClip::DataUpTo(long long frames) const {
   return _data.data();
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& fullPath, const std::string& path,
-                                              std::string& error) {
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, const std::string& path,
+                                               std::string& error) {
   // A minute of CD-quality stereo is 10 MiB; game sounds are far shorter.
   constexpr size_t kMaxSoundFileBytes = size_t(32) << 20;
   std::string bytes;
   if (!AssetStore::ReadFile(fullPath, path, kMaxSoundFileBytes, bytes, error)) return nullptr;
-  return DecodeWav(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
+  return Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Decode(const unsigned char* d, size_t size, const std::string& path,
+                                             std::string& error) {
+  if (size >= 4 && std::memcmp(d, "OggS", 4) == 0) return DecodeOgg(d, size, path, error);
+  return DecodeWav(d, size, path, error);
 }
 
 REGISTER_ASSET_FILE_KIND(AudioClip, ".wav");
+REGISTER_ASSET_FILE_KIND(AudioClip, ".ogg");
 REGISTER_ASSET_LOADER(AudioClip, [](const std::string& full, const std::string& path, std::string& error) {
-  return std::static_pointer_cast<Asset>(AudioClip::LoadWav(full, path, error));
+  return std::static_pointer_cast<Asset>(AudioClip::LoadFile(full, path, error));
 });

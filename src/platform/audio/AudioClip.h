@@ -1,9 +1,10 @@
 #pragma once
 // Sound data, kept at the mixer's rate as 32-bit floats, so mixing is a plain walk through
-// the samples. A clip loaded from a file checks the file at once but converts its samples
-// only as far as they are played, so loading every sound costs the game's start little and a
-// long track is converted block by block while it plays. Loaded from PCM WAV files (8 or 16 bit, mono or stereo,
-// any rate) through the asset store, or made in code.
+// the samples. A WAV file clip checks the file at once but converts its samples only as far
+// as they are played, so loading every sound costs the game's start little and a long track
+// is converted block by block while it plays; an Ogg Vorbis clip is decoded whole when
+// loaded. Loaded from Ogg Vorbis or PCM WAV files (8 or 16 bit, mono or stereo, any rate)
+// through the asset store, or made in code.
 
 #include <memory>
 #include <string>
@@ -19,11 +20,16 @@ class AudioClip : public Asset {
   // A clip from interleaved samples in [-1, 1] at `sourceRate`, resampled to kSampleRate.
   static std::shared_ptr<AudioClip> Create(const std::string& name, int channels, int sourceRate,
                                            const std::vector<float>& interleaved);
-  // Decodes a WAV file. `displayPath` names the file in the one-line error.
-  static std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, const std::string& displayPath,
-                                            std::string& error);
+  // Decodes a sound file, Ogg Vorbis or WAV (told apart by their first bytes). `displayPath`
+  // names the file in the one-line error.
+  static std::shared_ptr<AudioClip> LoadFile(const std::string& fullPath, const std::string& displayPath,
+                                             std::string& error);
   // The same from bytes already in memory.
+  static std::shared_ptr<AudioClip> Decode(const unsigned char* data, size_t size, const std::string& displayPath,
+                                           std::string& error);
   static std::shared_ptr<AudioClip> DecodeWav(const unsigned char* data, size_t size, const std::string& displayPath,
+                                              std::string& error);
+  static std::shared_ptr<AudioClip> DecodeOgg(const unsigned char* data, size_t size, const std::string& displayPath,
                                               std::string& error);
 
   const std::string& Name() const { return _name; }

@@ -33,7 +33,7 @@ struct AudioMixer::Impl {
 AudioMixer::AudioMixer() : _impl(std::make_unique<Impl>()) {
   if (Engine::HasCurrent() && !Engine::Current().Options().headless) {
     std::string error;
-    _impl->device = OpenSdlAudioDevice(kRate, kChannels, error);
+    _impl->device = OpenAudioDevice(kRate, kChannels, error);
     if (!_impl->device) Log::Warning("audio: no sound device (" + error + "); the game plays silently");
   }
 }

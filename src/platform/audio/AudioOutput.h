@@ -17,8 +17,9 @@ class AudioDevice {
   virtual void SetPaused(bool paused) = 0;
 };
 
-// The SDL output, or none with the reason in `error`.
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(int rate, int channels, std::string& error);
+// The platform's output (SDL on the desktop, Web Audio in a browser), or none with the
+// reason in `error`.
+std::unique_ptr<AudioDevice> OpenAudioDevice(int rate, int channels, std::string& error);
 
 // Writes the mix as a 16-bit PCM WAV file; the header is completed on Close.
 class WavRecorder {

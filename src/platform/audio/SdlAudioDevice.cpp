@@ -80,7 +80,7 @@ class SdlAudioDevice : public AudioDevice {
 };
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(int rate, int channels, std::string& error) {
+std::unique_ptr<AudioDevice> OpenAudioDevice(int rate, int channels, std::string& error) {
   // About 0.37 s of room at 44.1 kHz; the mixer keeps only a small part of it filled.
   auto d = std::make_unique<SdlAudioDevice>(channels, 16384);
   if (!d->Open(rate, error)) return nullptr;

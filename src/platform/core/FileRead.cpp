@@ -137,7 +137,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
   };
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0) return fail("chmod failed");
+  // The owner keeps reading and writing whatever the mask says: a save that its own player
+  // cannot read back is lost (the browser's file system starts with a mask of 0777).
+  if (::fchmod(fd, (static_cast<mode_t>(mode) & ~mask) | S_IRUSR | S_IWUSR) != 0) return fail("chmod failed");
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);

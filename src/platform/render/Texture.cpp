@@ -1,10 +1,11 @@
 #include "platform/render/Texture.h"
 
 #include <stb_image.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/Assets.h"
 #include "platform/data/DataFile.h"
@@ -57,8 +58,8 @@ uint32_t BigEndian32(const unsigned char* p) {
 
 // The image decoder sizes its buffers from what the file claims: a chunk length beyond the
 // file, or compressed pixels that unpack far beyond the image's size, would have it allocate
-// gigabytes. Both are checked here first, the second by unpacking into a small buffer that is
-// only counted.
+// gigabytes. Both are checked here first, the second by unpacking into a buffer of the image's
+// own size.
 bool CheckPngStructure(const std::string& bytes, std::string& why) {
   const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
@@ -94,25 +95,14 @@ bool CheckPngStructure(const std::string& bytes, std::string& why) {
   // One filter byte a row; interlacing adds at most a row's overhead per pass.
   const uint64_t expected = height * (1 + (rowBits + 7) / 8);
   const uint64_t limit = interlaced ? 2 * expected + 7 * (height + 8) : expected;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return why = "cannot unpack", false;
-  z.next_in = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  unsigned char sink[65536];
-  uint64_t total = 0;
-  int r = Z_OK;
-  while (r == Z_OK) {
-    z.next_out = sink;
-    z.avail_out = sizeof sink;
-    r = inflate(&z, Z_NO_FLUSH);
-    total += sizeof sink - z.avail_out;
-    if (total > limit) {
-      inflateEnd(&z);
-      return why = "the pixels unpack beyond the image's size", false;
-    }
-    if (r == Z_BUF_ERROR && z.avail_in == 0) break;  // cut off: the decoder reports it
-  }
-  inflateEnd(&z);
+  if (packed.size() > static_cast<size_t>(INT_MAX) || limit >= static_cast<uint64_t>(INT_MAX))
+    return why = "the pixels unpack beyond the image's size", false;
+  // Unpacked into a buffer one byte larger than the image can need: the unpacker refuses
+  // to write past it, so an overlong stream is caught without following it.
+  std::vector<char> sink(static_cast<size_t>(limit) + 1);
+  const int n = stbi_zlib_decode_buffer(sink.data(), static_cast<int>(sink.size()), packed.data(),
+                                        static_cast<int>(packed.size()));
+  if (n < 0) return why = "the compressed pixels do not unpack within the image's size", false;
   return true;
 }
 }  // namespace
@@ -122,11 +112,6 @@ std::shared_ptr<Texture2D> Texture2D::DecodePng(const std::string& bytes, const 
   static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
     error = path + ": not a PNG image";
-    return nullptr;
-  }
-  std::string why;
-  if (!CheckPngStructure(bytes, why)) {
-    error = path + ": not a readable image (" + why + ")";
     return nullptr;
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
@@ -141,6 +126,12 @@ std::shared_ptr<Texture2D> Texture2D::DecodePng(const std::string& bytes, const 
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
     error = path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, beyond " +
             std::to_string(kMaxImageSide) + " on a side";
+    return nullptr;
+  }
+  // Then the chunks, before the decoder sizes anything from them.
+  std::string fault;
+  if (!CheckPngStructure(bytes, fault)) {
+    error = path + ": not a readable image (" + fault + ")";
     return nullptr;
   }
   stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4);

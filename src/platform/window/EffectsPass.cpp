@@ -1,6 +1,6 @@
 #include "platform/window/EffectsPass.h"
 
-#include <epoxy/gl.h>
+#include "platform/window/GlApi.h"
 
 #include <algorithm>
 #include <cmath>

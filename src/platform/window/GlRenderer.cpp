@@ -1,6 +1,6 @@
 #include "platform/window/GlRenderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/window/GlApi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/window/GlResources.h"
 
-#include <epoxy/gl.h>
+#include "platform/window/GlApi.h"
 
 #include <cstring>
 

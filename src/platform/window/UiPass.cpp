@@ -1,6 +1,6 @@
 #include "platform/window/UiPass.h"
 
-#include <epoxy/gl.h>
+#include "platform/window/GlApi.h"
 #include <stb/stb_truetype.h>
 
 #include "platform/ui/Font.h"

@@ -1,0 +1,65 @@
+// The screen the game sees: a phone's notch and home bar (the CSS safe-area insets) become
+// the safe area, in pixels from the bottom left; a wide desktop window shows a portrait
+// column of the window's full height, where the mouse is the finger.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { start, openPhone, probe, waitFor, phone } from './harness.mjs';
+
+test('the screen follows the page', async (t) => {
+  const env = await start();
+  try {
+    await t.test('the safe-area insets are the safe area', async () => {
+      const { ctx, page } = await openPhone(env);
+      const cdp = await ctx.newCDPSession(page);
+      const insets = { top: 47, bottom: 34, left: 0, right: 0 };
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      await page.goto(env.url);
+      const s = await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+      const r = phone.deviceScaleFactor;
+      assert.deepEqual(
+        [s.safeX, s.safeY, s.safeWidth, s.safeHeight],
+        [0, insets.bottom * r, s.width, s.height - (insets.top + insets.bottom) * r],
+      );
+      assert.deepEqual(page.problems, []);
+      await ctx.close();
+    });
+
+    await t.test('a wide window shows a portrait column', async () => {
+      const ctx = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
+      const { page } = await openPhone(env, ctx);
+      await page.goto(env.url);
+      const s = await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+      const box = await page.evaluate(() => {
+        const b = document.getElementById('canvas').getBoundingClientRect();
+        return { left: b.left, width: b.width, height: b.height };
+      });
+      assert.equal(box.height, 720);
+      assert.equal(box.width, 405);
+      assert.equal(box.left, (1280 - 405) / 2);
+      assert.deepEqual([s.width, s.height], [405, 720]);
+
+      // A click starts the level; dragging with the button held turns the view.
+      const x = 640, y = 360;
+      await page.mouse.click(x, y);
+      await page.waitForTimeout(300);
+      const before = (await probe(page)).items;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let i = 1; i <= 10; ++i) {
+        await page.mouse.move(x + i * 4, y);
+        await page.waitForTimeout(16);
+      }
+      await page.waitForTimeout(100);
+      const after = (await probe(page)).items;
+      await page.mouse.up();
+      // Every item still loose has moved on the screen (one may have been taken meanwhile).
+      assert.ok(after.length > 0);
+      const moved = (it) => before.every((b) => Math.hypot(it.x - b.x, it.y - b.y) > 30);
+      assert.ok(after.every(moved), `the view turned: ${JSON.stringify({ before, after })}`);
+      assert.deepEqual(page.problems, []);
+      await ctx.close();
+    });
+  } finally {
+    await env.close();
+  }
+});
