@@ -18,4 +18,6 @@ struct GameOptions {
   std::string screenshot;          // PNG of frame `frames` (needs frames)
   std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
   double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
+  int msaaSamples = 4;             // the window's anti-aliasing (0: none)
+  bool shadows = true;             // the window's sun shadows
 };

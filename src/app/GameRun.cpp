@@ -87,6 +87,8 @@ bool GameRun::Start(std::string& error) {
     wo.fontPath = _options.data + "/fonts/DejaVuSans.ttf";
     wo.screenshotPath = _options.screenshot;
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
+    wo.msaaSamples = _options.msaaSamples;
+    wo.shadows = _options.shadows;
     if (!_engine->AddSystem<WindowSystem>().Open(wo, error)) {
       error = "no window: " + error;
       return false;

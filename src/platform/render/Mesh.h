@@ -12,6 +12,9 @@
 class Mesh : public Asset {
  public:
   std::string name;
+  // A coarser stand-in drawn where the mesh covers few pixels, and into shadows; none: the
+  // mesh itself. Copies (Clone) leave it out, as they may be changed.
+  std::shared_ptr<Mesh> lowDetail;
 
   const std::vector<Vector3>& Vertices() const { return _vertices; }
   const std::vector<Vector3>& Normals() const { return _normals; }

@@ -85,7 +85,9 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
   };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: out.push_back({WindowEvent::Kind::Quit}); break;
+      case SDL_QUIT:
+        out.push_back({WindowEvent::Kind::Quit});
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE) out.push_back({WindowEvent::Kind::KeyEscape});
         break;
@@ -119,9 +121,13 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: out.push_back({WindowEvent::Kind::FocusLost}); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back({WindowEvent::Kind::FocusLost});
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: out.push_back({WindowEvent::Kind::FocusGained}); break;
+          case SDL_WINDOWEVENT_RESTORED:
+            out.push_back({WindowEvent::Kind::FocusGained});
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: {
             SDL_GL_GetDrawableSize(_impl->window, &_impl->width, &_impl->height);
@@ -132,10 +138,12 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
             out.push_back(w);
             break;
           }
-          default: break;
+          default:
+            break;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -8,8 +8,17 @@
 #include <vector>
 
 struct WindowEvent {
-  enum class Kind { None, Quit, PointerDown, PointerMove, PointerUp, FocusLost, FocusGained, Resized, KeyEscape } kind =
-      Kind::None;
+  enum class Kind {
+    None,
+    Quit,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    FocusLost,
+    FocusGained,
+    Resized,
+    KeyEscape
+  } kind = Kind::None;
   float x = 0, y = 0;  // pointer position in pixels, origin bottom-left
   int width = 0, height = 0;
 };

@@ -17,6 +17,9 @@ struct WindowOptions {
   std::string fontPath;        // TTF used for all text
   std::string screenshotPath;  // when set, frame `screenshotFrame` is saved as PNG
   long long screenshotFrame = 0;
+  int msaaSamples = 4;  // anti-aliasing; 0 switches it off
+  bool shadows = true;
+  int shadowMapSize = 1024;
 };
 
 class WindowSystem : public EngineSystem {
@@ -31,6 +34,8 @@ class WindowSystem : public EngineSystem {
   // The next drawn frame is kept as RGBA pixels, top row first (tests look at them).
   void RequestCapture();
   const std::vector<unsigned char>& CapturedPixels() const;
+  // Draw calls of the last drawn frame.
+  int DrawCalls() const;
   int Width() const;
   int Height() const;
 
