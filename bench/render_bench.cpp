@@ -2,7 +2,8 @@
 // enemies standing in view, drawn in an offscreen window (software GL here), each against the
 // same frames run headless (no drawing) in the same process.
 //
-// Counters: ms per frame, draw calls per frame (window cases). At the end a table prints, for
+// Counters: ms per frame, draw calls per frame and the part of the frame spent waiting for
+// the GL to finish (window cases). At the end a table prints, for
 // each case, the draw calls and the drawn frame over the headless one (goals: at most 40
 // draw calls for the shipped level, at most 3x the headless frame with 50 enemies).
 
@@ -70,12 +71,16 @@ void Frames(benchmark::State& state, const std::string& name, bool window, int e
     return;
   }
   WindowSystem* ws = run->GetEngine().FindSystem<WindowSystem>();
-  double calls = 0;
+  double calls = 0, waitMs = 0;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     run->Step();
     // The software driver works behind the calls: the frame is done once the GL is.
-    if (window) glFinish();
+    if (window) {
+      auto t = std::chrono::steady_clock::now();
+      glFinish();
+      waitMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    }
     if (ws) calls += ws->DrawCalls();
   }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
@@ -84,6 +89,8 @@ void Frames(benchmark::State& state, const std::string& name, bool window, int e
   f.ms = ms;
   f.drawCalls = ws ? calls / static_cast<double>(state.iterations()) : 0;
   state.counters["ms_per_frame"] = ms;
+  // The part of the frame spent waiting for the driver to finish drawing.
+  if (window) state.counters["gl_wait_ms"] = waitMs / static_cast<double>(state.iterations());
   if (ws) state.counters["draw_calls"] = f.drawCalls;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/render/Mesh.h"
 #include "platform/window/EffectsPass.h"
@@ -13,8 +14,11 @@
 
 namespace {
 // The multisampled colour and depth the views draw into, resolved into the window's buffer.
+// GL ES resolves a multisampled buffer only into one of the same format, which the window's
+// own buffer need not have: there the picture goes through a plain buffer of ours first.
 struct MsaaTarget {
   unsigned fbo = 0, color = 0, depth = 0;
+  unsigned plainFbo = 0, plainColor = 0;
   int width = 0, height = 0, samples = 0;
 
   void Release() {
@@ -22,7 +26,11 @@ struct MsaaTarget {
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &color);
     glDeleteRenderbuffers(1, &depth);
-    fbo = color = depth = 0;
+    if (plainFbo) {
+      glDeleteFramebuffers(1, &plainFbo);
+      glDeleteRenderbuffers(1, &plainColor);
+    }
+    fbo = color = depth = plainFbo = plainColor = 0;
   }
   // False when the driver offers no multisampled target of this size.
   bool Ensure(int w, int h, int wanted) {
@@ -45,9 +53,33 @@ struct MsaaTarget {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && std::string(GlslHeader()).find(" es") != std::string::npos) {
+      glGenRenderbuffers(1, &plainColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, plainColor);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+      glGenFramebuffers(1, &plainFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, plainFbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plainColor);
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) Release();
     return ok;
+  }
+
+  void Resolve() const {
+    auto blit = [&](unsigned from, unsigned to) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    };
+    if (plainFbo) {
+      blit(fbo, plainFbo);
+      blit(plainFbo, 0);
+    } else {
+      blit(fbo, 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 };
 }  // namespace
@@ -77,11 +109,7 @@ struct GlRenderer::Impl {
   void Resolve() {
     if (resolved) return;
     resolved = true;
-    if (!useMsaa) return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (useMsaa) msaa.Resolve();
   }
 };
 

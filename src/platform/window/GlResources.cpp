@@ -40,8 +40,8 @@ constexpr long long kEvictAfterFrames = 120;
 }  // namespace
 
 const char* GlslHeader() {
-  static const bool es = IsEs();
-  return es ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n" : "#version 330 core\n";
+  // Asked of the current context each time (a process may make both kinds).
+  return IsEs() ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n" : "#version 330 core\n";
 }
 
 const char* const kMeshInputs = R"(

@@ -117,7 +117,7 @@ struct WindowSystem::Impl {
         item.tiling = m ? m->tiling : 0;
         item.shine = m ? m->shine : 0;
         // See-through surfaces let the light through.
-        item.castsShadow = item.color.a >= 0.5f;
+        item.castsShadow = item.color.a >= 0.5f && (!m || m->castsShadows);
         gl.DrawMesh(item);
       }
     }
