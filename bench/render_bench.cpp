@@ -32,7 +32,7 @@ std::map<std::string, Figures> s_results;
 // A run of the first level with the game waiting for the first touch: the enemies stand
 // where the level puts them (and with `enemies`, more stand in a block before the player up to that many).
 struct Look {
-  int msaaSamples = 4;
+  int msaaSamples = 0;
   bool shadows = true;
 };
 
@@ -99,16 +99,16 @@ static void BM_ShippedLevelHeadless(benchmark::State& s) { Frames(s, "level/head
 static void BM_ShippedLevelDrawn(benchmark::State& s) { Frames(s, "level/drawn", true, 0); }
 static void BM_FiftyEnemiesHeadless(benchmark::State& s) { Frames(s, "50 enemies/headless", false, 50); }
 static void BM_FiftyEnemiesDrawn(benchmark::State& s) { Frames(s, "50 enemies/drawn", true, 50); }
-// What the anti-aliasing and the shadows each cost.
-static void BM_FiftyEnemiesDrawnNoMsaa(benchmark::State& s) { Frames(s, "50 enemies/no msaa", true, 50, {0, true}); }
+// Multisampling in place of the edge smoothing pass, and what the shadows cost.
+static void BM_FiftyEnemiesDrawnMsaa(benchmark::State& s) { Frames(s, "50 enemies/msaa 4", true, 50, {4, true}); }
 static void BM_FiftyEnemiesDrawnNoShadows(benchmark::State& s) {
-  Frames(s, "50 enemies/no shadows", true, 50, {4, false});
+  Frames(s, "50 enemies/no shadows", true, 50, {0, false});
 }
 BENCHMARK(BM_ShippedLevelHeadless)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_ShippedLevelDrawn)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_FiftyEnemiesHeadless)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_FiftyEnemiesDrawn)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_FiftyEnemiesDrawnNoMsaa)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_FiftyEnemiesDrawnMsaa)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_FiftyEnemiesDrawnNoShadows)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) {
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\n%-24s %12s %14s %14s %10s\n", "case", "draw calls", "drawn ms", "headless ms", "ratio");
   const char* rows[][2] = {
-      {"level", "drawn"}, {"50 enemies", "drawn"}, {"50 enemies", "no msaa"}, {"50 enemies", "no shadows"}};
+      {"level", "drawn"}, {"50 enemies", "drawn"}, {"50 enemies", "msaa 4"}, {"50 enemies", "no shadows"}};
   for (auto& row : rows) {
     auto d = s_results.find(std::string(row[0]) + "/" + row[1]);
     auto h = s_results.find(std::string(row[0]) + "/headless");

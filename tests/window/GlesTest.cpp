@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "platform/core/Assets.h"
+#include "platform/core/FileRead.h"
 #include "platform/render/Mesh.h"
+#include "platform/ui/Font.h"
 #include "platform/window/GlRenderer.h"
 
 TEST(Gles, TheRendererCompilesAndDrawsOnAnEs3Context) {
@@ -29,14 +31,22 @@ TEST(Gles, TheRendererCompilesAndDrawsOnAnEs3Context) {
   }
   std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   EXPECT_NE(version.find("OpenGL ES"), std::string::npos) << version;
-  RendererOptions multisampled, plain, unshadowed;
-  plain.msaaSamples = 0;
-  unshadowed.shadows = false;
-  for (const RendererOptions& ro : {multisampled, plain, unshadowed}) {
-    SCOPED_TRACE(testing::Message() << "msaa " << ro.msaaSamples << ", shadows " << ro.shadows);
+  RendererOptions smoothed, multisampled, plain;
+  multisampled.msaaSamples = 4;
+  plain.smoothEdges = false;
+  plain.shadows = false;
+  for (const RendererOptions& ro : {smoothed, multisampled, plain}) {
+    SCOPED_TRACE(testing::Message() << "msaa " << ro.msaaSamples << ", smoothing " << ro.smoothEdges << ", shadows "
+                                    << ro.shadows);
     GlRenderer r;
     std::string error;
-    ASSERT_TRUE(r.Init("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error, ro)) << error;
+    std::string bytes, why;
+    ASSERT_EQ(ReadRegularFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", Font::kMaxFileBytes, bytes, why),
+              FileReadResult::Ok)
+        << why;
+    std::vector<uint8_t> ttf(bytes.begin(), bytes.end());
+    ASSERT_TRUE(Font::CheckBakeable(ttf.data(), ttf.size(), why)) << why;
+    ASSERT_TRUE(r.Init(ttf, error, ro)) << error;
     auto cube = AssetStore::Load<Mesh>("builtin:cube");
     ASSERT_TRUE(cube);
     r.BeginFrame(96, 64, Color(0, 0, 0, 1));

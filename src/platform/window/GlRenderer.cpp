@@ -82,6 +82,83 @@ struct MsaaTarget {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 };
+// The picture in a plain texture, for the edge smoothing pass that puts it on the window.
+struct PostTarget {
+  unsigned fbo = 0, color = 0, depth = 0;
+  int width = 0, height = 0;
+
+  void Release() {
+    if (!fbo) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+    fbo = color = depth = 0;
+  }
+  bool Ensure(int w, int h) {
+    if (fbo && w == width && h == height) return true;
+    Release();
+    width = w;
+    height = h;
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) Release();
+    return ok;
+  }
+};
+
+const char* kScreenVs = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+// Edge smoothing from the picture alone: where the brightness changes across a pixel, blend
+// along the edge's direction (the well-known fast approximate method).
+const char* kSmoothFs = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 oColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  vec3 m = texture(uScene, vUv).rgb;
+  float lNW = Luma(texture(uScene, vUv + vec2(-1.0, -1.0) * uTexel).rgb);
+  float lNE = Luma(texture(uScene, vUv + vec2(1.0, -1.0) * uTexel).rgb);
+  float lSW = Luma(texture(uScene, vUv + vec2(-1.0, 1.0) * uTexel).rgb);
+  float lSE = Luma(texture(uScene, vUv + vec2(1.0, 1.0) * uTexel).rgb);
+  float lM = Luma(m);
+  float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+  float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+  if (lMax - lMin < max(0.0312, lMax * 0.125)) {
+    oColor = vec4(m, 1.0);
+    return;
+  }
+  vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+  float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
+  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+  vec3 a = 0.5 * (texture(uScene, vUv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(uScene, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+  float lB = Luma(b);
+  oColor = vec4(lB < lMin || lB > lMax ? a : b, 1.0);
+}
+)";
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -93,6 +170,10 @@ struct GlRenderer::Impl {
   EffectsPass effects;
   UiPass ui;
   MsaaTarget msaa;
+  PostTarget post;
+  unsigned smooth = 0, screenVao = 0;
+  int uSmoothTexel = -1, uSmoothScene = -1;
+  bool usePost = false;
   bool ready = false, shadowsOk = false;
   bool useMsaa = false, resolved = false;
   int width = 0, height = 0;
@@ -103,27 +184,53 @@ struct GlRenderer::Impl {
   std::vector<OutlineItem> outlines;
   int lastDrawCalls = 0, drawnItems = 0;
 
-  unsigned SceneTarget() const { return useMsaa ? msaa.fbo : 0; }
+  unsigned SceneTarget() const { return useMsaa ? msaa.fbo : usePost ? post.fbo : 0; }
 
   // The views are done: the multisampled picture goes to the window's buffer.
   void Resolve() {
     if (resolved) return;
     resolved = true;
     if (useMsaa) msaa.Resolve();
+    if (!usePost) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(smooth);
+    glUniform2f(uSmoothTexel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, post.color);
+    glBindVertexArray(screenVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++res.drawCalls;
+    glEnable(GL_BLEND);
   }
 };
 
 GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() {
-  if (_impl->ready) _impl->msaa.Release();
+  if (!_impl->ready) return;
+  _impl->msaa.Release();
+  _impl->post.Release();
+  if (_impl->smooth) glDeleteProgram(_impl->smooth);
+  glDeleteVertexArrays(1, &_impl->screenVao);
 }
 
-bool GlRenderer::Init(const std::string& fontPath, std::string& error, const RendererOptions& options) {
+bool GlRenderer::Init(const std::vector<uint8_t>& ttf, std::string& error, const RendererOptions& options) {
   Impl& m = *_impl;
   m.options = options;
   m.res.Init();
   m.effects.Init();
-  if (!m.flat.Init(error) || !m.scene.Init(error) || !m.ui.Init(fontPath, error)) return false;
+  if (!m.flat.Init(error) || !m.scene.Init(error) || !m.ui.Init(ttf, error)) return false;
+  if (options.smoothEdges) {
+    m.smooth = LinkProgram(kScreenVs, kSmoothFs, error);
+    if (!m.smooth) return false;
+    m.uSmoothTexel = UniformLocation(m.smooth, "uTexel");
+    m.uSmoothScene = UniformLocation(m.smooth, "uScene");
+    glUseProgram(m.smooth);
+    glUniform1i(m.uSmoothScene, 0);
+  }
+  glGenVertexArrays(1, &m.screenVao);
   if (options.shadows) {
     std::string why;
     m.shadowsOk = m.shadow.Init(std::max(64, options.shadowMapSize), why);
@@ -140,6 +247,7 @@ void GlRenderer::BeginFrame(int width, int height, Color clear) {
   m.drawnItems = 0;
   m.resolved = false;
   m.useMsaa = m.options.msaaSamples > 1 && m.msaa.Ensure(width, height, m.options.msaaSamples);
+  m.usePost = !m.useMsaa && m.smooth && m.post.Ensure(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, m.SceneTarget());
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);

@@ -9,8 +9,10 @@
 // then.
 //
 // The parts: GlResources (programs, mesh buffers, textures), ShadowPass, ScenePass,
-// EffectsPass, UiPass; the scene is drawn multisampled and resolved before the interface.
+// EffectsPass, UiPass; the scene's edges are smoothed (multisampling or a pass over the
+// picture) before the interface is drawn.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +23,12 @@
 class Mesh;
 class Texture2D;
 
+// Anti-aliasing: multisampling where it is cheap (graphics hardware), else (the default) an
+// edge smoothing pass over the finished picture, which a software rasteriser draws at a
+// fraction of multisampling's cost.
 struct RendererOptions {
-  int msaaSamples = 4;  // 0 or 1: no multisampling
+  int msaaSamples = 0;      // 0 or 1: no multisampling
+  bool smoothEdges = true;  // when not multisampling
   int shadowMapSize = 1024;
   bool shadows = true;
 };
@@ -31,7 +37,8 @@ class GlRenderer {
  public:
   GlRenderer();
   ~GlRenderer();
-  bool Init(const std::string& fontPath, std::string& error, const RendererOptions& options = {});
+  // `ttf`: a font that passed Font::CheckBakeable.
+  bool Init(const std::vector<uint8_t>& ttf, std::string& error, const RendererOptions& options = {});
   void BeginFrame(int width, int height, Color clear);
 
   // A camera's view.

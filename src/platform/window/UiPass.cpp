@@ -3,16 +3,15 @@
 #include <epoxy/gl.h>
 #include <stb/stb_truetype.h>
 
-#include <fstream>
-#include <iterator>
+#include "platform/ui/Font.h"
 
 namespace {
 constexpr int kAtlas = 1024;
 constexpr float kBakeHeight = 48.0f;
 }  // namespace
 
-struct UiPass::Font {
-  stbtt_bakedchar glyphs[96];
+struct UiPass::Atlas {
+  stbtt_bakedchar glyphs[::Font::kBakedChars];
   unsigned texture = 0;
   float whiteU = 0, whiteV = 0;  // a fully covered texel, for plain rectangles
 };
@@ -23,17 +22,17 @@ UiPass::~UiPass() {
   delete _font;
 }
 
-bool UiPass::Init(const std::string& fontPath, std::string& error) {
-  std::ifstream f(fontPath, std::ios::binary);
-  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+bool UiPass::Init(const std::vector<uint8_t>& ttf, std::string& error) {
+  // The bytes have passed Font::CheckBakeable, which the rasteriser relies on.
   if (ttf.empty()) {
-    error = "font " + fontPath + ": file not found or empty";
+    error = "no font";
     return false;
   }
-  auto font = std::make_unique<Font>();
+  auto font = std::make_unique<Atlas>();
   std::vector<unsigned char> coverage(static_cast<size_t>(kAtlas * kAtlas));
-  if (stbtt_BakeFontBitmap(ttf.data(), 0, kBakeHeight, coverage.data(), kAtlas, kAtlas, 32, 96, font->glyphs) <= 0) {
-    error = "font " + fontPath + ": not a usable TrueType font";
+  if (stbtt_BakeFontBitmap(ttf.data(), 0, kBakeHeight, coverage.data(), kAtlas, kAtlas, ::Font::kFirstBakedChar,
+                           ::Font::kBakedChars, font->glyphs) <= 0) {
+    error = "the font's characters do not fit the atlas";
     return false;
   }
   // White everywhere, the glyphs' coverage as alpha; the last 4x4 texels fully covered.
@@ -81,9 +80,9 @@ void UiPass::AddText(const std::string& text, float x, float y, float pixelHeigh
   // stb bakes with y down from the baseline; we draw with y up from `y` (the baseline).
   float penX = 0, penY = 0;
   for (unsigned char ch : text) {
-    if (ch < 32 || ch >= 128) ch = '?';
+    if (ch < ::Font::kFirstBakedChar || ch >= ::Font::kFirstBakedChar + ::Font::kBakedChars) ch = '?';
     stbtt_aligned_quad q;
-    stbtt_GetBakedQuad(_font->glyphs, kAtlas, kAtlas, ch - 32, &penX, &penY, &q, 1);
+    stbtt_GetBakedQuad(_font->glyphs, kAtlas, kAtlas, ch - ::Font::kFirstBakedChar, &penX, &penY, &q, 1);
     GlRect r{x + q.x0 * scale, y - q.y1 * scale, (q.x1 - q.x0) * scale, (q.y1 - q.y0) * scale};
     Quad(_font->texture, r, c, q.s0, q.t1, q.s1, q.t0);
   }
@@ -93,8 +92,8 @@ float UiPass::TextWidth(const std::string& text, float pixelHeight) const {
   if (!_font) return 0;
   float w = 0;
   for (unsigned char ch : text) {
-    if (ch < 32 || ch >= 128) ch = '?';
-    w += _font->glyphs[ch - 32].xadvance;
+    if (ch < ::Font::kFirstBakedChar || ch >= ::Font::kFirstBakedChar + ::Font::kBakedChars) ch = '?';
+    w += _font->glyphs[ch - ::Font::kFirstBakedChar].xadvance;
   }
   return w * pixelHeight / kBakeHeight;
 }

@@ -4,6 +4,7 @@
 // plain rectangles share the font's atlas (it keeps a white corner), so a panel of labels
 // and boxes is one draw.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class UiPass {
  public:
   UiPass();
   ~UiPass();
-  bool Init(const std::string& fontPath, std::string& error);
+  // `ttf`: a font that passed Font::CheckBakeable.
+  bool Init(const std::vector<uint8_t>& ttf, std::string& error);
   void AddRect(GlRect r, Color c);
   // `texture` is a GL name; uv: u0, v0, u1, v1 of the texture.
   void AddImage(GlRect r, Color c, unsigned texture, float u0, float v0, float u1, float v1);
@@ -33,8 +35,8 @@ class UiPass {
     size_t first, count;
   };
   void Quad(unsigned texture, GlRect r, Color c, float u0, float v0, float u1, float v1);
-  struct Font;
-  Font* _font = nullptr;
+  struct Atlas;
+  Atlas* _font = nullptr;
   std::vector<FlatVertex> _verts;
   std::vector<Batch> _batches;
 };
