@@ -6,6 +6,7 @@
 void EnemyMaterial::Reflect(TypeBuilder<EnemyMaterial>& t) {
   t.Field("_ragdollMaterial", &EnemyMaterial::_ragdollMaterial)
       .Field("_renderers", &EnemyMaterial::_renderers)
+      .Field("_flashTime", &EnemyMaterial::_flashTime)
       .Method("ApplyRagdollMaterial", &EnemyMaterial::ApplyRagdollMaterial);
 }
 REGISTER_COMPONENT(EnemyMaterial, "EnemyMaterial");
@@ -20,5 +21,6 @@ void EnemyMaterial::ApplyRagdollMaterial() {
     else
       materials[0] = _ragdollMaterial;
     r->SetSharedMaterials(std::move(materials));
+    if (_flashTime > 0) r->Flash(_flashTime);
   }
 }

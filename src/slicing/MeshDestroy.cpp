@@ -46,6 +46,10 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
 
   auto* renderer = o->AddComponent<MeshRenderer>();
   if (Renderer* r = original._renderer.Get()) renderer->SetSharedMaterials(r->SharedMaterials());
+  // Each piece a little lighter or darker than the next, so a heap of them reads as pieces
+  // and not as the whole put back (from the object's id: no draw from the shared random).
+  uint64_t h = o->InstanceId() * 0x9e3779b97f4a7c15ull;
+  renderer->SetShade(0.8f + 0.28f * static_cast<float>((h >> 40) & 0xff) / 255.0f);
   o->AddComponent<MeshFilter>()->SetMesh(mesh);
   auto* collider = o->AddComponent<MeshCollider>();
   collider->SetConvex(true);

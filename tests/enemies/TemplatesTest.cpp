@@ -10,6 +10,7 @@
 #include "enemies/RagdollEntity.h"
 #include "grab/TakeableObject.h"
 #include "platform/animation/Animator.h"
+#include "platform/core/Time.h"
 #include "platform/data/LevelData.h"
 #include "platform/physics/Joint.h"
 #include "platform/render/Material.h"
@@ -88,9 +89,16 @@ TEST_F(Templates, RagdollFallsInOnePieceAndRests) {
   Renderer* hipsMesh = o->GetTransform()->Find("Hips/Mesh")->GetObject()->GetComponent<Renderer>();
   ASSERT_NE(hipsMesh->SharedMaterial(), nullptr);
   EXPECT_EQ(hipsMesh->SharedMaterial()->name, "EnemyFallen");
+  // With a white flash that has faded by the time it lies still; the head keeps its visor.
+  EXPECT_GT(hipsMesh->FlashAmount(Time::TimeSinceStart()), 0.5f);
+  Renderer* headMesh = o->GetTransform()->Find("Hips/Spine/Head/Mesh")->GetObject()->GetComponent<Renderer>();
+  ASSERT_EQ(headMesh->SharedMaterials().size(), 2u);
+  EXPECT_EQ(headMesh->SharedMaterials()[0]->name, "EnemyFallen");
+  EXPECT_EQ(headMesh->SharedMaterials()[1]->name, "EnemyVisor");
 
   limbs[0]->AddForce({0, 0, 3}, ForceMode::VelocityChange);
   engine->Frames(180);
+  EXPECT_EQ(hipsMesh->FlashAmount(Time::TimeSinceStart()), 0);
   std::vector<float> after = gaps();
   ASSERT_EQ(before.size(), after.size());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 0.05f) << "joint " << i;

@@ -21,7 +21,12 @@ void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
       .Field("size", &ParticleEffect::_size)
       .Field("speed", &ParticleEffect::_speed)
       .Field("lifetime", &ParticleEffect::_lifetime)
-      .MoreThan(0);
+      .MoreThan(0)
+      .Field("delay", &ParticleEffect::_delay)
+      .Field("endSize", &ParticleEffect::_endSize)
+      .Field("gravity", &ParticleEffect::_gravity)
+      .Field("drag", &ParticleEffect::_drag)
+      .Field("upward", &ParticleEffect::_upward);
 }
 REGISTER_COMPONENT(ParticleEffect, "ParticleEffect");
 
@@ -45,13 +50,17 @@ float Unit(uint64_t h) { return static_cast<float>(h >> 40) / static_cast<float>
 }  // namespace
 
 void ParticleEffect::Sample(double now, std::vector<Particle>& out) const {
-  float age = static_cast<float>(now - _startTime);
+  float age = static_cast<float>(now - _startTime) - _delay;
   if (age < 0 || _lifetime <= 0 || age >= _lifetime) return;
   const Transform* t = GetObject()->GetTransform();
   Vector3 origin = t->Position();
   Vector3 ls = t->LossyScale();
   float scale = std::max(std::fabs(ls.x), std::max(std::fabs(ls.y), std::fabs(ls.z)));
   float life = 1 - age / _lifetime;
+  // Distance flown at unit speed: straight on without drag, easing towards 1 / drag with it.
+  float flown = _drag > 0 ? (1 - std::exp(-_drag * age)) / _drag : age;
+  float sizeNow = 1 + (_endSize - 1) * (age / _lifetime);
+  Vector3 fall{0, -0.5f * _gravity * age * age * scale, 0};
   for (int i = 0; i < _count; ++i) {
     uint64_t h1 = Mix(_seed + static_cast<uint64_t>(i) * 2);
     uint64_t h2 = Mix(h1);
@@ -60,10 +69,14 @@ void ParticleEffect::Sample(double now, std::vector<Particle>& out) const {
     float a = Unit(h2) * 6.2831853f;
     float r = std::sqrt(std::max(0.0f, 1 - z * z));
     Vector3 dir{r * std::cos(a), r * std::sin(a), z};
+    if (_upward > 0) {
+      dir.y = std::fabs(dir.y) * _upward + dir.y * (1 - _upward) + _upward;
+      dir = dir.Normalized();
+    }
     float speed = _speed * (0.5f + 0.5f * Unit(Mix(h2)));
     Particle p;
-    p.position = origin + dir * (speed * age * scale);
-    p.size = _size * scale * life;
+    p.position = origin + dir * (speed * flown * scale) + fall;
+    p.size = _size * scale * sizeNow;
     p.color = _color;
     p.color.a *= life;
     out.push_back(p);

@@ -2,6 +2,9 @@
 // A one-shot burst of particles from the object's position, played each time the component
 // is enabled (pooled effects are switched on where they are shown). The window draws the
 // particles that Sample reports; the game only places the effect and keeps it for Duration.
+// An explosion is several bursts on one object and its children: a flash, a fireball that
+// swells and slows (endSize above 1, drag), smoke that rises late (delay, negative gravity),
+// debris that falls (gravity).
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +39,23 @@ class ParticleEffect : public Behaviour {
   float Lifetime() const { return _lifetime; }
   void SetLifetime(float l) { _lifetime = l; }
 
+  // Seconds after the start before the particles appear.
+  float Delay() const { return _delay; }
+  void SetDelay(float d) { _delay = d; }
+  // A particle's size at the end of its life, as a share of its starting size (0 shrinks
+  // it away, above 1 swells it).
+  float EndSize() const { return _endSize; }
+  void SetEndSize(float s) { _endSize = s; }
+  // Downward pull in metres per second squared (negative lifts, as smoke does).
+  float Gravity() const { return _gravity; }
+  void SetGravity(float g) { _gravity = g; }
+  // How quickly the outward speed dies away, per second (0 keeps it).
+  float Drag() const { return _drag; }
+  void SetDrag(float d) { _drag = d; }
+  // How much the directions lean upwards, 0 (all round) to 1 (a fountain).
+  float Upward() const { return _upward; }
+  void SetUpward(float u) { _upward = u; }
+
   // Game time at which the current burst started.
   double StartTime() const { return _startTime; }
   // The particles alive at game time `now` (appended to `out`): each flies straight out
@@ -54,6 +74,11 @@ class ParticleEffect : public Behaviour {
   float _size = 0.12f;
   float _speed = 3;
   float _lifetime = 0.6f;
+  float _delay = 0;
+  float _endSize = 0;
+  float _gravity = 0;
+  float _drag = 0;
+  float _upward = 0;
   double _startTime = 0;
   uint64_t _seed = 0;
   uint32_t _plays = 0;

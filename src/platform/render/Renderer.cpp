@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include "platform/core/ActiveList.h"
+#include "platform/core/Time.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -27,6 +28,17 @@ ActiveList<Renderer> s_active;
 }  // namespace
 
 void Renderer::OnEnable() { s_active.Add(this); }
+
+void Renderer::Flash(float seconds) {
+  _flashStart = Time::TimeSinceStart();
+  _flashTime = seconds;
+}
+
+float Renderer::FlashAmount(double now) const {
+  if (_flashTime <= 0) return 0;
+  float t = static_cast<float>(now - _flashStart) / _flashTime;
+  return t < 0 || t >= 1 ? 0.0f : 1 - t;
+}
 void Renderer::OnDisable() { s_active.Remove(this); }
 const std::vector<Renderer*>& Renderer::Active() { return s_active.Items(); }
 

@@ -28,6 +28,17 @@ class Renderer : public Behaviour {
   // World-space box around the transformed mesh bounds.
   Bounds GetBounds() const;
 
+  // Lights the renderer up white for a moment (a hit), fading out over `seconds`. Drawing
+  // only: the materials stay as they are.
+  void Flash(float seconds);
+  // How strongly the flash shows at game time `now`, 1 at its start down to 0.
+  float FlashAmount(double now) const;
+
+  // Brightness the material's colour is drawn with (1 as authored), so parts that share a
+  // material, like the pieces of one shattered crate, can still be told apart.
+  float Shade() const { return _shade; }
+  void SetShade(float s) { _shade = s; }
+
   void OnEnable() override;
   void OnDisable() override;
   // Every active, enabled renderer, in the order they were enabled.
@@ -35,6 +46,11 @@ class Renderer : public Behaviour {
 
  protected:
   std::vector<std::shared_ptr<Material>> _sharedMaterials;
+
+ private:
+  double _flashStart = 0;
+  float _flashTime = 0;
+  float _shade = 1;
 };
 
 class MeshRenderer : public Renderer {

@@ -11,6 +11,7 @@
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CameraShake.h"
 #include "platform/render/Environment.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
@@ -66,10 +67,12 @@ struct WindowSystem::Impl {
     Transform* t = cam->GetTransform();
     ViewState v;
     v.aspect = gl.Height() > 0 ? static_cast<float>(gl.Width()) / static_cast<float>(gl.Height()) : 1.0f;
-    // The camera's own scale must not squash the view.
-    v.view = Matrix4x4::TRS(t->Position(), t->Rotation(), Vector3::one()).Inverse();
+    double now = Time::TimeSinceStart();
+    // Shakes move the drawn eye only (views stacked on a base shake with it, as they are
+    // held by the same rig); the camera's own scale must not squash the view.
+    v.eye = t->Position() + CameraShake::Offset(t->Position(), now);
+    v.view = Matrix4x4::TRS(v.eye, t->Rotation(), Vector3::one()).Inverse();
     v.projection = Matrix4x4::Perspective(cam->FieldOfView(), v.aspect, cam->NearClipPlane(), cam->FarClipPlane());
-    v.eye = t->Position();
     v.nearClip = cam->NearClipPlane();
     v.farClip = cam->FarClipPlane();
     v.fieldOfView = cam->FieldOfView();
@@ -100,6 +103,7 @@ struct WindowSystem::Impl {
       }
       item.model = r->GetTransform()->LocalToWorldMatrix();
       const auto& mats = r->SharedMaterials();
+      float flash = r->FlashAmount(now);
       int subs = std::max(1, mesh->SubMeshCount());
       for (int s = 0; s < subs; ++s) {
         const Material* m =
@@ -107,6 +111,12 @@ struct WindowSystem::Impl {
         if (m) m = env.Resolve(m);
         item.subMesh = mesh->SubMeshCount() > 0 ? s : -1;
         item.color = m ? m->color : Color(0.8f, 0.8f, 0.8f, 1);
+        if (r->Shade() != 1) {
+          item.color.r *= r->Shade();
+          item.color.g *= r->Shade();
+          item.color.b *= r->Shade();
+        }
+        if (flash > 0) item.color = Color::Lerp(item.color, Color(1, 1, 1, item.color.a), flash);
         item.texture = m && m->texture ? m->texture.get() : nullptr;
         item.tiling = m ? m->tiling : 0;
         item.shine = m ? m->shine : 0;
@@ -125,7 +135,6 @@ struct WindowSystem::Impl {
         gl.DrawOutline(*mesh, r->GetTransform()->LocalToWorldMatrix(), o->OutlineColor(), o->OutlineWidth() * 0.01f);
       }
     }
-    double now = Time::TimeSinceStart();
     for (ParticleEffect* p : ParticleEffect::Active()) {
       if (!seen(p)) continue;
       particles.clear();
