@@ -380,7 +380,6 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       bool there = TurnTowards(rotator, want, 0.3f);
       bool settled = Vector3::Distance(h, taker.GetTakenPosition()) < 0.6f;
       if ((there && settled && miss < 0.35f) || now - _stateTime > AimEnemyTimeout) {
-        _tracker.CountThrow();
         Release();
         _state = State::Cooldown;
         _stateTime = now;

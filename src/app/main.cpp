@@ -20,7 +20,10 @@ const char* const Usage =
     "  --headless          no window and no sound device; a fixed frame time (the default\n"
     "                      without a display: DISPLAY and WAYLAND_DISPLAY unset)\n"
     "  --autoplay          the bot plays (the default when headless)\n"
-    "  --idle              the bot starts each level and then does nothing (it loses)\n"
+    "  --idle              the bot starts each level and then does nothing (it loses;\n"
+    "                      the first level waits for a first take)\n"
+    "  --debug             show the testers' panel (restart, next, previous, restore items,\n"
+    "                      restart the whole game) and the frame counter\n"
     "  --levels N          stop once N levels have ended (headless default 3)\n"
     "  --frames N          stop after N frames\n"
     "  --seed S            seed of the shared random generator (default 1)\n"
@@ -86,6 +89,8 @@ int ParseArgs(int argc, char** argv, Command& c) {
       return 0;
     } else if (arg == "--headless") {
       c.headless = true;
+    } else if (arg == "--debug") {
+      o.debug = true;
     } else if (arg == "--autoplay") {
       o.bot = GameOptions::BotMode::Play;
       c.botChosen = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "enemies/Enemy.h"
+#include "flow/LevelGuide.h"
 #include "foundation/IGameOverPanels.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
@@ -41,6 +42,7 @@ LevelManager::LevelManager() {
 }
 
 LevelManager::~LevelManager() {
+  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
   for (const Ref<Enemy>& enemy : _enemies)
     if (enemy) enemy->DeathEvent.Unsubscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items)
@@ -53,11 +55,27 @@ void LevelManager::Prepare() {
 }
 
 void LevelManager::Start() {
+  _started = true;
+  // A level that teaches keeps its enemies standing until the player's first take.
+  LevelGuide* guide = engine().FindFirstActive<LevelGuide>();
+  if (guide && guide->HoldsEnemies()) {
+    if (!_guide) {
+      _guide.Reset(guide);
+      guide->FirstTakeCompleted.Subscribe(this, &LevelManager::StartEnemies);
+    }
+  } else {
+    StartEnemies();
+  }
+  AnalyticsService::Instance()->LogEvent("Level_Started");
+}
+
+void LevelManager::StartEnemies() {
+  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
+  _guide.Reset();
   // An enemy that fell before the start dies inside StartMove and leaves the list: walk a copy.
   const std::vector<Ref<Enemy>> enemies = _enemies;
   for (const Ref<Enemy>& enemy : enemies)
     if (enemy) enemy->StartMove();
-  AnalyticsService::Instance()->LogEvent("Level_Started");
 }
 
 void LevelManager::OnEnemyDied(Enemy* enemy) {

@@ -51,7 +51,24 @@ const BrokenCase kBroken[] = {
      "to the data folder"},
     {{"build.json"}, "build.json: -: scenes[0]: scene Missing: scenes/Missing.json: file not found"},
     {{"resources.json"}, "resources.json: -: Services: templates/none.json: file not found"},
-    {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds above 0 and at most 1"},
+    // Every file of a known kind is read, whether or not a scene names it.
+    {{"meshes/bad.obj"}, "meshes/bad.obj: -: -: a face refers to a vertex that does not exist"},
+    {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
+    // Hostile files: each is refused with its line, and nothing the game uses unchecked
+    // is left to be discovered in play.
+    {{"scenes/huge_number.json"}, "scenes/huge_number.json: -: -: line 1, column 57: number overflow parsing '1e400'"},
+    {{"animations/huge.clip.json"},
+     "animations/huge.clip.json: -: -: line 1, column 12: number overflow parsing '1e400'"},
+    {{"templates/beam_no_line.json"},
+     "templates/beam_no_line.json: Beam: WeaponBeam._lineRenderer: required: give it, or put a component of its "
+     "type on this object"},
+    {{"templates/services_alone.json"},
+     "templates/services_alone.json: Services: ServicesInitializer: needs a SceneLoader on the same object"},
+    {{"fonts/truncated.ttf"},
+     "fonts/truncated.ttf: -: -: not a usable TrueType font: the head or hhea table runs past the end"},
+    {{"sprites/text.png"}, "sprites/text.png: -: -: not a PNG image"},
+    {{"sprites/huge.png"}, "sprites/huge.png: -: -: the image is 14600 x 14600 pixels, beyond 4096 on a side"},
+    {{"sounds/short.wav"}, "sounds/short.wav: -: -: no format chunk"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {

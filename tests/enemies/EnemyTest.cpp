@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "enemies/EnemyMaterial.h"
-#include "enemies/IMoveableExtensions.h"
+#include "foundation/IMoveableExtensions.h"
 #include "kit/EnemyWorld.h"
 #include "platform/animation/Animator.h"
 #include "platform/render/Material.h"

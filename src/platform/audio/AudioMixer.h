@@ -25,7 +25,8 @@ class AudioMixer : public EngineSystem {
   // error and returns false when the file cannot be written.
   bool RecordTo(const std::string& path);
   // Completes the file's header and closes it; also done when the engine ends.
-  void StopRecording();
+  // Ends the recording; false (with the reason in `error`) when it could not all be written.
+  bool StopRecording(std::string* error = nullptr);
   bool Recording() const;
 
   // Whether the mix goes to a sound device (window mode with a working device).
@@ -38,6 +39,10 @@ class AudioMixer : public EngineSystem {
   void Mix(float* out, int frames);
 
   void EndFrame() override;
+  // The sound stops where it is and goes on from there when the pause ends.
+  void PausedFrame() override;
+  // Whether the last frame was a paused one.
+  bool Paused() const;
   void OnComponentDestroyed(Component* c) override;
   int Order() const override { return 100; }
 

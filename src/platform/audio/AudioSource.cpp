@@ -41,6 +41,12 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
   _oneShots.push_back(std::move(v));
 }
 
+bool AudioSource::PlayingOneShot(const std::string& clipName) const {
+  for (const Voice& v : _oneShots)
+    if (v.clip && v.clip->Name() == clipName) return true;
+  return false;
+}
+
 void AudioSource::Stop() {
   _playing = false;
   _delayFrames = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/Application.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -201,6 +202,11 @@ bool Engine::RunUntil(const std::function<bool()>& pred, int maxFrames) {
 
 void Engine::Frame(float dt) {
   Impl& m = *_impl;
+  // Paused: the frame's time is dropped rather than caught up later.
+  if (Application::IsPaused() && !Application::RunInBackground()) {
+    for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->PausedFrame();
+    return;
+  }
   TimeState& t = m.time;
   t.frame++;
   t.unscaledDelta = dt;
@@ -216,7 +222,14 @@ void Engine::Frame(float dt) {
   // 3. fixed steps
   m.fixedAccumulator += t.delta;
   const float fixed = t.fixedDelta;
+  // A long frame (or a tiny step) must not turn into an endless run of steps: past the cap
+  // the game runs slower than real time instead.
+  int steps = 0;
   while (m.fixedAccumulator >= fixed - 1e-6f) {
+    if (++steps > kMaxFixedStepsPerFrame) {
+      m.fixedAccumulator = 0;
+      break;
+    }
     m.fixedAccumulator -= fixed;
     m.inFixedStep = true;
     m.RunList(Behaviour::kPhysicsUpdateList, [](Behaviour* b) {

@@ -102,6 +102,11 @@ class FieldInfo {
   virtual void Copy(const void* src, void* dst, const CloneContext& c) const = 0;
   virtual void FillFromSameObject(void* obj, SceneObject* o) const {}
   virtual std::string Schema() const = 0;
+  // The game uses the field without a check: loading refuses a component that leaves it
+  // empty, so the fault shows in the checker rather than as a crash in play.
+  bool required = false;
+  // Whether a reference or asset field holds something (other kinds always do).
+  virtual bool IsSet(const void* obj) const { return true; }
 };
 
 // Argument of a hook call configured in level data.
@@ -120,6 +125,9 @@ class TypeInfo {
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::vector<MethodInfo> methods;
   std::type_index baseType = typeid(void);  // a registered base, resolved on use
+  // Components the game takes from the same object unchecked (GetComponent): loading
+  // refuses an object that lacks one.
+  std::vector<std::type_index> requiredSiblings;
   const FieldInfo* FindField(const std::string& n) const;
   const MethodInfo* FindMethod(const std::string& n) const;
   // Fields of this type and its registered bases, base first.
@@ -151,9 +159,15 @@ class Registry {
   // Calls a registered method by name; false when the type has none of that name.
   bool Invoke(Component* target, const std::string& method, const HookArg& arg) const;
 
+  // A resource path whose templates must include one with a component of `type` on its root
+  // (the game copies it unchecked); the level checker reports a data folder that lacks it.
+  void RequireInResource(const std::string& resourcePath, std::type_index type);
+  const std::vector<std::pair<std::string, std::type_index>>& ResourceRequirements() const { return _resourceNeeds; }
+
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>> _byName;
   std::map<std::type_index, TypeInfo*> _byType;
+  std::vector<std::pair<std::string, std::type_index>> _resourceNeeds;
 };
 
 namespace detail {
@@ -172,6 +186,13 @@ class MemberField : public FieldInfo {
       FieldCodec<F>::FillFrom(static_cast<Owner*>(obj)->*member, o);
   }
   std::string Schema() const override { return FieldCodec<F>::Schema(); }
+  bool IsSet(const void* obj) const override {
+    const F& v = static_cast<const Owner*>(obj)->*member;
+    if constexpr (requires { static_cast<bool>(v); } && !std::is_arithmetic_v<F> && !std::is_enum_v<F>)
+      return static_cast<bool>(v);
+    else
+      return true;
+  }
 };
 }  // namespace detail
 
@@ -191,6 +212,11 @@ class RecordBuilder {
   // The field just declared is filled from the same object when the file leaves it out.
   RecordBuilder& SameObject() {
     if (_last) _last->sameObject = true;
+    return *this;
+  }
+  // The field just declared must be set (see FieldInfo::required).
+  RecordBuilder& Required() {
+    if (_last) _last->required = true;
     return *this;
   }
   // The field just declared is shown but not editable.
@@ -230,6 +256,16 @@ class TypeBuilder : public RecordBuilder<T> {
     RecordBuilder<T>::ReadOnly();
     return *this;
   }
+  TypeBuilder& Required() {
+    RecordBuilder<T>::Required();
+    return *this;
+  }
+  // A component of type C must be on the same object (see TypeInfo::requiredSiblings).
+  template <class C>
+  TypeBuilder& Requires() {
+    this->_info.requiredSiblings.push_back(typeid(C));
+    return *this;
+  }
   TypeBuilder& MoreThan(float min) {
     RecordBuilder<T>::MoreThan(min);
     return *this;
@@ -247,9 +283,12 @@ class TypeBuilder : public RecordBuilder<T> {
                                      using D = std::decay_t<A>;
                                      T* t = static_cast<T*>(c);
                                      if constexpr (std::is_same_v<D, bool>) {
-                                       if (auto* b = std::get_if<bool>(&a)) (t->*m)(*b);
-                                       else if (auto* d = std::get_if<double>(&a)) (t->*m)(*d != 0);
-                                       else (t->*m)(false);
+                                       if (auto* b = std::get_if<bool>(&a))
+                                         (t->*m)(*b);
+                                       else if (auto* d = std::get_if<double>(&a))
+                                         (t->*m)(*d != 0);
+                                       else
+                                         (t->*m)(false);
                                      } else if constexpr (std::is_arithmetic_v<D>) {
                                        auto* d = std::get_if<double>(&a);
                                        (t->*m)(static_cast<D>(d ? *d : 0.0));
@@ -295,8 +334,7 @@ struct ComponentRegistrar {
 };
 #define GAME_REG_CAT2(a, b) a##b
 #define GAME_REG_CAT(a, b) GAME_REG_CAT2(a, b)
-#define REGISTER_COMPONENT(Type, Name) \
-  static ComponentRegistrar<Type> GAME_REG_CAT(s_registrar_, __LINE__)(Name)
+#define REGISTER_COMPONENT(Type, Name) static ComponentRegistrar<Type> GAME_REG_CAT(s_registrar_, __LINE__)(Name)
 
 // Calls configured in level data: a list of (target component, method name, argument).
 struct HookCall {

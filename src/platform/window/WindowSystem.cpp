@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/core/Application.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
@@ -19,8 +21,10 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlRenderer.h"
 
@@ -30,6 +34,7 @@ struct WindowSystem::Impl {
   WindowOptions options;
   bool open = false;
   bool screenshotDone = false;
+  std::string screenshotError;
   bool pointerDown = false;
   bool captureNext = false;
   std::vector<unsigned char> captured;
@@ -127,15 +132,34 @@ struct WindowSystem::Impl {
           else
             gl.DrawRect(gr, col);
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
-          float px = static_cast<float>(txt->FontSize()) * scale;
-          float w = gl.TextWidth(txt->GetText(), px);
-          float x = r.x + (r.width - w) * 0.5f;
-          float y = r.y + (r.height - px * 0.72f) * 0.5f;
-          gl.DrawText(txt->GetText(), x, y, px, col);
+          DrawTextLabel(*txt, r, col, alpha, scale);
         }
       }
     }
     for (auto& ch : o->Children()) DrawUiObject(ch.get(), scale);
+  }
+
+  // Centred in its rectangle, wrapped or shrunk to fit it, with its outline first.
+  void DrawTextLabel(const Text& txt, const Rect& r, Color col, float alpha, float scale) {
+    TextLines fit = FitText(txt.GetText(), static_cast<float>(txt.FontSize()) * scale, r.width, r.height,
+                            [this](const std::string& s, float px) { return gl.TextWidth(s, px); });
+    const float px = fit.pixelHeight, lh = fit.lineHeight;
+    const float total = lh * static_cast<float>(fit.lines.size());
+    // The rim shrinks with the text.
+    const float rim = txt.OutlineWidth() * px / std::max(1.0f, static_cast<float>(txt.FontSize()));
+    Color rimColor = txt.OutlineColor();
+    rimColor.a *= alpha;
+    for (size_t i = 0; i < fit.lines.size(); ++i) {
+      const std::string& line = fit.lines[i];
+      float x = r.x + (r.width - gl.TextWidth(line, px)) * 0.5f;
+      float y = r.y + (r.height + total) * 0.5f - lh * static_cast<float>(i + 1) + (lh - px * 0.72f) * 0.5f;
+      if (rim > 0 && rimColor.a > 0.001f) {
+        static const float dirs[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                         {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+        for (const auto& d : dirs) gl.DrawText(line, x + d[0] * rim, y + d[1] * rim, px, rimColor);
+      }
+      gl.DrawText(line, x, y, px, col);
+    }
   }
 
   void DrawUi() {
@@ -162,9 +186,26 @@ WindowSystem::~WindowSystem() = default;
 bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
   _impl->options = options;
   if (!_impl->window.Open(options.width, options.height, "Beam Game", options.hidden, error)) return false;
-  std::string font =
-      options.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : options.fontPath;
-  if (!_impl->gl.Init(font, error)) return false;
+  std::vector<uint8_t> ttf;
+  if (options.fontAsset.empty()) {
+    // The system's font, checked like one from the data folder.
+    const std::string system = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::string bytes, why;
+    if (ReadRegularFile(system, Font::kMaxFileBytes, bytes, why) != FileReadResult::Ok) {
+      error = "font " + system + ": cannot be read" + (why.empty() ? "" : ": " + why);
+      return false;
+    }
+    ttf.assign(bytes.begin(), bytes.end());
+    if (!Font::CheckBakeable(ttf.data(), ttf.size(), why)) {
+      error = "font " + system + ": not a usable TrueType font: " + why;
+      return false;
+    }
+  } else {
+    std::shared_ptr<Font> font = AssetStore::Load<Font>(options.fontAsset, error);
+    if (!font) return false;
+    ttf = font->Data();
+  }
+  if (!_impl->gl.Init(ttf, error)) return false;
   Screen::SetSize(_impl->window.Width(), _impl->window.Height());
   _impl->open = true;
   return true;
@@ -172,8 +213,16 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
 
 bool WindowSystem::IsOpen() const { return _impl->open; }
 bool WindowSystem::ScreenshotDone() const { return _impl->screenshotDone; }
+const std::string& WindowSystem::ScreenshotError() const { return _impl->screenshotError; }
 
-void WindowSystem::ProcessInput() {
+void WindowSystem::ProcessInput() { ReadWindow(false); }
+
+void WindowSystem::PausedFrame() {
+  ReadWindow(true);
+  Render();
+}
+
+void WindowSystem::ReadWindow(bool paused) {
   if (!_impl->open) return;
   std::vector<WindowEvent> events;
   _impl->window.Poll(events);
@@ -184,12 +233,15 @@ void WindowSystem::ProcessInput() {
       case WindowEvent::Kind::KeyEscape:
         Application::Quit();
         break;
+      // While paused the game takes no presses or drags (the click that brings the window
+      // back is not a touch); a release still ends a press, once the game goes on.
       case WindowEvent::Kind::PointerDown:
+        if (paused) break;
         _impl->pointerDown = true;
         Pointer::Press(p);
         break;
       case WindowEvent::Kind::PointerMove:
-        if (_impl->pointerDown) Pointer::Move(p);
+        if (_impl->pointerDown && !paused) Pointer::Move(p);
         break;
       case WindowEvent::Kind::PointerUp:
         if (_impl->pointerDown) Pointer::Release(p);
@@ -232,10 +284,12 @@ void WindowSystem::Render() {
   const WindowOptions& o = _impl->options;
   if (!o.screenshotPath.empty() && !_impl->screenshotDone && Time::FrameCount() >= o.screenshotFrame) {
     std::string error;
-    if (_impl->window.SavePng(o.screenshotPath, error))
+    if (_impl->window.SavePng(o.screenshotPath, error)) {
       Log::Info("screenshot saved: " + o.screenshotPath);
-    else
+    } else {
       Log::Error(error);
+      _impl->screenshotError = error;
+    }
     _impl->screenshotDone = true;
   }
   if (_impl->captureNext) {
@@ -247,5 +301,6 @@ void WindowSystem::Render() {
 
 void WindowSystem::RequestCapture() { _impl->captureNext = true; }
 const std::vector<unsigned char>& WindowSystem::CapturedPixels() const { return _impl->captured; }
+GameWindow& WindowSystem::Window() { return _impl->window; }
 int WindowSystem::Width() const { return _impl->window.Width(); }
 int WindowSystem::Height() const { return _impl->window.Height(); }
