@@ -35,6 +35,25 @@ class Configured : public Behaviour {
 };
 REGISTER_COMPONENT(Configured, "Test.Configured");
 
+// Has only some of the per-frame callbacks; can add another behaviour from its Update.
+class Partial : public Behaviour {
+ public:
+  std::string tag = "q";
+  bool spawn = false;
+  bool post = false;
+  void Update() override {
+    g_calls.push_back(tag + ":update");
+    if (!spawn) return;
+    spawn = false;
+    GetObject()->AddComponent<Partial>()->tag = tag + "+";
+  }
+};
+class PostOnly : public Behaviour {
+ public:
+  void PostUpdate() override { g_calls.push_back("post-only"); }
+};
+class Silent : public Behaviour {};
+
 using Lifecycle = EngineTest;
 }  // namespace
 
@@ -46,6 +65,43 @@ TEST_F(Lifecycle, AddToActiveObjectCreatesAndEnablesAtOnceStartsBeforeFirstUpdat
   EXPECT_EQ(g_calls, (std::vector<std::string>{"p:create", "p:enable"}));
   engine->Frame();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"p:create", "p:enable", "p:start", "p:update", "p:post"}));
+}
+
+TEST_F(Lifecycle, EachCallbackRunsInOrderOfAdditionOnTheBehavioursThatHaveIt) {
+  MakeScene();
+  SceneObject* o = SceneObject::Create("A");
+  auto* a = o->AddComponent<Partial>();
+  a->tag = "a";
+  o->AddComponent<Silent>();
+  o->AddComponent<PostOnly>();
+  o->AddComponent<Probe>()->tag = "c";
+  auto frame = [&] {
+    g_calls.clear();
+    engine->Frame();
+    return g_calls;
+  };
+  using Calls = std::vector<std::string>;
+  EXPECT_EQ(frame(), (Calls{"c:start", "a:update", "c:update", "post-only", "c:post"}));
+  EXPECT_EQ(frame(), (Calls{"a:update", "c:update", "post-only", "c:post"}));
+
+  // Added during the pass: started in the next frame, then updated after those before it.
+  a->spawn = true;
+  EXPECT_EQ(frame(), (Calls{"a:update", "c:update", "post-only", "c:post"}));
+  EXPECT_EQ(frame(), (Calls{"a:update", "c:update", "a+:update", "post-only", "c:post"}));
+
+  // Disabled and enabled again, it keeps its place; many gone behaviours change no order.
+  a->SetEnabled(false);
+  std::vector<SceneObject*> crowd;
+  for (int i = 0; i < 200; ++i) {
+    crowd.push_back(SceneObject::Create("crowd"));
+    crowd.back()->AddComponent<Silent>();
+    crowd.back()->AddComponent<PostOnly>();
+  }
+  engine->Frame();
+  for (SceneObject* c : crowd) engine->Destroy(c);
+  EXPECT_EQ(frame().size(), 4u + 200u);
+  a->SetEnabled(true);
+  EXPECT_EQ(frame(), (Calls{"a:update", "c:update", "a+:update", "post-only", "c:post"}));
 }
 
 TEST_F(Lifecycle, InactiveParentDefersCreationAndDeactivationDisables) {

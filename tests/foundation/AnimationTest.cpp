@@ -129,6 +129,47 @@ TEST_F(Animations, CycleOffsetRebindAndTheEnabledFlag) {
   EXPECT_FALSE(anim->GetBool("IsMoving"));
 }
 
+// Curves keep their bones between frames: every change to the tree below must still reach
+// the bone the path names now, as looking it up afresh would.
+TEST_F(Animations, CurvesFollowBonesRenamedRemovedAddedAndMoved) {
+  Animator* anim = MakeFigure();
+  Transform* hips = Bone(anim, "Hips");
+  Transform* spine = Bone(anim, "Hips/Spine");
+  Transform* leg = Bone(anim, "Hips/LegL");
+  anim->SetBool("IsMoving", true);
+  engine->Frames(2);
+  auto swings = [&](Transform* t) {
+    Quaternion before = t->LocalRotation();
+    engine->Frame();
+    return Quaternion::Angle(before, t->LocalRotation()) > 1.0f;
+  };
+  ASSERT_TRUE(swings(leg));
+
+  // Renamed: no longer the path's bone; a new object of the old name takes its place.
+  leg->GetObject()->SetName("OldLeg");
+  EXPECT_FALSE(swings(leg));
+  Transform* fresh = SceneObject::Create("LegL", hips)->GetTransform();
+  EXPECT_TRUE(swings(fresh));
+
+  // Removed: nothing is written to it, nor to the bone renamed away.
+  engine->DestroyImmediate(fresh->GetObject());
+  EXPECT_FALSE(swings(leg));
+
+  // Named back, but moved under another bone: the path leads nowhere; moved back, it swings.
+  leg->GetObject()->SetName("LegL");
+  leg->SetParent(spine);
+  EXPECT_FALSE(swings(leg));
+  leg->SetParent(hips);
+  EXPECT_TRUE(swings(leg));
+
+  // Two children of one name: the first in order is the one the path finds.
+  Transform* twin = SceneObject::Create("LegL", hips)->GetTransform();
+  EXPECT_FALSE(swings(twin));
+  twin->SetSiblingIndex(0);
+  EXPECT_TRUE(swings(twin));
+  EXPECT_FALSE(swings(leg));
+}
+
 TEST_F(Animations, ClipPlayerPlaysByNameAndCallsBackAfterTheClipsLength) {
   SceneObject* panel = SceneObject::Create("Panel");
   Transform* window = SceneObject::Create("Window", panel->GetTransform())->GetTransform();

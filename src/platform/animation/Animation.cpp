@@ -20,6 +20,7 @@ AnimationClip* Animation::GetClip(const std::string& name) const {
 bool Animation::Play() {
   if (!_clip) return false;
   _playing = _clip;
+  _binding = {};  // a clip gone since may have left its address to this one
   _time = 0;
   _fresh = true;
   return true;
@@ -35,6 +36,7 @@ bool Animation::Play(const std::string& name) {
     return false;
   }
   _playing = found;
+  _binding = {};
   _time = 0;
   _fresh = true;
   return true;
@@ -60,7 +62,7 @@ void Animation::Tick(float dt) {
   }
   // An event may have stopped this clip or started another.
   if (!self || _playing != clip) return;
-  clip->Sample(GetTransform(), _time);
+  clip->Sample(GetTransform(), _time, _binding);
   if (!clip->loop && _time >= clip->length) _playing.reset();
 }
 

@@ -44,5 +44,6 @@ class Animation : public Behaviour {
   bool _playAutomatically = false;
   std::shared_ptr<AnimationClip> _playing;
   float _time = 0;
+  AnimationBinding _binding;  // the sampled clip's curves bound to transforms
   bool _fresh = false;
 };

@@ -22,25 +22,45 @@ float AnimationClip::LocalTime(float time) const {
   return Mathf::Clamp(time, 0.0f, length);
 }
 
+namespace {
+Transform* CurveTarget(Transform* root, const AnimationCurve& c) { return c.path.empty() ? root : root->Find(c.path); }
+
+void WriteCurve(Transform* t, const AnimationCurve& c, float local) {
+  Vector3 v = c.Evaluate(local);
+  switch (c.property) {
+    case AnimationCurve::Property::Position:
+      t->SetLocalPosition(v);
+      break;
+    case AnimationCurve::Property::Rotation:
+      t->SetLocalRotation(Quaternion::Euler(v));
+      break;
+    case AnimationCurve::Property::Scale:
+      t->SetLocalScale(v);
+      break;
+  }
+}
+}  // namespace
+
 void AnimationClip::Sample(Transform* root, float time) const {
   if (!root) return;
   float local = LocalTime(time);
-  for (const AnimationCurve& c : curves) {
-    Transform* t = c.path.empty() ? root : root->Find(c.path);
-    if (!t) continue;
-    Vector3 v = c.Evaluate(local);
-    switch (c.property) {
-      case AnimationCurve::Property::Position:
-        t->SetLocalPosition(v);
-        break;
-      case AnimationCurve::Property::Rotation:
-        t->SetLocalRotation(Quaternion::Euler(v));
-        break;
-      case AnimationCurve::Property::Scale:
-        t->SetLocalScale(v);
-        break;
-    }
+  for (const AnimationCurve& c : curves)
+    if (Transform* t = CurveTarget(root, c)) WriteCurve(t, c, local);
+}
+
+void AnimationClip::Sample(Transform* root, float time, AnimationBinding& binding) const {
+  if (!root) return;
+  if (binding.clip != this || binding.root != root || binding.treeVersion != root->TreeVersion() ||
+      binding.targets.size() != curves.size()) {
+    binding.clip = this;
+    binding.root = root;
+    binding.treeVersion = root->TreeVersion();
+    binding.targets.clear();
+    for (const AnimationCurve& c : curves) binding.targets.emplace_back(CurveTarget(root, c));
   }
+  float local = LocalTime(time);
+  for (size_t i = 0; i < curves.size(); ++i)
+    if (Transform* t = binding.targets[i].Get()) WriteCurve(t, curves[i], local);
 }
 
 void SendAnimationEvent(SceneObject* target, const AnimationEvent& e, const std::string& clipName) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/core/Registry.h"
 #include "platform/math/Math.h"
 
 class Transform;
+class AnimationClip;
 
 struct AnimationKey {
   float time = 0;
@@ -35,6 +37,15 @@ struct AnimationEvent {
   HookArg arg;
 };
 
+// The transforms a clip's curves write below one root, found by path once and found again
+// only when the clip, the root or the tree below it has changed since.
+struct AnimationBinding {
+  const AnimationClip* clip = nullptr;
+  const Transform* root = nullptr;
+  unsigned long long treeVersion = 0;
+  std::vector<Ref<Transform>> targets;  // one a curve; empty where the path leads nowhere
+};
+
 class AnimationClip : public Asset {
  public:
   std::string name;
@@ -45,6 +56,8 @@ class AnimationClip : public Asset {
 
   // Writes the pose at `time` (seconds; looping clips wrap) onto the transforms below `root`.
   void Sample(Transform* root, float time) const;
+  // The same, with the curves' transforms kept in `binding` between calls.
+  void Sample(Transform* root, float time, AnimationBinding& binding) const;
   // Time within one play of the clip for a time since the clip started.
   float LocalTime(float time) const;
   // Calls `fire` for every event passed when playback moves from `from` to `to` (seconds since

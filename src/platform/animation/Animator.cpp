@@ -73,6 +73,7 @@ void Animator::SetController(std::shared_ptr<AnimatorController> c) {
   if (_isBound) Rebind();
   _controller = std::move(c);
   _bound.clear();
+  _binding = {};  // the old controller's clips may be gone and their addresses reused
   _isBound = false;
   ResetParameters();
   _state = _controller ? _controller->defaultState : 0;
@@ -294,7 +295,7 @@ void Animator::Tick(float dt) {
     if (!self || !IsActiveAndEnabled() || !_entered) return;
   }
   if (const AnimatorState* s = Current())
-    if (s->clip) s->clip->Sample(GetTransform(), _time);
+    if (s->clip) s->clip->Sample(GetTransform(), _time, _binding);
 }
 
 void Animator::Update() { Tick(Time::DeltaTime()); }

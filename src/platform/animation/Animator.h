@@ -155,6 +155,7 @@ class Animator : public Behaviour {
   bool _isBound = false;
   int _state = 0;
   float _time = 0;
+  AnimationBinding _binding;  // the sampled clip's curves bound to transforms
   float _entryTime = 0;
   bool _entered = false;
 };

@@ -100,29 +100,60 @@ void Engine::MissingSystem(const std::type_info& t) {
 // Behaviours
 
 void Engine::Impl::RegisterBehaviour(Behaviour* b) {
-  if (b->_registryIndex >= 0) return;
-  b->_registryIndex = static_cast<int>(behaviours.size());
-  behaviours.push_back(b);
+  if (b->_registered) return;
+  b->_registered = true;
+  for (int k = 0; k < Behaviour::kCallbackListCount; ++k) {
+    const bool wanted = k == Behaviour::kStartList ? !b->_started : !(b->_emptyCallbacks & (1u << k));
+    if (!wanted) continue;
+    b->_listIndex[k] = static_cast<int>(lists[k].items.size());
+    lists[k].items.push_back(b);
+  }
+}
+
+void Engine::Impl::Drop(Behaviour* b, int k) {
+  int& i = b->_listIndex[k];
+  if (i < 0) return;
+  lists[k].items[static_cast<size_t>(i)] = nullptr;
+  i = -1;
+  ++lists[k].holes;
 }
 
 void Engine::Impl::UnregisterBehaviour(Behaviour* b) {
-  if (b->_registryIndex < 0) return;
-  behaviours[static_cast<size_t>(b->_registryIndex)] = nullptr;
-  b->_registryIndex = -1;
-  ++behaviourHoles;
+  if (!b->_registered) return;
+  for (int k = 0; k < Behaviour::kCallbackListCount; ++k) Drop(b, k);
+  b->_registered = false;
 }
 
 void Engine::Impl::CompactBehaviours() {
-  if (behaviourHoles < 64 && behaviourHoles * 4 < behaviours.size()) return;
-  size_t w = 0;
-  for (size_t r = 0; r < behaviours.size(); ++r) {
-    if (!behaviours[r]) continue;
-    behaviours[w] = behaviours[r];
-    behaviours[w]->_registryIndex = static_cast<int>(w);
-    ++w;
+  for (int k = 0; k < Behaviour::kCallbackListCount; ++k) {
+    BehaviourList& l = lists[k];
+    if (l.holes < 64 && l.holes * 4 < l.items.size()) continue;
+    size_t w = 0;
+    for (size_t r = 0; r < l.items.size(); ++r) {
+      if (!l.items[r]) continue;
+      l.items[w] = l.items[r];
+      l.items[w]->_listIndex[k] = static_cast<int>(w);
+      ++w;
+    }
+    l.items.resize(w);
+    l.holes = 0;
   }
-  behaviours.resize(w);
-  behaviourHoles = 0;
+}
+
+template <class F>
+void Engine::Impl::RunList(int k, F&& call) {
+  // By index: callbacks may add behaviours, which go to the end and run in this pass too.
+  std::vector<Behaviour*>& items = lists[k].items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    Behaviour* b = items[i];
+    if (!b) continue;
+    // Found empty on an earlier call: the default does nothing, so skipping it changes nothing.
+    if (b->_emptyCallbacks & (1u << k)) {
+      Drop(b, k);
+      continue;
+    }
+    call(b);
+  }
 }
 
 void Engine::Impl::NotifyComponentDestroyed(Component* c) {
@@ -130,10 +161,12 @@ void Engine::Impl::NotifyComponentDestroyed(Component* c) {
 }
 
 void Engine::Impl::RunStarts() {
-  for (size_t i = 0; i < behaviours.size(); ++i) {
-    Behaviour* b = behaviours[i];
+  std::vector<Behaviour*>& items = lists[Behaviour::kStartList].items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    Behaviour* b = items[i];
     if (b && !b->_started && b->_enabledState) {
       b->_started = true;
+      Drop(b, Behaviour::kStartList);
       b->Start();
     }
   }
@@ -199,33 +232,29 @@ void Engine::Frame(float dt) {
     }
     m.fixedAccumulator -= fixed;
     m.inFixedStep = true;
-    for (size_t i = 0; i < m.behaviours.size(); ++i) {
-      Behaviour* b = m.behaviours[i];
-      if (b && b->_started && b->_enabledState) b->PhysicsUpdate();
-    }
+    m.RunList(Behaviour::kPhysicsUpdateList, [](Behaviour* b) {
+      if (b->_started && b->_enabledState) b->PhysicsUpdate();
+    });
     for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->FixedStep(fixed);
     m.inFixedStep = false;
   }
   // 4. input
   for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->ProcessInput();
   // 5. per-frame
-  for (size_t i = 0; i < m.behaviours.size(); ++i) {
-    Behaviour* b = m.behaviours[i];
-    if (b && b->_started && b->_enabledState) b->Update();
-  }
+  m.RunList(Behaviour::kUpdateList, [](Behaviour* b) {
+    if (b->_started && b->_enabledState) b->Update();
+  });
   // 6. routines
   m.routines.RunDue();
   // 7. after the frame's updates
-  for (size_t i = 0; i < m.behaviours.size(); ++i) {
-    Behaviour* b = m.behaviours[i];
-    if (b && b->_started && b->_enabledState) b->PostUpdate();
-  }
+  m.RunList(Behaviour::kPostUpdateList, [](Behaviour* b) {
+    if (b->_started && b->_enabledState) b->PostUpdate();
+  });
   // 8. overlay and drawing
   m.overlay.clear();
-  for (size_t i = 0; i < m.behaviours.size(); ++i) {
-    Behaviour* b = m.behaviours[i];
-    if (b && b->_enabledState) b->OnOverlay();
-  }
+  m.RunList(Behaviour::kOverlayList, [](Behaviour* b) {
+    if (b->_enabledState) b->OnOverlay();
+  });
   for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->Render();
   // 9. deferred destruction
   m.FlushDestroyed();

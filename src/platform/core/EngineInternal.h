@@ -40,8 +40,18 @@ struct Engine::Impl {
   TemplateStore templates;
   std::vector<std::unique_ptr<EngineSystem>> systems;
   std::map<std::type_index, EngineSystem*> systemsByType;
-  std::vector<Behaviour*> behaviours;
-  size_t behaviourHoles = 0;
+  // Behaviours by Behaviour::CallbackList, each in the order they were added; a gone one
+  // leaves a hole until the list is compacted at the end of a frame.
+  struct BehaviourList {
+    std::vector<Behaviour*> items;
+    size_t holes = 0;
+  };
+  BehaviourList lists[Behaviour::kCallbackListCount];
+  void Drop(Behaviour* b, int list);
+  // Calls `call` on every started, enabled behaviour of the list; those whose callback turned
+  // out to be the empty default leave the list.
+  template <class F>
+  void RunList(int list, F&& call);
   RoutineScheduler routines;
   std::vector<Ref<Object>> pendingDestroy;
   int destroyHolds = 0;

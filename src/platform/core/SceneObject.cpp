@@ -10,7 +10,8 @@
 
 namespace {
 unsigned long long g_nextInstanceId = 0;
-}
+unsigned long long g_lastTreeVersion = 0;
+}  // namespace
 
 Object::Object() : _life(std::make_shared<detail::Life>()), _instanceId(++g_nextInstanceId) { _life->target = this; }
 
@@ -29,7 +30,7 @@ const std::string& Component::Name() const {
 }
 
 Behaviour::~Behaviour() {
-  if (_registryIndex >= 0 && Engine::HasCurrent()) Engine::Current().Internal().UnregisterBehaviour(this);
+  if (_registered && Engine::HasCurrent()) Engine::Current().Internal().UnregisterBehaviour(this);
 }
 
 bool Behaviour::IsActiveAndEnabled() const { return _enabled && GetObject() && GetObject()->ActiveInHierarchy(); }
@@ -113,6 +114,11 @@ bool Transform::IsChildOf(const Transform* other) const {
   for (const Transform* t = this; t; t = t->_parent)
     if (t == other) return true;
   return false;
+}
+
+void Transform::TreeChangedBelow(Transform* t) {
+  const unsigned long long v = ++g_lastTreeVersion;
+  for (; t; t = t->_parent) t->_treeVersion = v;
 }
 
 void Transform::MarkChanged() {
@@ -246,6 +252,7 @@ SceneObject* SceneObject::Create(const std::string& name, Transform* parent) {
   if (parent) {
     parent->GetObject()->_children.push_back(std::move(owned));
     o->_transform._parent = parent;
+    Transform::TreeChangedBelow(parent);
   } else {
     Scene* s = e.Scenes().LoadingScene();
     if (!s) s = e.Scenes().ActiveScene();
@@ -254,6 +261,12 @@ SceneObject* SceneObject::Create(const std::string& name, Transform* parent) {
     s->_roots.push_back(std::move(owned));
   }
   return o;
+}
+
+void SceneObject::SetName(const std::string& n) {
+  if (_name == n) return;
+  _name = n;
+  Transform::TreeChangedBelow(_transform._parent);
 }
 
 void SceneObject::SetLayer(int layer) { _layer = std::clamp(layer, 0, 31); }
@@ -378,6 +391,7 @@ bool SceneObject::SetParentInternal(Transform* parent, int index) {
     dest->push_back(std::move(owned));
   else
     dest->insert(dest->begin() + index, std::move(owned));
+  Transform::TreeChangedBelow(parent);
   // Its world pose now comes through another parent.
   if (moved) _transform.MarkChanged();
   if (!e.Constructing()) RefreshLifecycle();
@@ -394,7 +408,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     return true;
   };
   if (_transform._parent) {
-    take(_transform._parent->GetObject()->_children);
+    if (take(_transform._parent->GetObject()->_children)) Transform::TreeChangedBelow(_transform._parent);
   } else if (_scene) {
     take(_scene->_roots);
   } else {

@@ -54,12 +54,14 @@ class Behaviour : public Component {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   // Before the first per-frame callback, once, in the first frame in which it is enabled.
+  // The defaults of the per-frame and per-step callbacks note that they are empty, and the
+  // frame loop stops calling them: an override must not call them.
   virtual void Start() {}
-  virtual void Update() {}
+  virtual void Update() { _emptyCallbacks |= 1u << kUpdateList; }
   // After every behaviour's Update in this frame.
-  virtual void PostUpdate() {}
+  virtual void PostUpdate() { _emptyCallbacks |= 1u << kPostUpdateList; }
   // Once per fixed physics step, before the step.
-  virtual void PhysicsUpdate() {}
+  virtual void PhysicsUpdate() { _emptyCallbacks |= 1u << kPhysicsUpdateList; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnContactBegin(const Collision& c) {}
@@ -67,7 +69,7 @@ class Behaviour : public Component {
   virtual void OnTriggerEnter(Collider* other) {}
   virtual void OnTriggerExit(Collider* other) {}
   // Immediate-mode overlay drawing pass (the frame counter uses it).
-  virtual void OnOverlay() {}
+  virtual void OnOverlay() { _emptyCallbacks |= 1u << kOverlayList; }
   virtual void OnApplicationPause(bool paused) {}
 
   // Timed routines bound to this behaviour (see Routine.h).
@@ -82,6 +84,16 @@ class Behaviour : public Component {
   friend class SceneObject;
   friend class Engine;
   friend class RoutineScheduler;
+  // The engine's lists a behaviour is in: those not yet started, and one for each callback
+  // the frame loop calls.
+  enum CallbackList : uint8_t {
+    kStartList,
+    kPhysicsUpdateList,
+    kUpdateList,
+    kPostUpdateList,
+    kOverlayList,
+    kCallbackListCount
+  };
   // The one place OnEnable and OnDisable are called: moves to the wanted state if it differs.
   void SetEnabledState(bool enabled);
   bool _enabled = true;
@@ -89,7 +101,9 @@ class Behaviour : public Component {
   bool _enabledState = false;  // OnEnable has run and OnDisable not since
   bool _started = false;
   bool _destroyNotified = false;
-  int _registryIndex = -1;
+  uint8_t _emptyCallbacks = 0;  // bits by CallbackList: found to be the empty default
+  bool _registered = false;
+  int _listIndex[kCallbackListCount] = {-1, -1, -1, -1, -1};
   int _routineCount = 0;
 };
 
@@ -141,6 +155,10 @@ class Transform : public Component {
   Matrix4x4 LocalToWorldMatrix() const { return LocalToWorld(); }
   Matrix4x4 WorldToLocalMatrix() const { return WorldToLocal(); }
 
+  // Changes whenever an object below this one is added, removed, moved or renamed: what
+  // Find returns from here can only have changed if this has.
+  unsigned long long TreeVersion() const { return _treeVersion; }
+
   // Set by every write to this transform or an ancestor's; cleared only by its users.
   bool HasChanged() const { return _hasChanged; }
   void SetHasChanged(bool v) {
@@ -161,7 +179,10 @@ class Transform : public Component {
   void Unmark() const {
     for (const Transform* t = this; t && t->_subtreeMarked; t = t->_parent) t->_subtreeMarked = false;
   }
+  // Stamps `t` and its ancestors with a new tree version.
+  static void TreeChangedBelow(Transform* t);
   Transform* _parent = nullptr;
+  unsigned long long _treeVersion = 0;
   Vector3 _localPosition;
   Quaternion _localRotation;
   Vector3 _localScale{1, 1, 1};
@@ -183,7 +204,7 @@ class SceneObject : public Object {
   ~SceneObject() override;
 
   const std::string& Name() const { return _name; }
-  void SetName(const std::string& n) { _name = n; }
+  void SetName(const std::string& n);
   int Layer() const { return _layer; }
   void SetLayer(int layer);
   bool ActiveSelf() const { return _activeSelf; }
