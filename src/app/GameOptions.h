@@ -19,5 +19,7 @@ struct GameOptions {
   std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
   bool debug = false;              // the testers' panel, frame counter and restart button
   double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
+  int msaaSamples = 0;             // the window's multisampling (0: its edge smoothing pass instead)
+  bool shadows = true;             // the window's sun shadows
   double levelStartLimit = 60;     // seconds of game time the run waits for the next level to be ready
 };

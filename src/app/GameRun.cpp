@@ -99,6 +99,8 @@ bool GameRun::Start(std::string& error) {
     wo.fontAsset = "fonts/DejaVuSans.ttf";
     wo.screenshotPath = _options.screenshot;
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
+    wo.msaaSamples = _options.msaaSamples;
+    wo.shadows = _options.shadows;
     if (!_engine->AddSystem<WindowSystem>().Open(wo, error)) {
       error = "no window: " + error;
       return false;

@@ -37,6 +37,8 @@ struct Frame {
 };
 
 bool NearWhite(const unsigned char* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
+// The crosshair is white at 90% over whatever lies behind it (textured ground, sky).
+bool CrosshairWhite(const unsigned char* p) { return p[0] > 225 && p[1] > 225 && p[2] > 225; }
 bool BeamBlue(const unsigned char* p) { return p[2] > 200 && p[1] > 170 && p[0] + 60 < p[2]; }
 bool EnemyGreen(const unsigned char* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 20; }
 }  // namespace
@@ -91,7 +93,7 @@ TEST(GameWindow, TheBotWinsALevelInAWindowAndTheFrameShowsWhatAPlayerNeeds) {
     ASSERT_TRUE(sawTaking);
     int w = taking.w, h = taking.h;
     // The crosshair at the centre.
-    EXPECT_GT(taking.Count(w / 2 - 40, h / 2 - 40, w / 2 + 40, h / 2 + 40, NearWhite), 30);
+    EXPECT_GT(taking.Count(w / 2 - 40, h / 2 - 40, w / 2 + 40, h / 2 + 40, CrosshairWhite), 30);
     // The beam while taking (the first level's first item stands close to the sights, so
     // the beam is short).
     EXPECT_GT(taking.Count(0, 0, w, h, BeamBlue), 10);

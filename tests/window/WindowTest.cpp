@@ -51,9 +51,11 @@ TEST(Window, DrawsALitMeshInFrontOfTheCameraAndText) {
   Matrix4x4 view = Matrix4x4::TRS({0, 0, 0}, Quaternion::identity(), {1, 1, 1}).Inverse();
   r.SetCamera(view, Matrix4x4::Perspective(60, 1.5f, 0.1f, 100), {0, 0, 0});
   r.SetLight({0, 0, 1}, Color(1, 1, 1), Color(0, 0, 0));
-  r.DrawMesh(*Quad(), -1, Matrix4x4::TRS({0, 0, 5}, Quaternion::identity(), {1, 1, 1}), Color(1, 0, 0, 1));
+  auto quad = Quad();  // drawing is deferred to the end of the view: the mesh must outlive it
+  r.DrawMesh(*quad, -1, Matrix4x4::TRS({0, 0, 5}, Quaternion::identity(), {1, 1, 1}), Color(1, 0, 0, 1));
   r.DrawRect({0, 0, 10, 10}, Color(0, 1, 0, 1));
   r.DrawText("HUD", 60, 60, 16, Color(1, 1, 1, 1));
+  r.EndFrame();
   auto px = w.ReadPixels();
   auto at = [&](int x, int yFromTop) { return &px[static_cast<size_t>((yFromTop * w.Width() + x) * 4)]; };
   EXPECT_GT(at(60, 40)[0], 200);  // centre: the red quad, lit head-on

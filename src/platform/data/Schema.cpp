@@ -148,7 +148,8 @@ std::string BuildDataSchema() {
                                                   {"color", DefRef("color")},
                                                   {"texture", Json{{"type", Json::array({"string", "null"})}}},
                                                   {"tiling", Json{{"type", "number"}, {"minimum", 0}}},
-                                                  {"shine", Json{{"type", "number"}, {"minimum", 0}}}}},
+                                                  {"shine", Json{{"type", "number"}, {"minimum", 0}}},
+                                                  {"castsShadows", Type("boolean")}}},
                               {"additionalProperties", false}};
   Json themeProps{{"$schema", Type("string")},
                   {"fogStart", Type("number")},

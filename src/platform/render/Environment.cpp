@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ActiveList.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodecs.h"
@@ -105,7 +106,7 @@ bool KnownTheme(const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-RunScoped<std::vector<EnvironmentTheme*>> s_enabled;
+ActiveList<EnvironmentTheme> s_enabled;
 }  // namespace
 
 REGISTER_ASSET_LOADER(EnvironmentSettings, LoadTheme);
@@ -151,15 +152,17 @@ void EnvironmentTheme::SetTheme(const std::string& name) {
   _theme.settings = std::move(settings);
 }
 
-void EnvironmentTheme::OnEnable() { s_enabled->push_back(this); }
+void EnvironmentTheme::OnEnable() { s_enabled.Add(this); }
+void EnvironmentTheme::OnDisable() { s_enabled.Remove(this); }
 
-void EnvironmentTheme::OnDisable() {
-  auto& v = s_enabled.Get();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+bool EnvironmentTheme::AnyActive() {
+  for (EnvironmentTheme* t : s_enabled.Items())
+    if (t->_theme.settings) return true;
+  return false;
 }
 
 const EnvironmentSettings& EnvironmentTheme::Current() {
-  for (EnvironmentTheme* t : s_enabled.Get())
+  for (EnvironmentTheme* t : s_enabled.Items())
     if (t->_theme.settings) return *t->_theme.settings;
   // The default look comes from its file when there is one, so it is tuned like the others.
   static RunScoped<std::shared_ptr<EnvironmentSettings>> fallback;

@@ -67,6 +67,8 @@ class EnvironmentTheme : public Behaviour {
 
   // The settings of the first active theme among the loaded scenes, else the default look.
   static const EnvironmentSettings& Current();
+  // Whether a loaded scene chose a theme (else the camera's background stays plain).
+  static bool AnyActive();
 
   void OnEnable() override;
   void OnDisable() override;

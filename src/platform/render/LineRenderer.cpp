@@ -1,5 +1,15 @@
 #include "platform/render/LineRenderer.h"
 
+#include "platform/core/ActiveList.h"
+
+namespace {
+ActiveList<LineRenderer> s_active;
+}  // namespace
+
+void LineRenderer::OnEnable() { s_active.Add(this); }
+void LineRenderer::OnDisable() { s_active.Remove(this); }
+const std::vector<LineRenderer*>& LineRenderer::Active() { return s_active.Items(); }
+
 void LineRenderer::SetPositionCount(int n) {
   if (n < 0) n = 0;
   Vector3 fill = _positions.empty() ? Vector3() : _positions.back();

@@ -42,6 +42,11 @@ class LineRenderer : public Behaviour {
 
   static void Reflect(TypeBuilder<LineRenderer>& t);
 
+  void OnEnable() override;
+  void OnDisable() override;
+  // Every active, enabled line, in the order they were enabled.
+  static const std::vector<LineRenderer*>& Active();
+
  private:
   std::vector<Vector3> _positions;
   float _startWidth = 0.1f;

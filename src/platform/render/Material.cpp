@@ -12,6 +12,7 @@ std::shared_ptr<Material> Material::Clone() const {
   m->texture = texture;
   m->tiling = tiling;
   m->shine = shine;
+  m->castsShadows = castsShadows;
   m->SetAssetPath(AssetPath());
   return m;
 }
@@ -49,6 +50,9 @@ std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& 
       std::string texError;
       m->texture = AssetStore::Load<Texture2D>(v.AsString(), texError);
       if (!m->texture) return fail(key, texError);
+    } else if (key == "castsShadows") {
+      if (!v.Is(DataNode::Kind::Bool)) return fail(key, "expected true or false");
+      m->castsShadows = v.AsBool();
     } else if (key == "tiling" || key == "shine") {
       if (!v.Is(DataNode::Kind::Number) || v.AsNumber() < 0) return fail(key, "expected a number of at least 0");
       (key == "tiling" ? m->tiling : m->shine) = static_cast<float>(v.AsNumber());

@@ -2,7 +2,7 @@
 // Surface settings shared by renderers: a colour and an optional texture.
 //
 // Material files: {"name": "Wood", "color": [r, g, b, a], "texture": "textures/wood.png",
-// "tiling": 2, "shine": 0.3}. Colours are as seen on screen (sRGB); an alpha below 1 makes
+// "tiling": 2, "shine": 0.3, "castsShadows": true}. Colours are as seen on screen (sRGB); an alpha below 1 makes
 // the surface see-through.
 
 #include <memory>
@@ -21,6 +21,9 @@ class Material : public Asset {
   float tiling = 0;
   // Strength of the sun's highlight, 0 (matte) to 1 (polished).
   float shine = 0;
+  // Whether surfaces of this material throw shadows (the ground need not: nothing lies
+  // under it, and it would fill the whole shadow map).
+  bool castsShadows = true;
 
   bool Transparent() const { return color.a < 0.999f; }
 

@@ -40,7 +40,8 @@ void Mesh::RecalculateNormals() {
   std::vector<Vector3> n(_vertices.size());
   for (auto& tris : _triangles)
     for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-      size_t a = static_cast<size_t>(tris[i]), b = static_cast<size_t>(tris[i + 1]), c = static_cast<size_t>(tris[i + 2]);
+      size_t a = static_cast<size_t>(tris[i]), b = static_cast<size_t>(tris[i + 1]),
+             c = static_cast<size_t>(tris[i + 2]);
       if (a >= n.size() || b >= n.size() || c >= n.size()) continue;
       Vector3 f = Vector3::Cross(_vertices[b] - _vertices[a], _vertices[c] - _vertices[a]);
       n[a] += f;

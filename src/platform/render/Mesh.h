@@ -12,6 +12,9 @@
 class Mesh : public Asset {
  public:
   std::string name;
+  // A coarser stand-in drawn where the mesh covers few pixels, and into shadows; none: the
+  // mesh itself. Copies (Clone) leave it out, as they may be changed.
+  std::shared_ptr<Mesh> lowDetail;
 
   // A mesh from the text of an OBJ file (material libraries are not read); none with
   // "path: why" when the text is not a usable OBJ file.

@@ -89,9 +89,8 @@ std::shared_ptr<Asset> Plane() {
 
 // Rings of latitude (polar angle, height offset) joined into a closed surface of revolution.
 std::shared_ptr<Mesh> Revolved(const std::string& name, const std::vector<std::pair<float, float>>& rings, float radius,
-                               float totalHeight) {
+                               float totalHeight, int lon) {
   Builder b;
-  const int lon = 24;
   for (auto& [theta, yOffset] : rings)
     for (int j = 0; j <= lon; ++j) {
       float phi = 2 * Mathf::PI * static_cast<float>(j) / lon;
@@ -107,20 +106,34 @@ std::shared_ptr<Mesh> Revolved(const std::string& name, const std::vector<std::p
   return b.Make(name);
 }
 
-std::shared_ptr<Asset> Sphere() {
-  const int lat = 16;
+std::shared_ptr<Mesh> SphereOf(int lat, int lon) {
   std::vector<std::pair<float, float>> rings;
-  for (int i = 0; i <= lat; ++i) rings.emplace_back(Mathf::PI * static_cast<float>(i) / lat, 0.0f);
-  return Revolved("Sphere", rings, 0.5f, 1.0f);
+  for (int i = 0; i <= lat; ++i) rings.emplace_back(Mathf::PI * static_cast<float>(i) / static_cast<float>(lat), 0.0f);
+  return Revolved("Sphere", rings, 0.5f, 1.0f, lon);
+}
+
+// Radius 0.5, height 2: two half spheres 1 apart joined by the straight part between them.
+std::shared_ptr<Mesh> CapsuleOf(int lat, int lon) {
+  std::vector<std::pair<float, float>> rings;
+  for (int i = 0; i <= lat / 2; ++i)
+    rings.emplace_back(Mathf::PI * static_cast<float>(i) / static_cast<float>(lat), 0.5f);
+  for (int i = lat / 2; i <= lat; ++i)
+    rings.emplace_back(Mathf::PI * static_cast<float>(i) / static_cast<float>(lat), -0.5f);
+  return Revolved("Capsule", rings, 0.5f, 2.0f, lon);
+}
+
+// Round shapes carry a coarse copy for small and shadow drawing (a crowd of far figures
+// costs a software rasteriser dearly at full detail).
+std::shared_ptr<Asset> Sphere() {
+  auto m = SphereOf(16, 24);
+  m->lowDetail = SphereOf(8, 10);
+  return m;
 }
 
 std::shared_ptr<Asset> Capsule() {
-  // Radius 0.5, height 2: two half spheres 1 apart joined by the straight part between them.
-  const int lat = 16;
-  std::vector<std::pair<float, float>> rings;
-  for (int i = 0; i <= lat / 2; ++i) rings.emplace_back(Mathf::PI * static_cast<float>(i) / lat, 0.5f);
-  for (int i = lat / 2; i <= lat; ++i) rings.emplace_back(Mathf::PI * static_cast<float>(i) / lat, -0.5f);
-  return Revolved("Capsule", rings, 0.5f, 2.0f);
+  auto m = CapsuleOf(16, 24);
+  m->lowDetail = CapsuleOf(8, 10);
+  return m;
 }
 
 std::shared_ptr<Asset> Cylinder() {

@@ -10,6 +10,11 @@ class Outline : public Behaviour {
  public:
   static void Reflect(TypeBuilder<Outline>& t);
 
+  void OnEnable() override;
+  void OnDisable() override;
+  // Every active, enabled outline, in the order they were enabled.
+  static const std::vector<Outline*>& Active();
+
   Color OutlineColor() const { return _color; }
   void SetOutlineColor(Color c) { _color = c; }
   // In screen pixels.

@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/ActiveList.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+
+namespace {
+ActiveList<ParticleEffect> s_active;
+}  // namespace
+
+void ParticleEffect::OnDisable() { s_active.Remove(this); }
+const std::vector<ParticleEffect*>& ParticleEffect::Active() { return s_active.Items(); }
 
 void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
   t.Field("duration", &ParticleEffect::_duration)
@@ -18,6 +26,7 @@ void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
 REGISTER_COMPONENT(ParticleEffect, "ParticleEffect");
 
 void ParticleEffect::OnEnable() {
+  s_active.Add(this);
   _startTime = Time::TimeSinceStart();
   // From the instance and the play count, so bursts differ without drawing from the shared
   // random generator (that would shift every later random pick of the run).

@@ -43,6 +43,9 @@ class ParticleEffect : public Behaviour {
   void Sample(double now, std::vector<Particle>& out) const;
 
   void OnEnable() override;
+  void OnDisable() override;
+  // Every active, enabled effect, in the order they were enabled.
+  static const std::vector<ParticleEffect*>& Active();
 
  private:
   float _duration = 1;

@@ -1,5 +1,6 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/core/ActiveList.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -20,6 +21,14 @@ void SkinnedMeshRenderer::Reflect(TypeBuilder<SkinnedMeshRenderer>& t) {
   t.Base<Renderer>().Field("mesh", &SkinnedMeshRenderer::_sharedMesh);
 }
 REGISTER_COMPONENT(SkinnedMeshRenderer, "SkinnedMeshRenderer");
+
+namespace {
+ActiveList<Renderer> s_active;
+}  // namespace
+
+void Renderer::OnEnable() { s_active.Add(this); }
+void Renderer::OnDisable() { s_active.Remove(this); }
+const std::vector<Renderer*>& Renderer::Active() { return s_active.Items(); }
 
 std::shared_ptr<Material> Renderer::SharedMaterial() const {
   return _sharedMaterials.empty() ? nullptr : _sharedMaterials.front();

@@ -28,6 +28,11 @@ class Renderer : public Behaviour {
   // World-space box around the transformed mesh bounds.
   Bounds GetBounds() const;
 
+  void OnEnable() override;
+  void OnDisable() override;
+  // Every active, enabled renderer, in the order they were enabled.
+  static const std::vector<Renderer*>& Active();
+
  protected:
   std::vector<std::shared_ptr<Material>> _sharedMaterials;
 };

@@ -1,5 +1,15 @@
 #include "platform/ui/Canvas.h"
 
+#include "platform/core/ActiveList.h"
+
+namespace {
+ActiveList<Canvas> s_active;
+}  // namespace
+
+void Canvas::OnEnable() { s_active.Add(this); }
+void Canvas::OnDisable() { s_active.Remove(this); }
+const std::vector<Canvas*>& Canvas::Active() { return s_active.Items(); }
+
 #include <cmath>
 
 float Canvas::ScaleFactor() const {

@@ -33,6 +33,11 @@ class Canvas : public Behaviour {
 
   static void Reflect(TypeBuilder<Canvas>& t);
 
+  void OnEnable() override;
+  void OnDisable() override;
+  // Every active, enabled canvas, in the order they were enabled.
+  static const std::vector<Canvas*>& Active();
+
  private:
   int _sortOrder = 0;
   float _scaleFactor = 1;

@@ -11,6 +11,7 @@
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Environment.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -28,6 +29,11 @@
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlRenderer.h"
 
+namespace {
+// Round meshes smaller than this on screen (radius in pixels) are drawn coarse.
+constexpr float kLowDetailPixels = 40;
+}  // namespace
+
 struct WindowSystem::Impl {
   GameWindow window;
   GlRenderer gl;
@@ -38,55 +44,96 @@ struct WindowSystem::Impl {
   bool pointerDown = false;
   bool captureNext = false;
   std::vector<unsigned char> captured;
+  std::vector<ParticleEffect::Particle> particles;
+  std::vector<Renderer*> outlined;
 
-  void Draw3D(Camera* cam) {
+  static LightState Lighting(const EnvironmentSettings& env) {
+    LightState l;
+    l.sunDirection = env.sunDirection;
+    l.sunColor = env.sunColor;
+    l.ambientSky = env.ambientSky;
+    l.ambientGround = env.ambientGround;
+    l.fog = env.fog;
+    l.fogStart = env.fogStart;
+    l.fogEnd = env.fogEnd;
+    l.skyTop = env.skyTop;
+    l.skyHorizon = env.skyHorizon;
+    return l;
+  }
+
+  // One camera's view: what its culling mask and frustum let through, with the level's look.
+  void DrawView(Camera* cam, bool base) {
     Transform* t = cam->GetTransform();
-    float aspect = gl.Height() > 0 ? static_cast<float>(gl.Width()) / static_cast<float>(gl.Height()) : 1.0f;
-    Matrix4x4 view = t->WorldToLocalMatrix();
+    ViewState v;
+    v.aspect = gl.Height() > 0 ? static_cast<float>(gl.Width()) / static_cast<float>(gl.Height()) : 1.0f;
     // The camera's own scale must not squash the view.
-    view = Matrix4x4::TRS(t->Position(), t->Rotation(), Vector3::one()).Inverse();
-    gl.SetCamera(view, Matrix4x4::Perspective(cam->FieldOfView(), aspect, cam->NearClipPlane(), cam->FarClipPlane()),
-                 t->Position());
+    v.view = Matrix4x4::TRS(t->Position(), t->Rotation(), Vector3::one()).Inverse();
+    v.projection = Matrix4x4::Perspective(cam->FieldOfView(), v.aspect, cam->NearClipPlane(), cam->FarClipPlane());
+    v.eye = t->Position();
+    v.nearClip = cam->NearClipPlane();
+    v.farClip = cam->FarClipPlane();
+    v.fieldOfView = cam->FieldOfView();
+    gl.SetView(v);
+    const auto planes = GeometryUtility::CalculateFrustumPlanes(v.projection * v.view);
+    const EnvironmentSettings& env = EnvironmentTheme::Current();
+    gl.SetLighting(Lighting(env));
+    if (base && EnvironmentTheme::AnyActive()) gl.DrawSky();
     uint32_t mask = cam->CullingMask();
-    Engine& e = Engine::Current();
-    for (Renderer* r : e.FindAllActive<Renderer>()) {
-      if (!r->Enabled()) continue;
-      int layer = r->GetObject()->Layer();
-      if (!((mask >> layer) & 1u)) continue;
+    auto seen = [mask](const Component* c) { return ((mask >> c->GetObject()->Layer()) & 1u) != 0; };
+    for (Renderer* r : Renderer::Active()) {
+      if (!seen(r)) continue;
       const Mesh* mesh = r->DrawnMesh();
-      if (!mesh) continue;
-      Matrix4x4 model = r->GetTransform()->LocalToWorldMatrix();
+      if (!mesh || mesh->Vertices().empty()) continue;
+      DrawItem item;
+      item.bounds = r->GetBounds();
+      // Out of view: only its shadow may still fall into it (base views draw shadows).
+      item.visible = GeometryUtility::TestPlanesAABB(planes, item.bounds);
+      if (!item.visible && !base) continue;
+      item.mesh = mesh;
+      item.shadowMesh = mesh->lowDetail.get();
+      // Small on screen: the coarse copy, where the mesh has one.
+      if (mesh->lowDetail && item.visible) {
+        float dist = std::max((item.bounds.center - v.eye).Magnitude(), 0.01f);
+        float pixels =
+            item.bounds.extents.Magnitude() / dist * v.projection.At(1, 1) * 0.5f * static_cast<float>(gl.Height());
+        if (pixels < kLowDetailPixels) item.mesh = mesh->lowDetail.get();
+      }
+      item.model = r->GetTransform()->LocalToWorldMatrix();
       const auto& mats = r->SharedMaterials();
       int subs = std::max(1, mesh->SubMeshCount());
       for (int s = 0; s < subs; ++s) {
         const Material* m =
             mats.empty() ? nullptr : mats[static_cast<size_t>(std::min(s, static_cast<int>(mats.size()) - 1))].get();
-        Color c = m ? m->color : Color(0.8f, 0.8f, 0.8f, 1);
-        const Texture2D* tex = m && m->texture ? m->texture.get() : nullptr;
-        gl.DrawMesh(*mesh, mesh->SubMeshCount() > 0 ? s : -1, model, c, tex, tex ? tex->Width() : 0,
-                    tex ? tex->Height() : 0, tex && !tex->Pixels().empty() ? tex->Pixels().data() : nullptr);
+        if (m) m = env.Resolve(m);
+        item.subMesh = mesh->SubMeshCount() > 0 ? s : -1;
+        item.color = m ? m->color : Color(0.8f, 0.8f, 0.8f, 1);
+        item.texture = m && m->texture ? m->texture.get() : nullptr;
+        item.tiling = m ? m->tiling : 0;
+        item.shine = m ? m->shine : 0;
+        // See-through surfaces let the light through.
+        item.castsShadow = item.color.a >= 0.5f && (!m || m->castsShadows);
+        gl.DrawMesh(item);
       }
     }
     // Held items: their outline, drawn over the scene's depth so it reads through clutter.
-    for (Outline* o : e.FindAllActive<Outline>()) {
-      if (!o->Enabled() || !((mask >> o->GetObject()->Layer()) & 1u)) continue;
-      for (Renderer* r : o->GetComponentsInChildren<Renderer>()) {
+    for (Outline* o : Outline::Active()) {
+      if (!seen(o)) continue;
+      outlined = o->GetComponentsInChildren<Renderer>();
+      for (Renderer* r : outlined) {
         const Mesh* mesh = r->DrawnMesh();
         if (!mesh || !r->Enabled()) continue;
         gl.DrawOutline(*mesh, r->GetTransform()->LocalToWorldMatrix(), o->OutlineColor(), o->OutlineWidth() * 0.01f);
       }
     }
-    std::vector<ParticleEffect::Particle> particles;
     double now = Time::TimeSinceStart();
-    for (ParticleEffect* p : e.FindAllActive<ParticleEffect>()) {
-      if (!p->Enabled() || !((mask >> p->GetObject()->Layer()) & 1u)) continue;
+    for (ParticleEffect* p : ParticleEffect::Active()) {
+      if (!seen(p)) continue;
       particles.clear();
       p->Sample(now, particles);
       for (auto& q : particles) gl.DrawBillboard(q.position, q.size, q.color);
     }
-    for (LineRenderer* l : e.FindAllActive<LineRenderer>()) {
-      if (!l->Enabled() || l->PositionCount() < 2) continue;
-      if (!((mask >> l->GetObject()->Layer()) & 1u)) continue;
+    for (LineRenderer* l : LineRenderer::Active()) {
+      if (l->PositionCount() < 2 || !seen(l)) continue;
       std::vector<Vector3> pts = l->WorldPositions();
       if (l->Loop() && !pts.empty()) pts.push_back(pts.front());
       gl.DrawLine(pts, l->StartWidth() * l->WidthMultiplier(), l->EndWidth() * l->WidthMultiplier(), l->StartColor(),
@@ -127,8 +174,7 @@ struct WindowSystem::Impl {
           }
           if (gr.w <= 0 || gr.h <= 0) continue;
           if (sp && sp->texture && !sp->texture->Pixels().empty())
-            gl.DrawImage(gr, col, sp->texture.get(), sp->texture->Width(), sp->texture->Height(),
-                         sp->texture->Pixels().data(), u0, v0, u1, v1);
+            gl.DrawImage(gr, col, sp->texture.get(), u0, v0, u1, v1);
           else
             gl.DrawRect(gr, col);
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
@@ -164,7 +210,7 @@ struct WindowSystem::Impl {
 
   void DrawUi() {
     std::vector<Canvas*> canvases;
-    for (Canvas* c : Engine::Current().FindAllActive<Canvas>())
+    for (Canvas* c : Canvas::Active())
       if (c->Enabled() && c->IsRootCanvas()) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->SortOrder() < b->SortOrder(); });
@@ -205,7 +251,12 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
     if (!font) return false;
     ttf = font->Data();
   }
-  if (!_impl->gl.Init(ttf, error)) return false;
+  RendererOptions ro;
+  ro.msaaSamples = options.msaaSamples;
+  ro.smoothEdges = options.smoothEdges;
+  ro.shadows = options.shadows;
+  ro.shadowMapSize = options.shadowMapSize;
+  if (!_impl->gl.Init(ttf, error, ro)) return false;
   Screen::SetSize(_impl->window.Width(), _impl->window.Height());
   _impl->open = true;
   return true;
@@ -272,15 +323,20 @@ void WindowSystem::Render() {
   Color clear = bases.empty() ? Color(0.1f, 0.1f, 0.12f, 1) : bases.front()->BackgroundColor();
   gl.BeginFrame(_impl->window.Width(), _impl->window.Height(), clear);
   for (Camera* base : bases) {
-    _impl->Draw3D(base);
+    _impl->DrawView(base, true);
+    // Overlay views (the gun before the eye) take no shadow of their own.
+    bool baseGathered = true;
     for (Camera* overlay : base->CameraStack()) {
       if (!overlay || !overlay->Enabled() || !overlay->GetObject()->ActiveInHierarchy()) continue;
-      gl.ClearDepth();
-      _impl->Draw3D(overlay);
+      gl.ClearDepth(baseGathered);
+      baseGathered = false;
+      _impl->DrawView(overlay, false);
     }
+    gl.FlushView(baseGathered);
   }
   _impl->DrawUi();
   _impl->DrawOverlay();
+  gl.EndFrame();
   const WindowOptions& o = _impl->options;
   if (!o.screenshotPath.empty() && !_impl->screenshotDone && Time::FrameCount() >= o.screenshotFrame) {
     std::string error;
@@ -301,6 +357,7 @@ void WindowSystem::Render() {
 
 void WindowSystem::RequestCapture() { _impl->captureNext = true; }
 const std::vector<unsigned char>& WindowSystem::CapturedPixels() const { return _impl->captured; }
+int WindowSystem::DrawCalls() const { return _impl->gl.DrawCalls(); }
 GameWindow& WindowSystem::Window() { return _impl->window; }
 int WindowSystem::Width() const { return _impl->window.Width(); }
 int WindowSystem::Height() const { return _impl->window.Height(); }

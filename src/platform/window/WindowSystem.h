@@ -19,6 +19,10 @@ struct WindowOptions {
   std::string fontAsset;       // TTF in the data folder for all text; empty: the system's
   std::string screenshotPath;  // when set, frame `screenshotFrame` is saved as PNG
   long long screenshotFrame = 0;
+  int msaaSamples = 0;      // multisampled anti-aliasing; 0: the edge smoothing pass instead
+  bool smoothEdges = true;  // the edge smoothing pass (when not multisampling)
+  bool shadows = true;
+  int shadowMapSize = 1024;
 };
 
 class WindowSystem : public EngineSystem {
@@ -35,6 +39,8 @@ class WindowSystem : public EngineSystem {
   // The next drawn frame is kept as RGBA pixels, top row first (tests look at them).
   void RequestCapture();
   const std::vector<unsigned char>& CapturedPixels() const;
+  // Draw calls of the last drawn frame.
+  int DrawCalls() const;
   int Width() const;
   int Height() const;
 

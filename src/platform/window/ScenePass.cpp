@@ -1,0 +1,319 @@
+#include "platform/window/ScenePass.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "platform/render/Mesh.h"
+#include "platform/render/Texture.h"
+#include "platform/window/ShadowPass.h"
+
+namespace {
+const char* kLitVs = R"(
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uPush;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec2 vUv;
+out vec3 vTileP;
+out vec3 vTileN;
+out vec4 vColor;
+out vec2 vParams;
+out vec4 vShadow;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec3 p = aPos + aNormal * uPush;
+  vec4 world = model * vec4(p, 1.0);
+  // For a model of translation, rotation and scale the normal matrix is model * scale^-2.
+  vec3 s2 = vec3(dot(iModel0.xyz, iModel0.xyz), dot(iModel1.xyz, iModel1.xyz), dot(iModel2.xyz, iModel2.xyz));
+  vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-8)));
+  vWorld = world.xyz;
+  vUv = aUv;
+  // Tiled textures are laid on the object's own surface in metres, so they stay put on
+  // moving items and keep their grain on stretched ground and walls.
+  vTileP = aPos * sqrt(s2);
+  vTileN = aNormal;
+  vColor = iColor;
+  vParams = iParams.xy;
+  vShadow = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)";
+const char* kLitFs = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec2 vUv;
+in vec3 vTileP;
+in vec3 vTileN;
+in vec4 vColor;
+in vec2 vParams;
+in vec4 vShadow;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform int uShadows;
+uniform int uFlat;
+out vec4 oColor;
+
+vec4 Surface() {
+  float tiling = vParams.x;
+  if (tiling <= 0.0) return texture(uTex, vUv);
+  // Laid along the surface's main direction (one lookup: boxes are most of the world).
+  vec3 w = abs(vTileN);
+  vec3 q = vTileP / tiling;
+  vec2 uv = w.x >= w.y && w.x >= w.z ? q.zy : (w.y >= w.z ? q.xz : q.xy);
+  return texture(uTex, uv);
+}
+
+float Sunlit(vec3 n) {
+  if (uShadows == 0) return 1.0;
+  vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+  // Surfaces turned from the sun need a larger offset against self-shadowing.
+  float slope = 1.0 - max(dot(n, -uSunDir), 0.0);
+  c.z -= 0.0008 + 0.002 * slope;
+  // One lookup with the comparison filtered over the four nearest texels: soft edges.
+  return texture(uShadowMap, c);
+}
+
+void main() {
+  vec4 tex = Surface();
+  // Textures are sampled as sRGB, so they arrive linear.
+  vec4 base = vColor * tex;
+  if (uFlat == 1) {
+    oColor = vec4(pow(base.rgb, vec3(1.0 / 2.2)), base.a);
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float diff = max(dot(n, -uSunDir), 0.0);
+  float lit = diff > 0.0 ? Sunlit(n) : 0.0;
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, 0.5 + 0.5 * n.y);
+  vec3 toEye = uEye - vWorld;
+  float dist = length(toEye);
+  vec3 h = normalize(-uSunDir + toEye / max(dist, 1e-4));
+  float shine = vParams.y;
+  float spec = shine > 0.0 ? shine * pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine) : 0.0;
+  vec3 color = base.rgb * (ambient + uSunColor * diff * lit) + uSunColor * spec * lit;
+  float fog = smoothstep(uFogRange.x, uFogRange.y, dist);
+  color = mix(color, uFogColor, fog);
+  // See-through surfaces show more of themselves where the highlight falls.
+  float alpha = clamp(base.a + spec * lit, 0.0, 1.0);
+  oColor = vec4(pow(color, vec3(1.0 / 2.2)), alpha);
+}
+)";
+// The sky: a triangle over the whole screen, coloured by the height of the view ray.
+const char* kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 0.999999, 1.0);
+}
+)";
+const char* kSkyFs = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uFog;
+out vec4 oColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float up = dir.y;
+  vec3 c = up > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(up, 0.6)) : mix(uSkyHorizon, uFog, clamp(-up * 4.0, 0.0, 1.0));
+  oColor = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+void Set3(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+}  // namespace
+
+ScenePass::~ScenePass() {
+  if (!_lit) return;
+  glDeleteProgram(_lit);
+  glDeleteProgram(_sky);
+  glDeleteVertexArrays(1, &_skyVao);
+}
+
+bool ScenePass::Init(std::string& error) {
+  _lit = LinkProgram(std::string(kMeshInputs) + kLitVs, kLitFs, error);
+  if (!_lit) return false;
+  _sky = LinkProgram(kSkyVs, kSkyFs, error);
+  if (!_sky) return false;
+  auto U = [&](const char* n) { return UniformLocation(_lit, n); };
+  _u.viewProj = U("uViewProj");
+  _u.lightViewProj = U("uLightViewProj");
+  _u.push = U("uPush");
+  _u.flat = U("uFlat");
+  _u.sunDir = U("uSunDir");
+  _u.sunColor = U("uSunColor");
+  _u.ambientSky = U("uAmbientSky");
+  _u.ambientGround = U("uAmbientGround");
+  _u.eye = U("uEye");
+  _u.fogColor = U("uFogColor");
+  _u.fogRange = U("uFogRange");
+  _u.shadows = U("uShadows");
+  _u.tex = U("uTex");
+  _u.shadowMap = U("uShadowMap");
+  _uSkyInvViewProj = UniformLocation(_sky, "uInvViewProj");
+  _uSkyTop = UniformLocation(_sky, "uSkyTop");
+  _uSkyHorizon = UniformLocation(_sky, "uSkyHorizon");
+  _uSkyFog = UniformLocation(_sky, "uFog");
+  glGenVertexArrays(1, &_skyVao);
+  // Samplers stay on their units for the program's life.
+  glUseProgram(_lit);
+  glUniform1i(_u.tex, 0);
+  glUniform1i(_u.shadowMap, 1);
+  return true;
+}
+
+void ScenePass::DrawSky(GlResources& res, const ViewState& view, const LightState& light) {
+  glUseProgram(_sky);
+  Matrix4x4 inv = view.viewProjection.Inverse();
+  glUniformMatrix4fv(_uSkyInvViewProj, 1, GL_FALSE, inv.m);
+  Set3(_uSkyTop, ToLinear(light.skyTop));
+  Set3(_uSkyHorizon, ToLinear(light.skyHorizon));
+  Set3(_uSkyFog, ToLinear(light.fog));
+  glDisable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(_skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++res.drawCalls;
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+}
+
+void ScenePass::SetFrameUniforms(const ViewState& view, const LightState& light, const ShadowPass* shadow) {
+  glUseProgram(_lit);
+  glUniformMatrix4fv(_u.viewProj, 1, GL_FALSE, view.viewProjection.m);
+  Vector3 d = light.sunDirection.Normalized();
+  glUniform3f(_u.sunDir, d.x, d.y, d.z);
+  Set3(_u.sunColor, ToLinear(light.sunColor));
+  Set3(_u.ambientSky, ToLinear(light.ambientSky));
+  Set3(_u.ambientGround, ToLinear(light.ambientGround));
+  glUniform3f(_u.eye, view.eye.x, view.eye.y, view.eye.z);
+  Set3(_u.fogColor, ToLinear(light.fog));
+  glUniform2f(_u.fogRange, light.fogStart, light.fogEnd);
+  glUniform1f(_u.push, 0);
+  glUniform1i(_u.flat, 0);
+  glUniform1i(_u.shadows, shadow ? 1 : 0);
+  if (shadow) {
+    glUniformMatrix4fv(_u.lightViewProj, 1, GL_FALSE, shadow->LightViewProjection().m);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow->DepthTexture());
+  }
+}
+
+void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& order) {
+  _instances.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const DrawItem& it = *order[i];
+    InstanceData& d = _instances[i];
+    std::copy(it.model.m, it.model.m + 16, d.model);
+    Color c = ToLinear(it.color);
+    d.color[0] = c.r;
+    d.color[1] = c.g;
+    d.color[2] = c.b;
+    d.color[3] = c.a;
+    d.params[0] = it.tiling;
+    d.params[1] = it.shine;
+    d.params[2] = d.params[3] = 0;
+  }
+  if (order.empty()) return;
+  res.StreamInstances(_instances.data(), _instances.size() * sizeof(InstanceData));
+  glActiveTexture(GL_TEXTURE0);
+  unsigned boundTex = 0;
+  for (size_t i = 0; i < order.size();) {
+    const DrawItem& first = *order[i];
+    size_t j = i + 1;
+    // Neighbours of one mesh and texture share a draw (see-through runs keep their order).
+    while (j < order.size() && order[j]->mesh == first.mesh && order[j]->subMesh == first.subMesh &&
+           order[j]->texture == first.texture)
+      ++j;
+    GpuMesh& g = res.Mesh(*first.mesh);
+    unsigned tex = res.Texture(first.texture, true);
+    if (tex != boundTex) {
+      glBindTexture(GL_TEXTURE_2D, tex);
+      boundTex = tex;
+    }
+    res.DrawInstances(g, first.subMesh, i, j - i);
+    i = j;
+  }
+}
+
+void ScenePass::Draw(GlResources& res, std::vector<DrawItem>& items, const ViewState& view, const LightState& light,
+                     const ShadowPass* shadow) {
+  _opaque.clear();
+  _transparent.clear();
+  for (DrawItem& it : items) {
+    if (!it.visible || !it.mesh || it.mesh->Vertices().empty()) continue;
+    if (it.color.a < 0.999f) {
+      it.distance = (it.bounds.center - view.eye).SqrMagnitude();
+      _transparent.push_back(&it);
+    } else {
+      _opaque.push_back(&it);
+    }
+  }
+  // Opaque: grouped by mesh and texture (one instanced draw per group).
+  auto key = [](const DrawItem* d) {
+    return std::make_tuple(d->mesh->InstanceId(), d->subMesh, d->texture ? d->texture->InstanceId() : 0ull);
+  };
+  std::stable_sort(_opaque.begin(), _opaque.end(),
+                   [&](const DrawItem* a, const DrawItem* b) { return key(a) < key(b); });
+  std::stable_sort(_transparent.begin(), _transparent.end(),
+                   [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
+  SetFrameUniforms(view, light, shadow);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  DrawRuns(res, _opaque);
+  if (!_transparent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawRuns(res, _transparent);
+    glDepthMask(GL_TRUE);
+  }
+}
+
+void ScenePass::DrawOutlines(GlResources& res, const std::vector<OutlineItem>& outlines, const ViewState& view) {
+  if (outlines.empty()) return;
+  glUseProgram(_lit);
+  glUniformMatrix4fv(_u.viewProj, 1, GL_FALSE, view.viewProjection.m);
+  glUniform1i(_u.flat, 1);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  glEnable(GL_BLEND);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, res.WhiteTexture());
+  _instances.resize(1);
+  for (const OutlineItem& o : outlines) {
+    if (!o.mesh || o.mesh->Vertices().empty()) continue;
+    GpuMesh& g = res.Mesh(*o.mesh);
+    InstanceData& d = _instances[0];
+    std::copy(o.model.m, o.model.m + 16, d.model);
+    Color c = ToLinear(o.color);
+    const float col[4] = {c.r, c.g, c.b, c.a}, params[4] = {0, 0, 0, 0};
+    std::copy(col, col + 4, d.color);
+    std::copy(params, params + 4, d.params);
+    res.StreamInstances(_instances.data(), sizeof(InstanceData));
+    glUniform1f(_u.push, o.width);
+    res.DrawInstances(g, -1, 0, 1);
+  }
+  glUniform1f(_u.push, 0);
+  glUniform1i(_u.flat, 0);
+  glCullFace(GL_BACK);
+  glDisable(GL_CULL_FACE);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The lit scene: the sky gradient behind everything, opaque surfaces grouped by mesh and
+// texture into instanced draws, then see-through surfaces from the back to the front, then
+// the outlines of highlighted items. Light is a sun with the shadow map, a sky/ground
+// ambient, a highlight and fog; colours are added up linearly and written gamma-encoded.
+
+#include <string>
+#include <vector>
+
+#include "platform/window/GlResources.h"
+
+class ShadowPass;
+
+class ScenePass {
+ public:
+  ScenePass() = default;
+  ScenePass(const ScenePass&) = delete;
+  ScenePass& operator=(const ScenePass&) = delete;
+  ~ScenePass();
+  bool Init(std::string& error);
+  void DrawSky(GlResources& res, const ViewState& view, const LightState& light);
+  // `shadow` none: no shadows in this view (overlay views, or shadows switched off).
+  void Draw(GlResources& res, std::vector<DrawItem>& items, const ViewState& view, const LightState& light,
+            const ShadowPass* shadow);
+  void DrawOutlines(GlResources& res, const std::vector<OutlineItem>& outlines, const ViewState& view);
+
+ private:
+  void SetFrameUniforms(const ViewState& view, const LightState& light, const ShadowPass* shadow);
+  void DrawRuns(GlResources& res, const std::vector<const DrawItem*>& order);
+
+  struct LitUniforms {
+    int viewProj = -1, lightViewProj = -1, push = -1, flat = -1;
+    int sunDir = -1, sunColor = -1, ambientSky = -1, ambientGround = -1, eye = -1;
+    int fogColor = -1, fogRange = -1, shadows = -1, tex = -1, shadowMap = -1;
+  };
+  unsigned _lit = 0, _sky = 0, _skyVao = 0;
+  LitUniforms _u;
+  int _uSkyInvViewProj = -1, _uSkyTop = -1, _uSkyHorizon = -1, _uSkyFog = -1;
+  std::vector<InstanceData> _instances;
+  std::vector<const DrawItem*> _opaque, _transparent;
+};
