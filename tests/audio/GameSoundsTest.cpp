@@ -65,3 +65,21 @@ TEST_F(GameSounds, MusicNeverFallsSilentAndLoopsJoinUp) {
   float typical = std::fabs(d[n - 1] - d[n - 2]) + std::fabs(d[1] - d[0]);
   EXPECT_LT(step, typical + 0.01f);
 }
+
+// The looping sounds carry no offset in any stretch, not only on average over the whole file:
+// a track whose intro sits above zero and whose body sits below it holds the speaker cone off
+// centre for tens of seconds. (Short effects are left out: a low boom's first half second
+// has a mean of its own, and it is over at once.)
+TEST_F(GameSounds, NoStretchOfASoundSitsOffCentre) {
+  for (const char* path : {"sounds/music_pursuit.ogg", "sounds/music_rampage.ogg", "sounds/hold_loop.ogg"}) {
+    SCOPED_TRACE(path);
+    auto clip = AssetStore::Load<AudioClip>(path);
+    ASSERT_TRUE(clip);
+    const long long window = AudioClip::kSampleRate / 2;
+    for (long long at = 0; at + window <= clip->Samples(); at += window) {
+      double sum = 0;
+      for (long long i = at; i < at + window; ++i) sum += clip->Data()[i];
+      EXPECT_LT(std::fabs(sum / static_cast<double>(window)), 0.004) << "at sample " << at;
+    }
+  }
+}

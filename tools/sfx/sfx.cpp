@@ -116,9 +116,22 @@ void MixAt(Buffer& dst, const Buffer& src, double at, double gain) {
   for (size_t i = 0; i < src.size(); ++i) dst[start + i] += static_cast<float>(src[i] * gain);
 }
 
-// Takes out any constant offset (a loop stays seamless): an offset only moves the speaker.
-void RemoveDc(Buffer& b) {
+// Takes out any offset, also one that drifts between sections (a voice whose waveform sits
+// off centre adds its own offset only while it plays): a one-pole high-pass at 5 Hz, then
+// the mean. The filter runs over the sound twice and keeps the second pass, so it starts
+// from the state it ends in and a loop stays seamless.
+void RemoveDc(Buffer& b, bool loop) {
   if (b.empty()) return;
+  const double r = 1.0 - 2.0 * kPi * 5.0 / kRate;
+  double lastIn = loop ? b.back() : b.front(), lastOut = 0;
+  Buffer out(b.size());
+  for (int pass = loop ? 0 : 1; pass < 2; ++pass)
+    for (size_t i = 0; i < b.size(); ++i) {
+      lastOut = b[i] - lastIn + r * lastOut;
+      lastIn = b[i];
+      out[i] = static_cast<float>(lastOut);
+    }
+  b.swap(out);
   double sum = 0;
   for (float v : b) sum += v;
   const float mean = static_cast<float>(sum / static_cast<double>(b.size()));
@@ -691,7 +704,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Output& o : outputs) {
     Buffer b = o.make();
-    RemoveDc(b);
+    RemoveDc(b, o.edge <= 0);
     Normalize(b, o.peak);
     if (o.edge > 0) Edges(b, o.edge);
     ok = WriteWav(dir + "/" + o.file, b) && ok;
