@@ -32,8 +32,18 @@ constexpr double AimEnemyTimeout = 6.0;
 constexpr double SkipItemFor = 4.0;
 // Looking this far up, the aim ray meets nothing.
 constexpr float SkyPitch = -20.0f;
+// What a player sees without turning: degrees off the line of sight, sideways and up or down.
+constexpr float InViewYaw = 32.0f;
+constexpr float InViewPitch = 24.0f;
+// The drag of one frame when the skill sets no finger speed.
+constexpr float MachineDragStep = 70.0f;
 
 double Now() { return Time::TimeSinceStart(); }
+
+bool InView(Vector2 view, Vector2 at) {
+  float yaw = std::fabs(Mathf::DeltaAngle(view.y, at.y));
+  return yaw <= InViewYaw && std::fabs(at.x - view.x) <= InViewPitch;
+}
 
 // (pitch, yaw) in degrees of a direction, in the rotator's plain angles.
 Vector2 ViewOf(Vector3 d) {
@@ -88,12 +98,33 @@ Button* ClosingButton(BaseGameOverPanel* panel) {
 
 }  // namespace
 
-Bot::Bot(GameOptions::BotMode mode, LevelTracker& tracker) : _mode(mode), _tracker(tracker) {}
+Bot::Bot(GameOptions::BotMode mode, const BotSkill& skill, uint64_t seed, LevelTracker& tracker)
+    : _mode(mode), _skill(skill), _random(seed * 0x9E3779B97F4A7C15ull + 0x5851F42D4C957F2Dull), _tracker(tracker) {}
+
+double Bot::Chance() { return static_cast<double>(_random() >> 11) * (1.0 / 9007199254740992.0); }
+
+float Bot::Gaussian() {
+  double u = std::max(Chance(), 1e-12), v = Chance();
+  return static_cast<float>(std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * Mathf::PI * v));
+}
+
+float Bot::DragStep() const {
+  if (_skill.dragSpeed <= 0) return MachineDragStep;
+  return std::max(1.0f, _skill.dragSpeed * static_cast<float>(_frameTime));
+}
+
+void Bot::BecomeFree(double delay) {
+  _state = State::Free;
+  _readyAt = Now() + delay;
+  _lookAround = !(_skill.missBehind > 0 && Chance() < _skill.missBehind);
+}
 
 void Bot::Press(Vector2 p) {
   _pointer = p;
   _down = true;
   _dragSincePress = Vector2::zero();
+  _takeSeen = false;
+  _letGoAt = -1;
   Pointer::Press(p);
 }
 
@@ -118,6 +149,8 @@ void Bot::ResetForLevel() {
   _enemy.Reset();
   _skipItemUntil.clear();
   _serial = _tracker.LevelSerial();
+  _readyAt = 0;
+  _lookAround = true;
 }
 
 Vector2 Bot::PressPosition(Vector2 plannedDrag) const {
@@ -191,7 +224,7 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
   return ViewOf(dir);
 }
 
-TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view) {
+TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly) {
   TakeableObject* best = nullptr;
   float bestScore = 1e9f;
   double now = Now();
@@ -209,6 +242,7 @@ TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view) {
     RaycastHit hit;
     if (!FirstHit(eye, d.Normalized(), nullptr, hit, dist + 1.0f) || hit.transform != item->GetTransform()) continue;
     Vector2 v = ViewOf(d);
+    if (inViewOnly && !InView(view, v)) continue;
     float turn = std::fabs(v.x - view.x) + std::fabs(v.y - view.y);
     float score = turn + dist * 0.5f;
     if (score < bestScore) {
@@ -219,7 +253,7 @@ TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view) {
   return best;
 }
 
-Enemy* Bot::ChooseEnemy(Vector3 eye, TakeableObject* held) {
+Enemy* Bot::ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool inViewOnly) {
   Enemy* best = nullptr;
   float bestDist = 1e9f;
   bool bestClear = false;
@@ -228,6 +262,7 @@ Enemy* Bot::ChooseEnemy(Vector3 eye, TakeableObject* held) {
     if (!Alive(_tracker, e)) continue;
     Vector3 at = e->GetTransform()->Position() + Vector3(0, 1.0f, 0);
     Vector3 flat = at - eye;
+    if (inViewOnly && !InView(view, ViewOf(flat))) continue;
     flat.y = 0;
     float dist = flat.Magnitude();
     // Prefer a target the throw can reach without meeting scenery first.
@@ -283,6 +318,10 @@ bool Bot::HandlePanels() {
 
 void Bot::Update() {
   if (_mode == GameOptions::BotMode::None) return;
+  // The game time the last frame took: the finger moves that long between two looks.
+  double now = Now();
+  _frameTime = now > _lastUpdate ? std::min(now - _lastUpdate, 0.1) : 1.0 / 60;
+  _lastUpdate = now;
   if (_tracker.CurrentPhase() == LevelTracker::Phase::NoLevel) return;
   if (_serial != _tracker.LevelSerial()) ResetForLevel();
   if (HandlePanels()) return;
@@ -302,6 +341,7 @@ void Bot::Update() {
     Press(Vector2(static_cast<float>(Screen::Width()) / 2, static_cast<float>(Screen::Height()) / 2));
     _tapped = true;
     _state = State::Tapping;
+    _readyAt = Now() + _skill.reaction + _skill.choiceTime;
     return;
   }
   if (_mode == GameOptions::BotMode::Idle) return;
@@ -324,7 +364,14 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
     case State::Tapping:
     case State::ClickRelease:
     case State::Free: {
-      TakeableObject* item = ChooseItem(eye, view);
+      if (now < _readyAt) return;
+      TakeableObject* item = ChooseItem(eye, view, !_lookAround);
+      if (!item && !_lookAround) {
+        // Nothing in view: the player notices, then looks around.
+        _lookAround = true;
+        _readyAt = now + _skill.reaction;
+        return;
+      }
       if (!item) return;
       _item.Reset(item);
       Vector2 want = ViewOf(CentreOf(item) - eye);
@@ -342,6 +389,22 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         _enemy.Reset();
         _state = State::AimEnemy;
         _stateTime = now;
+        _readyAt = now + _skill.choiceTime;
+        _enemyChosen = false;
+        _aimOffset =
+            _skill.aimError > 0 ? Vector2(Gaussian(), Gaussian()) * (_skill.aimError * 0.70710678f) : Vector2::zero();
+        return;
+      }
+      if (taken && !_takeSeen) {
+        // The take has begun: a hasty player may let go before it completes.
+        _takeSeen = true;
+        if (_skill.earlyRelease > 0 && Chance() < _skill.earlyRelease)
+          _letGoAt = now + Chance() * 0.8 * taken->TakeTime();
+      }
+      if (taken && _letGoAt >= 0 && now >= _letGoAt) {
+        Release();
+        _state = State::Cooldown;
+        _stateTime = now;
         return;
       }
       if (now - _stateTime > AimItemTimeout || !_item) {
@@ -353,11 +416,17 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       }
       // The gun is taking something: flick the view to the open sky, where the take goes on
       // and the held position is well above the ground.
-      if (taken) {
+      if (taken && _skill.dragSpeed <= 0) {
         TurnTowards(rotator, Vector2(SkyPitch, view.y), 1.0f, 1e6f);
         return;
       }
-      TurnTowards(rotator, ViewOf(CentreOf(_item.Get()) - eye), 0.4f);
+      // A finger cannot flick: a player keeps the crosshair on the item until the gun has it,
+      // then lifts the view so the item comes up to the held position.
+      if (taken && taken->GetRigidbody() && !taken->GetRigidbody()->UseGravity()) {
+        TurnTowards(rotator, Vector2(SkyPitch, view.y), 1.0f, DragStep());
+        return;
+      }
+      TurnTowards(rotator, ViewOf(CentreOf(_item.Get()) - eye), 0.4f, DragStep());
       return;
     }
     case State::AimEnemy: {
@@ -368,15 +437,33 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         _stateTime = now;
         return;
       }
-      if (!Alive(_tracker, _enemy.Get())) _enemy.Reset(ChooseEnemy(eye, held));
+      if (now < _readyAt) return;
+      if (!Alive(_tracker, _enemy.Get())) {
+        if (_enemyChosen && _skill.reaction > 0) {
+          // The target fell before the throw: a moment to take that in.
+          _enemyChosen = false;
+          _enemy.Reset();
+          _readyAt = now + _skill.reaction;
+          return;
+        }
+        bool inViewOnly = !_lookAround;
+        Enemy* next = ChooseEnemy(eye, view, held, inViewOnly);
+        if (!next && inViewOnly) {
+          _lookAround = true;
+          _readyAt = now + _skill.reaction;
+          return;
+        }
+        _enemy.Reset(next);
+        _enemyChosen = next != nullptr;
+      }
       Enemy* target = _enemy.Get();
       if (!target) return;  // nothing left to aim at: the level is being won
       Vector3 h = held->GetTransform()->Position();
       float speed = held->ThrowForce() > 0 ? held->ThrowForce() : 20.0f;
       Vector3 aim = LeadPoint(target, h, speed);
       float miss = 0;
-      Vector2 want = ThrowView(eye, aim, held, miss);
-      bool there = TurnTowards(rotator, want, 0.3f);
+      Vector2 want = ThrowView(eye, aim, held, miss) + _aimOffset;
+      bool there = TurnTowards(rotator, want, _skill.aimTolerance, DragStep());
       bool settled = Vector3::Distance(h, taker.GetTakenPosition()) < 0.6f;
       if ((there && settled && miss < 0.35f) || now - _stateTime > AimEnemyTimeout) {
         _tracker.CountThrow();
@@ -387,7 +474,7 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       return;
     }
     case State::Cooldown:
-      if (now - _stateTime > 0.25) _state = State::Free;
+      if (now - _stateTime > 0.25) BecomeFree(_skill.reaction + _skill.choiceTime);
       return;
   }
 }

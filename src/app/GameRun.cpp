@@ -71,6 +71,7 @@ bool GameRun::Start(std::string& error) {
     Prefs::SetMemoryOnly();
   else
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
+  if (_options.startLevel >= 0) Progress::SetCurrentLevelIndex(_options.startLevel);
 
   AssetStore::SetDataRoot(_options.data);
   ProjectSettings::Reload();
@@ -96,7 +97,7 @@ bool GameRun::Start(std::string& error) {
   }
 
   _tracker = std::make_unique<LevelTracker>();
-  _bot = std::make_unique<Bot>(_options.bot, *_tracker);
+  _bot = std::make_unique<Bot>(_options.bot, _options.skill, _options.seed, *_tracker);
   if (!_engine->Scenes().LoadSceneNow(StartSceneName)) {
     error = std::string("the start scene \"") + StartSceneName + "\" could not be loaded";
     return false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "BotSkill.h"
+
 class Bot;
 class Engine;
 class LevelTracker;
@@ -15,6 +17,8 @@ class LevelTracker;
 struct GameOptions {
   enum class BotMode { None, Play, Idle };
   BotMode bot = BotMode::None;
+  BotSkill skill;         // how well the bot plays
+  int startLevel = -1;    // 0-based level to start at (stored as the current level); -1: the stored one
   bool window = false;    // an interactive window with real frame times
   long long levels = -1;  // stop once this many levels have ended (-1: never)
   long long frames = -1;  // stop after this many frames (-1: never)
@@ -35,6 +39,8 @@ struct LevelResult {
   double seconds = 0;  // game time from the level's start to its end
   int throws = 0;
   int kills = 0;
+  int enemies = 0;      // enemies the level held, waves included
+  int itemsLeft = 0;    // takeable items never taken, still in play when the level ended
   long long money = 0;  // balance once the level's panel has settled
 };
 
