@@ -10,6 +10,7 @@
 #include "platform/math/Math.h"
 
 class Enemy;
+class EnemyWave;
 class TakeableObject;
 
 class LevelManager {
@@ -28,7 +29,9 @@ class LevelManager {
     Quaternion _startRotation;
   };
 
-  // Census of the active enemies and takeable items among the loaded scenes.
+  // Census of the active enemies, enemy waves and takeable items among the loaded scenes.
+  // The enemies of a wave join when it arrives; the level is won when no enemy is left and
+  // no wave is still to come.
   LevelManager();
   // Drops the subscriptions it still holds: the enemies and items may outlive it.
   ~LevelManager();
@@ -44,11 +47,18 @@ class LevelManager {
 
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
   const std::vector<ItemInfo>& Items() const { return _items; }
+  // Waves that have not arrived yet.
+  const std::vector<Ref<EnemyWave>>& PendingWaves() const { return _waves; }
 
  private:
   void OnEnemyDied(Enemy* enemy);
   void OnTakeableDestroyed(TakeableObject* takeable);
+  void OnWaveArrived(EnemyWave* wave);
+  // No enemy is left: the next wave comes at once, or the level is won.
+  void OnFieldClear();
 
   std::vector<Ref<Enemy>> _enemies;
   std::vector<ItemInfo> _items;
+  std::vector<Ref<EnemyWave>> _waves;
+  bool _started = false;
 };

@@ -1,0 +1,36 @@
+#include "enemies/EnemyHealth.h"
+
+#include <vector>
+
+#include "enemies/DestroyableEntity.h"
+#include "enemies/Enemy.h"
+#include "enemies/IMoveableExtensions.h"
+#include "platform/core/Engine.h"
+
+bool EnemyHealth::TryToAbsorbHit(Vector3 velocity) {
+  if (!IsActiveAndEnabled()) return false;
+  // One blast or one item reaches the enemy through several contacts in the same frame: one hit.
+  if (Time::FrameCount() == _lastAbsorbFrame) return true;
+  if (_taken + 1 >= _hits) return false;
+  ++_taken;
+  _lastAbsorbFrame = Time::FrameCount();
+  // One piece of armour goes with each absorbed hit.
+  std::vector<DestroyableEntity*> armour;
+  GetObject()->GetComponentsInChildren<DestroyableEntity>(armour);
+  for (DestroyableEntity* piece : armour)
+    if (!piece->Destroyed()) {
+      piece->TryToDestroy(velocity * 0.5f);
+      break;
+    }
+  if (Enemy* enemy = GetObject()->GetComponent<Enemy>())
+    if (_staggerMultiplier > 0 && _staggerTime > 0)
+      IMoveableExtensions::ModifySpeed(enemy, _staggerMultiplier, _staggerTime);
+  return true;
+}
+
+void EnemyHealth::Reflect(TypeBuilder<EnemyHealth>& t) {
+  t.Field("_hits", &EnemyHealth::_hits)
+      .Field("_staggerMultiplier", &EnemyHealth::_staggerMultiplier)
+      .Field("_staggerTime", &EnemyHealth::_staggerTime);
+}
+REGISTER_COMPONENT(EnemyHealth, "EnemyHealth");
