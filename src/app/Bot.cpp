@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LevelTracker.h"
+#include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
 #include "enemies/RagdollEntity.h"
 #include "grab/CameraRotator.h"
@@ -32,6 +33,10 @@ constexpr double AimEnemyTimeout = 6.0;
 constexpr double SkipItemFor = 4.0;
 // Looking this far up, the aim ray meets nothing.
 constexpr float SkyPitch = -20.0f;
+// Where a player lifts the view once the gun has an item: the held position is then clear of
+// the ground and the tower. At most this many degrees a frame.
+constexpr float LiftPitch = 8.0f;
+constexpr float LiftStep = 1.5f;
 // What a player sees without turning: degrees off the line of sight, sideways and up or down.
 constexpr float InViewYaw = 32.0f;
 constexpr float InViewPitch = 24.0f;
@@ -124,6 +129,7 @@ void Bot::Press(Vector2 p) {
   _down = true;
   _dragSincePress = Vector2::zero();
   _takeSeen = false;
+  _takeDone = false;
   _letGoAt = -1;
   Pointer::Press(p);
 }
@@ -284,6 +290,17 @@ Enemy* Bot::ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool in
   return best;
 }
 
+bool Bot::ThrowLineOpen(Vector3 from, Vector3 to, TakeableObject* held, Enemy* target) const {
+  Vector3 d = to - from;
+  RaycastHit hit;
+  if (!FirstHit(from, d.Normalized(), held ? held->GetTransform() : nullptr, hit, d.Magnitude())) return true;
+  if (hit.collider && hit.collider->IsTrigger()) return true;
+  SceneObject* o = hit.transform ? hit.transform->GetObject() : nullptr;
+  if (!o) return true;
+  if (o->GetComponentInParent<Enemy>() == target) return true;
+  return o->GetComponent<DestroyableEntity>() != nullptr || o->GetComponent<TakeableObject>() != nullptr;
+}
+
 bool Bot::HandlePanels() {
   BaseGameOverPanel* panel = _tracker.ShownPanel();
   if (!panel) {
@@ -358,6 +375,7 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
   Vector3 eye = camera.GetTransform()->Position();
   Vector3 e = rotator.EulerAngles();
   Vector2 view(e.x, e.y);
+  if (getenv("BOTDBG")) { Vector2 w = _item ? ViewOf(CentreOf(_item.Get()) - eye) : Vector2(); fprintf(stderr, "t=%.2f state=%d item=%s view=%.1f,%.1f want=%.1f,%.1f taken=%s gain=%.3f ptr=%.0f,%.0f grav=%d done=%d\n", Now(), (int)_state, _item ? _item->GetObject()->Name().c_str() : "-", rotator.EulerAngles().x, rotator.EulerAngles().y, w.x, w.y, taker.CurrentTakenObject() ? taker.CurrentTakenObject()->GetObject()->Name().c_str() : "-", _gain, _pointer.x, _pointer.y, taker.CurrentTakenObject() && taker.CurrentTakenObject()->GetRigidbody()->UseGravity() ? 1 : 0, _takeDone ? 1 : 0); }
   double now = Now();
 
   switch (_state) {
@@ -422,10 +440,23 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       }
       // A finger cannot flick: a player keeps the crosshair on the item until the gun has it,
       // then lifts the view so the item comes up to the held position.
-      if (taken && taken->GetRigidbody() && !taken->GetRigidbody()->UseGravity()) {
-        TurnTowards(rotator, Vector2(SkyPitch, view.y), 1.0f, DragStep());
+      if (taken && taken->GetRigidbody() && !taken->GetRigidbody()->UseGravity()) _takeDone = true;
+      if (taken && _takeDone && taken->GetRigidbody() && taken->GetRigidbody()->UseGravity()) {
+        // Knocked out of the beam on its way up: let go and take another.
+        _skipItemUntil[taken] = now + SkipItemFor;
+        Release();
+        _state = State::Cooldown;
+        _stateTime = now;
         return;
       }
+      if (taken && _takeDone) {
+        // Slowly: a fast swing flings the item into the ground, and a knock drops it.
+        TurnTowards(rotator, Vector2(LiftPitch, view.y), 1.0f, std::min(DragStep(), LiftStep / _gain));
+        return;
+      }
+      // While the bar fills the finger stays put: the item starts towards the gun before the
+      // take completes, and following it would drag the view off it.
+      if (taken && taken == _item.Get()) return;
       TurnTowards(rotator, ViewOf(CentreOf(_item.Get()) - eye), 0.4f, DragStep());
       return;
     }
@@ -465,7 +496,18 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       Vector2 want = ThrowView(eye, aim, held, miss) + _aimOffset;
       bool there = TurnTowards(rotator, want, _skill.aimTolerance, DragStep());
       bool settled = Vector3::Distance(h, taker.GetTakenPosition()) < 0.6f;
-      if ((there && settled && miss < 0.35f) || now - _stateTime > AimEnemyTimeout) {
+      // A player does not throw into a roof: they wait for the enemy to come out from under
+      // it, or turn to one in the open. Scenery that breaks is thrown at all the same.
+      bool blocked = _skill.dragSpeed > 0 && !ThrowLineOpen(h, aim, held, target);
+      if (blocked && there) {
+        Enemy* other = ChooseEnemy(eye, view, held, false);
+        if (other && other != target && ThrowLineOpen(h, LeadPoint(other, h, speed), held, other)) {
+          _enemy.Reset(other);
+          _readyAt = now + _skill.choiceTime;
+          return;
+        }
+      }
+      if ((there && settled && miss < 0.35f && !blocked) || now - _stateTime > AimEnemyTimeout) {
         _tracker.CountThrow();
         Release();
         _state = State::Cooldown;

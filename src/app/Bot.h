@@ -49,6 +49,8 @@ class Bot {
   // inViewOnly: only what lies near the line of sight counts.
   TakeableObject* ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly);
   Enemy* ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool inViewOnly);
+  // Nothing but the target, a trigger, an item or breakable scenery lies between.
+  bool ThrowLineOpen(Vector3 from, Vector3 to, TakeableObject* held, Enemy* target) const;
   // Free, ready to choose the next item after `delay` seconds.
   void BecomeFree(double delay);
   // The longest drag of one frame, in pixels.
@@ -79,6 +81,7 @@ class Bot {
   double _frameTime = 1.0 / 60;
   double _lastUpdate = -1;
   bool _takeSeen = false;
+  bool _takeDone = false;
   double _letGoAt = -1;
   State _state = State::Free;
   int _serial = -1;

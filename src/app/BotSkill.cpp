@@ -19,7 +19,7 @@ struct Profile {
 const Profile Profiles[] = {
     {"expert", 0.22, 0.12, 0.45f, 3000, 0.35f, 0.01f, 0.05f},
     {"casual", 0.40, 0.30, 1.00f, 1800, 0.6f, 0.06f, 0.30f},
-    {"novice", 0.65, 0.55, 1.70f, 1100, 0.9f, 0.12f, 0.60f},
+    {"novice", 0.60, 0.50, 1.40f, 1300, 0.8f, 0.10f, 0.50f},
 };
 
 bool ParseNumber(const std::string& text, double lo, double hi, double& out) {
