@@ -9,12 +9,10 @@
 //
 // Needs libcgal-dev (apt-get install libcgal-dev); built with -DGAME_BENCH=ON.
 
-#include <benchmark/benchmark.h>
-
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Surface_mesh.h>
-
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cmath>
@@ -30,17 +28,20 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
+#include "slicing/MeshCut.h"
 #include "slicing/MeshDestroy.h"
 
-// Reaches the slicer's cutting step, which is private to the component.
-class MeshDestroyProbe {
- public:
-  static std::vector<MeshDestroy::PartMesh> Slice(MeshDestroy& m, const Mesh& mesh) {
-    return m.SliceOnParts(MeshDestroy::PartMesh(mesh, m._storedUvs));
-  }
-};
-
 namespace {
+
+// The cut as the slicer makes it: planes through the mesh's origin from the shared generator.
+std::vector<slicing::MeshPart> Slice(const Mesh& mesh, const std::vector<Vector2>& uvs, int cascades) {
+  return slicing::Slice(slicing::SourcePart(mesh, uvs), cascades, [] {
+    Plane p;
+    p.normal = Random::OnUnitSphere();
+    p.distance = 0;
+    return p;
+  });
+}
 
 constexpr uint64_t kSeed = 20240607;
 
@@ -87,9 +88,12 @@ std::shared_ptr<Mesh> Sphere(int rings, int segments) {
 
 std::shared_ptr<Mesh> SphereOf(int triangles) {
   switch (triangles) {
-    case 1000: return Sphere(17, 32);     // 1,024
-    case 10000: return Sphere(51, 100);   // 10,000
-    default: return Sphere(159, 316);     // 99,856
+    case 1000:
+      return Sphere(17, 32);  // 1,024
+    case 10000:
+      return Sphere(51, 100);  // 10,000
+    default:
+      return Sphere(159, 316);  // 99,856
   }
 }
 
@@ -123,7 +127,7 @@ Rig& RigFor(int triangles) {
   return r;
 }
 
-size_t OutputBytes(const std::vector<MeshDestroy::PartMesh>& parts) {
+size_t OutputBytes(const std::vector<slicing::MeshPart>& parts) {
   size_t bytes = 0;
   for (auto& p : parts) {
     bytes += p.Vertices.size() * sizeof(Vector3) + p.Normals.size() * sizeof(Vector3) + p.UV.size() * sizeof(Vector2);
@@ -134,11 +138,11 @@ size_t OutputBytes(const std::vector<MeshDestroy::PartMesh>& parts) {
 
 void BM_Cut(benchmark::State& state) {
   Rig& r = RigFor(static_cast<int>(state.range(0)));
-  r.slicer->SetCascades(static_cast<int>(state.range(1)));
+  const int cascades = static_cast<int>(state.range(1));
   size_t bytes = 0;
   for (auto _ : state) {
     Random::InitState(kSeed);
-    auto parts = MeshDestroyProbe::Slice(*r.slicer, *r.mesh);
+    auto parts = Slice(*r.mesh, r.slicer->StoredUvs(), cascades);
     bytes = OutputBytes(parts);
     benchmark::DoNotOptimize(parts.data());
   }
@@ -175,7 +179,8 @@ SurfaceMesh ToCgal(const Mesh& m) {
   for (auto& p : m.Vertices()) ids.push_back(out.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
   auto& t = m.GetTriangles(0);
   for (size_t i = 0; i + 2 < t.size(); i += 3)
-    out.add_face(ids[static_cast<size_t>(t[i])], ids[static_cast<size_t>(t[i + 1])], ids[static_cast<size_t>(t[i + 2])]);
+    out.add_face(ids[static_cast<size_t>(t[i])], ids[static_cast<size_t>(t[i + 1])],
+                 ids[static_cast<size_t>(t[i + 2])]);
   return out;
 }
 
@@ -212,9 +217,8 @@ void BM_Cgal(benchmark::State& state) {
 
 void BM_CopyFloor(benchmark::State& state) {
   Rig& r = RigFor(static_cast<int>(state.range(0)));
-  r.slicer->SetCascades(static_cast<int>(state.range(1)));
   Random::InitState(kSeed);
-  const size_t bytes = OutputBytes(MeshDestroyProbe::Slice(*r.slicer, *r.mesh));
+  const size_t bytes = OutputBytes(Slice(*r.mesh, r.slicer->StoredUvs(), static_cast<int>(state.range(1))));
   std::vector<char> src(bytes, 1), dst;
   for (auto _ : state) {
     // A fresh destination each time, as the cut allocates its output.

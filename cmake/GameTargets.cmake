@@ -42,3 +42,29 @@ function(game_test_folder folder)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# The library target of a layer folder: platform/<m> -> platform_<m>, app -> game_app,
+# <folder> -> game_<folder>.
+function(game_layer_target folder out)
+  if(folder MATCHES "^platform/(.+)$")
+    set(${out} platform_${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} game_${folder} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Writes the layer list for the include check: one line per folder, lowest first, with its
+# target and the targets it links.
+function(game_write_layers file)
+  set(text "")
+  foreach(folder ${ARGN})
+    game_layer_target(${folder} target)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(NOT links)
+      set(links "")
+    endif()
+    list(JOIN links " " links)
+    string(APPEND text "${folder} ${target} ${links}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+endfunction()

@@ -12,6 +12,7 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/Screen.h"
 #include "services/CameraService.h"
 #include "ui/BaseGameOverPanel.h"
 
@@ -375,7 +375,6 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
   Vector3 eye = camera.GetTransform()->Position();
   Vector3 e = rotator.EulerAngles();
   Vector2 view(e.x, e.y);
-  if (getenv("BOTDBG")) { Vector2 w = _item ? ViewOf(CentreOf(_item.Get()) - eye) : Vector2(); fprintf(stderr, "t=%.2f state=%d item=%s view=%.1f,%.1f want=%.1f,%.1f taken=%s gain=%.3f ptr=%.0f,%.0f grav=%d done=%d\n", Now(), (int)_state, _item ? _item->GetObject()->Name().c_str() : "-", rotator.EulerAngles().x, rotator.EulerAngles().y, w.x, w.y, taker.CurrentTakenObject() ? taker.CurrentTakenObject()->GetObject()->Name().c_str() : "-", _gain, _pointer.x, _pointer.y, taker.CurrentTakenObject() && taker.CurrentTakenObject()->GetRigidbody()->UseGravity() ? 1 : 0, _takeDone ? 1 : 0); }
   double now = Now();
 
   switch (_state) {

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "BotSkill.h"
-#include "GameRun.h"
+#include "GameOptions.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 

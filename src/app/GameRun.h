@@ -8,41 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "BotSkill.h"
+#include "GameOptions.h"
+#include "LevelResult.h"
 
 class Bot;
 class Engine;
 class LevelTracker;
-
-struct GameOptions {
-  enum class BotMode { None, Play, Idle };
-  BotMode bot = BotMode::None;
-  BotSkill skill;         // how well the bot plays
-  int startLevel = -1;    // 0-based level to start at (stored as the current level); -1: the stored one
-  bool window = false;    // an interactive window with real frame times
-  long long levels = -1;  // stop once this many levels have ended (-1: never)
-  long long frames = -1;  // stop after this many frames (-1: never)
-  uint64_t seed = 1;
-  std::string prefs;         // preference file; empty: the player's default file
-  bool memoryPrefs = false;  // keep preferences in memory only (tests that need no file)
-  std::string data = "data";
-  std::string recordAudio;         // WAV file of the mix
-  std::string screenshot;          // PNG of frame `frames` (needs frames)
-  std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
-  double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
-};
-
-struct LevelResult {
-  int index = 0;
-  std::string scene;
-  bool won = false;
-  double seconds = 0;  // game time from the level's start to its end
-  int throws = 0;
-  int kills = 0;
-  int enemies = 0;      // enemies the level held, waves included
-  int itemsLeft = 0;    // takeable items never taken, still in play when the level ended
-  long long money = 0;  // balance once the level's panel has settled
-};
 
 class GameRun {
  public:

@@ -79,7 +79,7 @@ int LevelTracker::ItemsLeft() const {
 void LevelTracker::Update() {
   Engine& e = Engine::Current();
   Taker* taker = e.FindFirstActive<Taker>();
-  LevelManager* manager = taker ? taker->LevelManager.get() : nullptr;
+  LevelManager* manager = taker ? dynamic_cast<LevelManager*>(taker->LevelManager.get()) : nullptr;
   if (manager && manager != _manager) BeginLevel(manager);
   if (_phase == Phase::NoLevel) return;
   if (_awaitingClose && !ShownPanel()) {

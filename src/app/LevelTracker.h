@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
+#include "LevelResult.h"
 
 class BaseGameOverPanel;
 class Enemy;

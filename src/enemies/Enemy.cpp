@@ -6,14 +6,13 @@
 #include "foundation/AnimationBool.h"
 #include "foundation/AnimationExtensions.h"
 #include "foundation/ComponentExtensions.h"
-#include "foundation/IGameOverPresenter.h"
+#include "foundation/IGameOverPanels.h"
 #include "grab/TakeableObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "services/analytics/AnalyticsService.h"
-#include "ui/UIManager.h"
 
 using Services::Analytics::AnalyticsService;
 
@@ -128,7 +127,7 @@ void Enemy::OnTriggerEnter(::Collider* other) {
 }
 
 void Enemy::DealDamage() {
-  if (UIManager* ui = engine().FindFirstActive<UIManager>())
+  if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->LosePanel()->Show();
   else
     Log::Error("Enemy " + GetObject()->Path() + ": no UIManager among the loaded scenes for the lose panel");

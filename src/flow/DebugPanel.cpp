@@ -1,7 +1,6 @@
 #include "flow/DebugPanel.h"
 
 #include "flow/LevelLoader.h"
-#include "flow/LevelManager.h"
 #include "flow/Progress.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"

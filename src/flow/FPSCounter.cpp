@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/Engine.h"
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 
 void FPSCounter::Update() { deltaTime += (Time::UnscaledDeltaTime() - deltaTime) * 0.1f; }
 

@@ -4,15 +4,20 @@
 
 #include "enemies/Enemy.h"
 #include "enemies/EnemyWave.h"
-#include "foundation/IGameOverPresenter.h"
+#include "foundation/IGameOverPanels.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/RigidBody.h"
 #include "services/analytics/AnalyticsService.h"
-#include "ui/UIManager.h"
 
 using Services::Analytics::AnalyticsService;
+
+// The player's controller builds one of these for every level that loads.
+static const bool g_factoryInstalled = [] {
+  ILevelManager::SetFactory([]() -> std::unique_ptr<ILevelManager> { return std::make_unique<LevelManager>(); });
+  return true;
+}();
 
 LevelManager::ItemInfo::ItemInfo(TakeableObject* item)
     : Item(item), _startPosition(item->GetTransform()->Position()), _startRotation(item->GetTransform()->Rotation()) {}
@@ -91,7 +96,7 @@ void LevelManager::OnFieldClear() {
       return;
     }
   }
-  if (UIManager* ui = engine().FindFirstActive<UIManager>())
+  if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else
     Log::Error("LevelManager: no UIManager among the loaded scenes for the win panel");

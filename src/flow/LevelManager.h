@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "foundation/ILevelManager.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 
@@ -13,7 +14,7 @@ class Enemy;
 class EnemyWave;
 class TakeableObject;
 
-class LevelManager {
+class LevelManager : public ILevelManager {
  public:
   class ItemInfo {
    public:
@@ -34,16 +35,16 @@ class LevelManager {
   // no wave is still to come.
   LevelManager();
   // Drops the subscriptions it still holds: the enemies and items may outlive it.
-  ~LevelManager();
+  ~LevelManager() override;
   LevelManager(const LevelManager&) = delete;
   LevelManager& operator=(const LevelManager&) = delete;
 
   // Listens to the enemies' deaths and the items' disabling.
-  void Prepare();
+  void Prepare() override;
   // Sets every enemy running, then reports "Level_Started".
-  void Start();
+  void Start() override;
   // Lets the controller drop what it holds, then puts every taken item back.
-  void RestoreItems();
+  void RestoreItems() override;
 
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
   const std::vector<ItemInfo>& Items() const { return _items; }

@@ -3,10 +3,10 @@
 
 #include <memory>
 
+#include "foundation/SlicedProgressBar.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Image.h"
-#include "ui/SlicedProgressBar.h"
 
 class GunScope : public Behaviour {
  public:

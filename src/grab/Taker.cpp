@@ -1,5 +1,6 @@
 #include "grab/Taker.h"
 
+#include "foundation/SlicedProgressBar.h"
 #include "grab/CameraRotator.h"
 #include "grab/GunScope.h"
 #include "grab/TakeableObject.h"
@@ -9,7 +10,6 @@
 #include "platform/physics/RigidBody.h"
 #include "services/CameraService.h"
 #include "services/VibrationService.h"
-#include "ui/SlicedProgressBar.h"
 
 namespace {
 // The held position, in the base camera's viewport: a quarter of the width from the left, a
@@ -46,8 +46,11 @@ void Taker::Init() {
   else
     Log::Error("Taker on " + GetObject()->Path() +
                ": _text: no start hint set; only the tap-to-start panel can start the level");
-  LevelManager = std::make_unique<::LevelManager>();
-  LevelManager->Prepare();
+  LevelManager = ILevelManager::Create();
+  if (LevelManager)
+    LevelManager->Prepare();
+  else
+    Log::Error("Taker on " + GetObject()->Path() + ": no level manager can be built; the level cannot start");
 }
 
 void Taker::StartLevel() {

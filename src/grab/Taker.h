@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "flow/LevelManager.h"
+#include "foundation/ILevelManager.h"
 #include "grab/ItemPosTag.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
@@ -79,7 +79,7 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
 
  public:
   // The current level's manager; the panels reach it here to restore items.
-  std::unique_ptr<::LevelManager> LevelManager;
+  std::unique_ptr<ILevelManager> LevelManager;
 
  private:
   bool _taking = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Breaks the mesh of its object into pieces along random planes through the mesh's origin
-// and turns every piece into a loose physical object placed where the uncut object stood.
+// (the cutting itself is in MeshCut.h) and turns every piece into a loose physical object
+// placed where the uncut object stood.
 
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 #include "platform/math/Math.h"
+#include "slicing/MeshCut.h"
 
 class Mesh;
 class Renderer;
@@ -16,27 +18,14 @@ class RigidBody;
 
 class MeshDestroy : public Behaviour {
  public:
-  // One part of a mesh: the source or a cut result. A built part shares no vertices between
-  // triangles: each triangle owns three consecutive entries of the arrays.
-  class PartMesh {
+  // One part of a mesh (the source or a cut result) and, once made, its scene object.
+  class PartMesh : public slicing::MeshPart {
    public:
     PartMesh() = default;
-    // The source part: the mesh's positions, normals and sub-meshes with the given
-    // texture coordinates.
-    PartMesh(const Mesh& mesh, const std::vector<Vector2>& uvs);
+    explicit PartMesh(slicing::MeshPart&& part) : slicing::MeshPart(std::move(part)) {}
 
-    std::vector<Vector3> Vertices;
-    std::vector<Vector3> Normals;
-    std::vector<std::vector<int>> Triangles;
-    std::vector<Vector2> UV;
-
-    void AddTriangle(int submesh, Vector3 vert1, Vector3 vert2, Vector3 vert3, Vector3 normal1, Vector3 normal2,
-                     Vector3 normal3, Vector2 uv1, Vector2 uv2, Vector2 uv3);
-    void FillArrays();
-    // Whether the triangles cover more than `minDoubleArea` (twice the area, summed).
-    bool HasArea(float minDoubleArea) const;
     // Makes the part's scene object (inactive afterwards is up to the caller); false for a
-    // part without triangles.
+    // part without triangles or area.
     bool MakeGameobject(MeshDestroy& original);
 
     SceneObject* GetObject() const { return _object.Get(); }
@@ -45,10 +34,6 @@ class MeshDestroy : public Behaviour {
    private:
     friend class MeshDestroy;
 
-    std::vector<Vector3> _vertices;
-    std::vector<Vector3> _normals;
-    std::vector<Vector2> _uvs;
-    std::vector<std::vector<int>> _triangles;
     Ref<SceneObject> _object;
     Ref<::RigidBody> _rigidBody;
   };
@@ -85,19 +70,11 @@ class MeshDestroy : public Behaviour {
   void SetRenderer(Renderer* r);
 
  private:
-  friend class MeshDestroyProbe;  // tests reach the cutting steps directly
+  friend class MeshDestroyProbe;  // tests look at the parts cut in advance
 
   Mesh* GetMesh();
-  // The mesh, or none without logging: for capturing defaults where a mesh may come later.
-  Mesh* FindMesh(bool& hadSource);
   std::vector<PartMesh> CalculateSlicedParts();
   std::vector<PartMesh> SliceOnParts(PartMesh main);
-  PartMesh GenerateMesh(const PartMesh& original, Plane plane, bool left);
-  // Both sides of one plane in one pass over the part: the same parts as GenerateMesh with
-  // left = true and then false. Either side may be left out.
-  void Split(const PartMesh& original, Plane plane, PartMesh* positive, PartMesh* negative);
-  void AddEdge(int subMesh, PartMesh& partMesh, Vector3 normal, Vector3 vertex1, Vector3 vertex2, Vector2 uv1,
-               Vector2 uv2);
   std::vector<CuttedItem> CreateCuttedItemsFromParts(const std::vector<PartMesh>& parts);
   void CaptureDefaults();
 
@@ -105,15 +82,7 @@ class MeshDestroy : public Behaviour {
   int _cascades = 1;
   bool _preCut = false;
   std::vector<Vector2> _storedUvs;
-  bool edgeSet = false;
-  Vector3 edgeVertex;
-  Vector2 edgeUV;
-  Plane edgePlane;
   std::vector<PartMesh> _precuttedParts;
   // Twice the area below which a part counts as empty, from the size of the mesh being cut.
   float _emptyArea = 0;
-  // Per cut: signed distances of the vertices and the side pattern of each triangle, kept
-  // to reuse their allocations.
-  std::vector<float> _distances;
-  std::vector<unsigned char> _patterns;
 };

@@ -1,7 +1,6 @@
 #include "ui/AddItemsPanel.h"
 
 #include "enemies/Enemy.h"
-#include "flow/LevelManager.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "ui/GameFlowLinks.h"

@@ -3,7 +3,7 @@
 // maxWidth are the fill amounts at 0 and 1. It can also run through several whole bars in a
 // row over a time, reporting each wrap.
 
-#include "ui/SlicedProgressBar.h"
+#include "foundation/SlicedProgressBar.h"
 
 class FilledProgressBar : public SlicedProgressBar {
  public:

@@ -2,7 +2,7 @@
 // Hands the game-over panels of the user-interface scene to the level logic, which only
 // ever shows or hides them.
 
-#include "foundation/IGameOverPresenter.h"
+#include "foundation/IGameOverPanels.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 
@@ -10,11 +10,11 @@ class YouWinPanel;
 class YouLosePanel;
 class AddItemsPanel;
 
-class UIManager : public Behaviour {
+class UIManager : public Behaviour, public IGameOverPanels {
  public:
-  IGameOverPresenter* WinPanel() const;
-  IGameOverPresenter* LosePanel() const;
-  IGameOverPresenter* AddItemsPanel() const;
+  IGameOverPresenter* WinPanel() const override;
+  IGameOverPresenter* LosePanel() const override;
+  IGameOverPresenter* AddItemsPanel() const override;
 
   static void Reflect(TypeBuilder<UIManager>& t);
 

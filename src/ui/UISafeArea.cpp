@@ -1,6 +1,6 @@
 #include "ui/UISafeArea.h"
 
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 
 void UISafeArea::OnCreate() {
   Rect safe = Screen::SafeArea();

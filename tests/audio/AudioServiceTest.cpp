@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestKit.h"
+#include "platform/core/Screen.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/Screen.h"
 #include "services/AudioService.h"
 #include "services/AudioServiceExtensions.h"
 #include "services/ButtonClickSound.h"

@@ -121,6 +121,7 @@ std::string KindOf(const std::string& rel) {
   if (rel.rfind("templates/", 0) == 0) return "templateFile";
   if (rel.rfind("materials/", 0) == 0) return "materialFile";
   if (rel.rfind("sprites/", 0) == 0) return "spriteFile";
+  if (rel.rfind("themes/", 0) == 0) return "themeFile";
   return "";
 }
 

@@ -8,8 +8,8 @@
 #include "flow/SceneLoader.h"
 #include "flow/ServicesInitializer.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Screen.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Screen.h"
 
 namespace {
 

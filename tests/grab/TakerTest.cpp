@@ -507,7 +507,7 @@ TEST_F(TakerTest, FirstPressStartsTheLevel) {
   EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 1);
 
   // The next level load brings a new manager and shows the hint again.
-  const ::LevelManager* first = taker->LevelManager.get();
+  const ILevelManager* first = taker->LevelManager.get();
   LevelLoaded();
   EXPECT_NE(taker->LevelManager.get(), first);
   EXPECT_TRUE(hint->ActiveSelf());

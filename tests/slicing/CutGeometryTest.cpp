@@ -10,20 +10,13 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 
-using PartMesh = MeshDestroy::PartMesh;
+using slicing::MeshPart;
 
 namespace {
 
 class CutGeometryTest : public EngineTest {
  protected:
   EngineOptions Options() override { return EngineOptions{.seed = 11}; }
-  void SetUp() override {
-    EngineTest::SetUp();
-    MakeScene();
-    auto* o = SceneObject::Create("Slicer");
-    slicer = o->AddComponent<MeshDestroy>();
-  }
-  MeshDestroy* slicer = nullptr;
 };
 
 const Plane kUp = [] {
@@ -39,7 +32,7 @@ struct Tri {
   Vector2 uv[3];
 };
 
-std::vector<Tri> TrianglesOf(const PartMesh& part, size_t subMesh = 0) {
+std::vector<Tri> TrianglesOf(const MeshPart& part, size_t subMesh = 0) {
   std::vector<Tri> out;
   if (subMesh >= part.Triangles.size()) return out;
   auto& list = part.Triangles[subMesh];
@@ -68,9 +61,9 @@ void ExpectSame(Vector2 a, Vector2 b) {
 Vector3 FaceNormal(const Tri& t) { return Vector3::Cross(t.p[1] - t.p[0], t.p[2] - t.p[0]); }
 
 // One triangle against the plane y = 0, with distinct attributes per corner.
-PartMesh OneTriangle(Vector3 a, Vector3 b, Vector3 c) {
+MeshPart OneTriangle(Vector3 a, Vector3 b, Vector3 c) {
   auto m = slicekit::Make({a, b, c}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {}, {{0, 1, 2}});
-  return PartMesh(*m, {{0, 0}, {1, 0}, {0, 1}});
+  return slicing::SourcePart(*m, {{0, 0}, {1, 0}, {0, 1}});
 }
 
 }  // namespace
@@ -92,9 +85,9 @@ TEST_F(CutGeometryTest, EachSideKeepsItsVerticesAndTheCutPointsAgree) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    PartMesh source = OneTriangle(k.a, k.b, k.c);
-    PartMesh pos = MeshDestroyProbe::Generate(*slicer, source, kUp, true);
-    PartMesh neg = MeshDestroyProbe::Generate(*slicer, source, kUp, false);
+    MeshPart source = OneTriangle(k.a, k.b, k.c);
+    MeshPart pos = slicing::CutSide(source, kUp, true);
+    MeshPart neg = slicing::CutSide(source, kUp, false);
     auto tp = TrianglesOf(pos), tn = TrianglesOf(neg);
     ASSERT_EQ(static_cast<int>(tp.size()), k.positive);
     ASSERT_EQ(static_cast<int>(tn.size()), k.negative);
@@ -149,12 +142,12 @@ TEST_F(CutGeometryTest, CapFanAndOutputOrder) {
   std::vector<Vector2> uv;
   for (auto& p : v) uv.push_back({p.x, p.z});
   auto mesh = slicekit::Make(v, n, uv, {{0, 1, 2, 3, 4, 5}});
-  PartMesh source(*mesh, uv);
+  MeshPart source = slicing::SourcePart(*mesh, uv);
 
   const Vector3 e{-0.5f, 0, 0}, q1{0.5f, 0, 0}, r1{0.5f, 0, 1}, r2{-0.5f, 0, 1};
   {
     SCOPED_TRACE("positive side");
-    auto t = TrianglesOf(MeshDestroyProbe::Generate(*slicer, source, kUp, true));
+    auto t = TrianglesOf(slicing::CutSide(source, kUp, true));
     ASSERT_EQ(t.size(), 3u);
     // First triangle's piece (its segment only starts the fan), then the cap, then the piece.
     ExpectSame(t[0].p[0], v[0]);
@@ -173,7 +166,7 @@ TEST_F(CutGeometryTest, CapFanAndOutputOrder) {
   }
   {
     SCOPED_TRACE("negative side");
-    auto t = TrianglesOf(MeshDestroyProbe::Generate(*slicer, source, kUp, false));
+    auto t = TrianglesOf(slicing::CutSide(source, kUp, false));
     ASSERT_EQ(t.size(), 5u);
     ExpectSame(t[0].p[0], e);
     ExpectSame(t[0].p[1], v[1]);
@@ -196,18 +189,17 @@ TEST_F(CutGeometryTest, CapFanAndOutputOrder) {
 
 TEST_F(CutGeometryTest, SubMeshesKeepTheirPlacesAndTheirOwnCaps) {
   // Sub-mesh 0 lies wholly above the plane; sub-mesh 1 is a quad straddling it.
-  std::vector<Vector3> v = {{0, 1, 0}, {1, 2, 0},  {1, 1, 0},  {-1, -1, 2},
-                            {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}};
+  std::vector<Vector3> v = {{0, 1, 0}, {1, 2, 0}, {1, 1, 0}, {-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}};
   auto mesh = slicekit::Make(v, std::vector<Vector3>(v.size()), {}, {{0, 1, 2}, {3, 4, 5, 3, 5, 6}});
-  PartMesh source(*mesh, std::vector<Vector2>(v.size()));
+  MeshPart source = slicing::SourcePart(*mesh, std::vector<Vector2>(v.size()));
 
-  PartMesh neg = MeshDestroyProbe::Generate(*slicer, source, kUp, false);
+  MeshPart neg = slicing::CutSide(source, kUp, false);
   ASSERT_EQ(neg.Triangles.size(), 2u);
   EXPECT_TRUE(neg.Triangles[0].empty());
   // Two straddling triangles: their three pieces plus one cap triangle of this sub-mesh's own fan.
   EXPECT_EQ(neg.Triangles[1].size(), 12u);
 
-  PartMesh pos = MeshDestroyProbe::Generate(*slicer, source, kUp, true);
+  MeshPart pos = slicing::CutSide(source, kUp, true);
   ASSERT_EQ(pos.Triangles.size(), 2u);
   EXPECT_EQ(pos.Triangles[0].size(), 3u);
   EXPECT_EQ(pos.Triangles[1].size(), 12u);
@@ -222,8 +214,7 @@ TEST_F(CutGeometryTest, SubMeshesKeepTheirPlacesAndTheirOwnCaps) {
 TEST_F(CutGeometryTest, NoPassBelowOneCascade) {
   auto mesh = slicekit::Icosphere(1);
   for (int cascades : {0, -2}) {
-    slicer->SetCascades(cascades);
-    auto parts = MeshDestroyProbe::Slice(*slicer, PartMesh(*mesh, mesh->UV()));
+    auto parts = slicing::Slice(slicing::SourcePart(*mesh, mesh->UV()), cascades, slicekit::RandomPlaneThroughOrigin);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].Triangles[0], mesh->GetTriangles(0));
   }
@@ -241,10 +232,21 @@ TEST_F(CutGeometryTest, CutsOfClosedConvexMeshesStayClosedAndOnTheirSides) {
       {"sphere, one pass", [] { return slicekit::Icosphere(2); }, 1},
       {"sphere, three passes", [] { return slicekit::Icosphere(2); }, 3},
       {"sphere, five passes", [] { return slicekit::Icosphere(3); }, 5},
-      {"off-centre box, three passes", [] { return slicekit::Box({-0.3f, -0.5f, -0.2f}, {0.7f, 0.5f, 0.9f}); }, 3},
-      {"box, five passes", [] { return slicekit::Box({-1, -1, -1}, {1, 1, 1}); }, 5},
+      {"off-centre box, three passes",
+       [] {
+         return slicekit::Box({-0.3f, -0.5f, -0.2f}, {0.7f, 0.5f, 0.9f});
+       },
+       3},
+      {"box, five passes",
+       [] {
+         return slicekit::Box({-1, -1, -1}, {1, 1, 1});
+       },
+       5},
       {"shifted ellipsoid, four passes",
-       [] { return slicekit::Icosphere(3, {1.0f, 0.4f, 2.0f}, {0.3f, -0.1f, 0.5f}); }, 4},
+       [] {
+         return slicekit::Icosphere(3, {1.0f, 0.4f, 2.0f}, {0.3f, -0.1f, 0.5f});
+       },
+       4},
   };
   for (const Case& k : cases)
     for (uint64_t seed : {3u, 17u, 101u}) {
@@ -255,9 +257,9 @@ TEST_F(CutGeometryTest, CutsOfClosedConvexMeshesStayClosedAndOnTheirSides) {
       const double area = slicekit::Area(mesh->Vertices(), {mesh->GetTriangles(0)});
       ASSERT_EQ(slicekit::OpenEdges(mesh->Vertices(), {mesh->GetTriangles(0)}, 1e-5f), 0);
 
-      slicer->SetCascades(k.cascades);
       Random::InitState(seed);
-      auto parts = MeshDestroyProbe::Slice(*slicer, PartMesh(*mesh, mesh->UV()));
+      auto parts =
+          slicing::Slice(slicing::SourcePart(*mesh, mesh->UV()), k.cascades, slicekit::RandomPlaneThroughOrigin);
       const size_t leaves = size_t(1) << k.cascades;
       ASSERT_EQ(parts.size(), leaves);
       // The same draws again give the planes, in the order the parts were cut.
@@ -268,7 +270,7 @@ TEST_F(CutGeometryTest, CutsOfClosedConvexMeshesStayClosedAndOnTheirSides) {
       double sum = 0;
       int nonEmpty = 0;
       for (size_t leaf = 0; leaf < leaves; ++leaf) {
-        const PartMesh& part = parts[leaf];
+        const MeshPart& part = parts[leaf];
         // Parts shrunk to a corner of their parent (the origin) make no piece.
         if (!part.HasArea(1e-12f)) continue;
         ++nonEmpty;

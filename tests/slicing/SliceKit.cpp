@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/Engine.h"
+
 namespace slicekit {
+
+Plane RandomPlaneThroughOrigin() {
+  Plane p;
+  p.normal = Random::OnUnitSphere();
+  p.distance = 0;
+  return p;
+}
 
 std::shared_ptr<Mesh> Make(std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv,
                            std::vector<std::vector<int>> subMeshes) {
@@ -18,8 +27,8 @@ std::shared_ptr<Mesh> Make(std::vector<Vector3> v, std::vector<Vector3> n, std::
 
 std::shared_ptr<Mesh> Icosphere(int subdivisions, Vector3 scale, Vector3 offset) {
   const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-  std::vector<Vector3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<Vector3> v = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
   for (auto& p : v) p = p.Normalized();
   std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                        {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
@@ -112,7 +121,8 @@ std::vector<int> Weld(const std::vector<Vector3>& v, float tolerance) {
   std::vector<int> parent(v.size());
   for (size_t i = 0; i < v.size(); ++i) parent[i] = static_cast<int>(i);
   auto find = [&](int i) {
-    while (parent[static_cast<size_t>(i)] != i) i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+    while (parent[static_cast<size_t>(i)] != i)
+      i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
     return i;
   };
   std::vector<size_t> order(v.size());
@@ -161,7 +171,9 @@ double Area(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& 
   for (auto& list : tris)
     for (size_t j = 0; j + 2 < list.size(); j += 3) {
       const Vector3 a = v[static_cast<size_t>(list[j])];
-      total += Vector3::Cross(v[static_cast<size_t>(list[j + 1])] - a, v[static_cast<size_t>(list[j + 2])] - a).Magnitude() / 2;
+      total +=
+          Vector3::Cross(v[static_cast<size_t>(list[j + 1])] - a, v[static_cast<size_t>(list[j + 2])] - a).Magnitude() /
+          2;
     }
   return total;
 }

@@ -7,17 +7,13 @@
 
 #include "platform/math/Math.h"
 #include "platform/render/Mesh.h"
+#include "slicing/MeshCut.h"
 #include "slicing/MeshDestroy.h"
 
-// Reaches the slicer's cutting steps, which are private to the component.
+// Reaches the parts a slicer cut in advance, which are private to the component.
 class MeshDestroyProbe {
  public:
-  using PartMesh = MeshDestroy::PartMesh;
-  static PartMesh Generate(MeshDestroy& m, const PartMesh& p, Plane plane, bool left) {
-    return m.GenerateMesh(p, plane, left);
-  }
-  static std::vector<PartMesh> Slice(MeshDestroy& m, PartMesh main) { return m.SliceOnParts(std::move(main)); }
-  static const std::vector<PartMesh>& Precut(const MeshDestroy& m) { return m._precuttedParts; }
+  static const std::vector<MeshDestroy::PartMesh>& Precut(const MeshDestroy& m) { return m._precuttedParts; }
 };
 
 namespace slicekit {
@@ -29,6 +25,9 @@ std::shared_ptr<Mesh> Box(Vector3 min, Vector3 max);  // 24 vertices, per-face n
 // A mesh from raw lists, one sub-mesh per index list.
 std::shared_ptr<Mesh> Make(std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv,
                            std::vector<std::vector<int>> subMeshes);
+
+// Planes through the origin in directions from the shared generator, as the slicer draws them.
+Plane RandomPlaneThroughOrigin();
 
 double Volume(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
 double Volume(const Mesh& m);

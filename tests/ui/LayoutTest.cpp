@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 #include "ui/UiTestKit.h"
 
 namespace {

@@ -146,8 +146,20 @@ std::string BuildDataSchema() {
                               {"properties", Json{{"$schema", Type("string")},
                                                   {"name", Type("string")},
                                                   {"color", DefRef("color")},
-                                                  {"texture", Json{{"type", Json::array({"string", "null"})}}}}},
+                                                  {"texture", Json{{"type", Json::array({"string", "null"})}}},
+                                                  {"tiling", Json{{"type", "number"}, {"minimum", 0}}},
+                                                  {"shine", Json{{"type", "number"}, {"minimum", 0}}}}},
                               {"additionalProperties", false}};
+  Json themeProps{{"$schema", Type("string")},
+                  {"fogStart", Type("number")},
+                  {"fogEnd", Type("number")},
+                  {"sunDirection", DefRef("vector3")},
+                  {"materials", Json{{"type", "object"},
+                                     {"description", "shared material path -> the material drawn instead"},
+                                     {"additionalProperties", Type("string")}}}};
+  for (const char* c : {"skyTop", "skyHorizon", "fog", "sunColor", "ambientSky", "ambientGround"})
+    themeProps[c] = DefRef("color");
+  defs["themeFile"] = Json{{"type", "object"}, {"properties", themeProps}, {"additionalProperties", false}};
   defs["spriteFile"] = Json{{"type", "object"},
                             {"properties", Json{{"$schema", Type("string")},
                                                 {"texture", Type("string")},

@@ -5,5 +5,6 @@
 #include <string>
 
 // The schema as indented JSON text. Its "$defs" name each kind of file: "sceneFile",
-// "templateFile", "buildFile", "projectFile", "resourcesFile", "materialFile", "spriteFile".
+// "templateFile", "buildFile", "projectFile", "resourcesFile", "materialFile", "spriteFile",
+// "themeFile".
 std::string BuildDataSchema();

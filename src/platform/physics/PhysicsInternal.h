@@ -18,6 +18,38 @@
 
 namespace physics_detail {
 
+// Tuning shared by the physics units.
+// A pair starts touching at zero separation; once touching it stays so within a small gap,
+// so that a resting contact does not flicker with the solver's jitter. Points farther out
+// are stale ones Bullet keeps until they pass its breaking threshold.
+constexpr btScalar kTouchDistance = 0;
+constexpr btScalar kStayDistance = 0.005f;
+// Speeds below which a body may fall asleep.
+constexpr btScalar kLinearSleep = 0.25f;
+constexpr btScalar kAngularSleep = 0.25f;
+// Fast bodies sweep a sphere of this fraction of their smallest extent.
+constexpr btScalar kSweepFraction = 0.2f;
+constexpr float kMinMass = 1e-6f;
+constexpr float kDefaultFixedStep = 0.02f;
+// Shapes never shrink below this half-size or radius; Bullet needs some volume.
+constexpr float kMinExtent = 1e-4f;
+// Margins: Bullet's usual 4 cm, but never more than a fifth of a thin box (or a tenth of a
+// hull's extent, 1 cm at most), so that small things do not float on their margin.
+constexpr btScalar kBoxMargin = btScalar(0.04);
+constexpr btScalar kBoxMarginFraction = 0.2f;
+constexpr btScalar kHullMargin = btScalar(0.01);
+constexpr btScalar kHullMarginFraction = 0.1f;
+constexpr int kMaxHullPoints = 64;
+// Joint limits narrower than this (radians) make the solver jitter.
+constexpr float kMinJointSpan = 0.05f;
+// A compound of more children keeps a tree of their boxes.
+constexpr size_t kCompoundTreeAbove = 8;
+// Weight of a flat collider in a compound's centre of mass.
+constexpr btScalar kMinVolume = btScalar(1e-9);
+// Bullet's collision group and mask for everything (our pair rules filter).
+constexpr int kFilterGroup = 1;
+constexpr int kFilterMask = -1;
+
 inline btVector3 ToBt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
 inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -57,6 +89,7 @@ struct ColliderEntry {
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   std::unique_ptr<btCollisionObject> object3d;  // static and trigger colliders only
+  bool inWorld = false;                         // object3d is in Bullet's world
   Node node;
 };
 
@@ -93,6 +126,7 @@ struct JointEntry {
   std::unique_ptr<btTypedConstraint> constraint;
   BodyEntry* a = nullptr;
   BodyEntry* b = nullptr;
+  bool inWorld = false;  // the constraint is in Bullet's list
   bool dirty = true;
 };
 
@@ -180,7 +214,12 @@ struct WorldImpl {
   void RefreshFlags(BodyEntry& b);
   void BuildJoint(JointEntry& j);
   void DropConstraint(JointEntry& j);
-  void AddBodyToWorld(BodyEntry& b);
+  void EnterWorld(BodyEntry& b);
+  void LeaveWorld(BodyEntry& b);
+  void EnterWorld(ColliderEntry& c);
+  void LeaveWorld(ColliderEntry& c);
+  void EnterWorld(JointEntry& j);
+  void LeaveWorld(JointEntry& j);
   BodyEntry* FindOwner(Collider* c) const;
   void EndTouchesOf(ColliderEntry* c);
   void MarkSubtreeColliders(SceneObject* o);
@@ -196,6 +235,7 @@ struct WorldImpl {
   bool ColliderVisible(const ColliderEntry* c, int layerMask, bool hitTriggers) const;
   ColliderEntry* ResolveCollider(const Node* n, int childIndex) const;
   btVector3 VelocityOf(const Node* n) const;
+  PendingEvent EndOf(const Touch& t) const;  // the end of a touch
   PendingEvent MakeEvent(PendingEvent::Kind kind, ColliderEntry* a, ColliderEntry* b, const btPersistentManifold* m,
                          bool aIsBody0, btVector3 va, btVector3 vb, unsigned long long episode) const;
 
@@ -217,6 +257,6 @@ WorldImpl* FindWorld();
 
 // Hull building, kept separate for tests and benchmarks: duplicate points removed, then at
 // most maxPoints extreme points kept.
-std::vector<btVector3> ReduceHullPoints(const std::vector<btVector3>& points, int maxPoints = 64);
+std::vector<btVector3> ReduceHullPoints(const std::vector<btVector3>& points, int maxPoints = kMaxHullPoints);
 
 }  // namespace physics_detail

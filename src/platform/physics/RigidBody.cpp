@@ -44,7 +44,7 @@ static void Refresh(RigidBody* rb) {
 }
 
 void RigidBody::SetMass(float m) {
-  _mass = std::max(m, 1e-6f);
+  _mass = std::max(m, kMinMass);
   Refresh(this);
 }
 void RigidBody::SetDrag(float d) {

@@ -10,8 +10,8 @@
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Screen.h"
 #include "platform/math/Math.h"
-#include "platform/ui/Screen.h"
 
 enum class CameraRenderType { Base, Overlay };
 

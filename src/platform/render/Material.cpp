@@ -10,6 +10,8 @@ std::shared_ptr<Material> Material::Clone() const {
   m->name = name;
   m->color = color;
   m->texture = texture;
+  m->tiling = tiling;
+  m->shine = shine;
   m->SetAssetPath(AssetPath());
   return m;
 }
@@ -47,6 +49,9 @@ std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& 
       std::string texError;
       m->texture = AssetStore::Load<Texture2D>(v.AsString(), texError);
       if (!m->texture) return fail(key, texError);
+    } else if (key == "tiling" || key == "shine") {
+      if (!v.Is(DataNode::Kind::Number) || v.AsNumber() < 0) return fail(key, "expected a number of at least 0");
+      (key == "tiling" ? m->tiling : m->shine) = static_cast<float>(v.AsNumber());
     } else {
       return fail(key, "unknown key");
     }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/core/Registry.h"
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 
 class Texture2D : public Asset {
  public:

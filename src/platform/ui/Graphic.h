@@ -5,7 +5,7 @@
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
-#include "platform/ui/Screen.h"
+#include "platform/core/Screen.h"
 
 class Canvas;
 class RectTransform;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlRenderer.h"
@@ -158,7 +158,8 @@ WindowSystem::~WindowSystem() = default;
 bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
   _impl->options = options;
   if (!_impl->window.Open(options.width, options.height, "Beam Game", options.hidden, error)) return false;
-  std::string font = options.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : options.fontPath;
+  std::string font =
+      options.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : options.fontPath;
   if (!_impl->gl.Init(font, error)) return false;
   Screen::SetSize(_impl->window.Width(), _impl->window.Height());
   _impl->open = true;
@@ -176,7 +177,9 @@ void WindowSystem::ProcessInput() {
     Vector2 p(e.x, e.y);
     switch (e.kind) {
       case WindowEvent::Kind::Quit:
-      case WindowEvent::Kind::KeyEscape: Application::Quit(); break;
+      case WindowEvent::Kind::KeyEscape:
+        Application::Quit();
+        break;
       case WindowEvent::Kind::PointerDown:
         _impl->pointerDown = true;
         Pointer::Press(p);
@@ -188,10 +191,17 @@ void WindowSystem::ProcessInput() {
         if (_impl->pointerDown) Pointer::Release(p);
         _impl->pointerDown = false;
         break;
-      case WindowEvent::Kind::FocusLost: Application::SetPaused(true); break;
-      case WindowEvent::Kind::FocusGained: Application::SetPaused(false); break;
-      case WindowEvent::Kind::Resized: Screen::SetSize(e.width, e.height); break;
-      case WindowEvent::Kind::None: break;
+      case WindowEvent::Kind::FocusLost:
+        Application::SetPaused(true);
+        break;
+      case WindowEvent::Kind::FocusGained:
+        Application::SetPaused(false);
+        break;
+      case WindowEvent::Kind::Resized:
+        Screen::SetSize(e.width, e.height);
+        break;
+      case WindowEvent::Kind::None:
+        break;
     }
   }
 }

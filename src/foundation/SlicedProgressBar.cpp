@@ -1,4 +1,4 @@
-#include "ui/SlicedProgressBar.h"
+#include "foundation/SlicedProgressBar.h"
 
 #include "platform/core/Engine.h"
 #include "platform/ui/RectTransform.h"

@@ -1,0 +1,25 @@
+#pragma once
+// How a run of the game is set up: window or headless, the bot, limits and files.
+
+#include <cstdint>
+#include <string>
+
+#include "BotSkill.h"
+
+struct GameOptions {
+  enum class BotMode { None, Play, Idle };
+  BotMode bot = BotMode::None;
+  BotSkill skill;         // how well the bot plays
+  int startLevel = -1;    // 0-based level to start at (stored as the current level); -1: the stored one
+  bool window = false;    // an interactive window with real frame times
+  long long levels = -1;  // stop once this many levels have ended (-1: never)
+  long long frames = -1;  // stop after this many frames (-1: never)
+  uint64_t seed = 1;
+  std::string prefs;         // preference file; empty: the player's default file
+  bool memoryPrefs = false;  // keep preferences in memory only (tests that need no file)
+  std::string data = "data";
+  std::string recordAudio;         // WAV file of the mix
+  std::string screenshot;          // PNG of frame `frames` (needs frames)
+  std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
+  double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
+};

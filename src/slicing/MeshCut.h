@@ -1,0 +1,56 @@
+#pragma once
+// Cutting a mesh along planes as plain arrays: no scene objects, no engine state. The slicer
+// component turns the parts made here into physical pieces.
+
+#include <functional>
+#include <vector>
+
+#include "platform/math/Math.h"
+
+class Mesh;
+
+namespace slicing {
+
+// One part of a mesh: the source or a cut result, in the mesh's space. A cut part shares no
+// vertices between triangles: each triangle owns three consecutive entries of the arrays.
+struct MeshPart {
+  std::vector<Vector3> Vertices;
+  std::vector<Vector3> Normals;             // parallel to Vertices
+  std::vector<std::vector<int>> Triangles;  // one index list per sub-mesh
+  std::vector<Vector2> UV;                  // parallel to Vertices
+
+  // Appends one triangle with its own three vertices to sub-mesh `submesh`; the sub-meshes
+  // before it keep their (possibly empty) places so that sub-mesh i matches material i.
+  void AddTriangle(int submesh, Vector3 v1, Vector3 v2, Vector3 v3, Vector3 n1, Vector3 n2, Vector3 n3, Vector2 t1,
+                   Vector2 t2, Vector2 t3);
+  // Whether the triangles cover more than `minDoubleArea` (twice the area, summed).
+  bool HasArea(float minDoubleArea) const;
+  size_t TriangleCount() const;
+};
+
+// The source part of a mesh: its positions, normals and sub-meshes with the given texture
+// coordinates. Attributes are read per vertex, so short arrays are padded with zeros.
+MeshPart SourcePart(const Mesh& mesh, const std::vector<Vector2>& uvs);
+
+// Allocations kept between cuts.
+struct CutScratch {
+  std::vector<float> distances;
+  std::vector<unsigned char> patterns;
+  std::vector<size_t> counts;
+};
+
+// Both sides of one plane in one pass over `source`: `positive` receives what lies strictly
+// above the plane, `negative` the rest, each closed by a cap where the plane cut it. Either
+// side may be left out (null).
+void Split(const MeshPart& source, const Plane& plane, MeshPart* positive, MeshPart* negative, CutScratch& scratch);
+// One side of a cut: the positive side when `left`, else the negative.
+MeshPart CutSide(const MeshPart& source, const Plane& plane, bool left);
+
+// `cascades` passes, each cutting every part by the next plane from `nextPlane`: up to
+// 2^cascades parts, the positive part of a cut before its negative part. No pass below one.
+std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane);
+
+// Twice the area below which a part of a mesh with these bounds counts as empty.
+float EmptyDoubleArea(const Bounds& meshBounds);
+
+}  // namespace slicing
