@@ -381,9 +381,10 @@ bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curveP
                       (n->AsNumber() - slack) * 100);
         problems.push_back(buf);
       }
-      if (const DataNode* n = Number(rule, "maxPass"); n && s.passRate > n->AsNumber() + slack) {
+      // A ceiling is a hard limit (the idle player must lose every play): no slack.
+      if (const DataNode* n = Number(rule, "maxPass"); n && s.passRate > n->AsNumber()) {
         std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% is above %.0f%%", who.c_str(), s.passRate * 100,
-                      (n->AsNumber() + slack) * 100);
+                      n->AsNumber() * 100);
         problems.push_back(buf);
       }
       if (targets && targets->Is(DataNode::Kind::Array) && static_cast<size_t>(level - lo) < targets->Size()) {

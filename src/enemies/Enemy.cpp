@@ -137,6 +137,7 @@ void Enemy::DealDamage() {
 void Enemy::Reflect(TypeBuilder<Enemy>& t) {
   t.Field("_animator", &Enemy::_animator)
       .Field("_speed", &Enemy::_speed)
+      .AtLeast(0)
       .Field("_rigidbody", &Enemy::_rigidbody)
       .SameObject()
       .Field("_collider", &Enemy::_collider)

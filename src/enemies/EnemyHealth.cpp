@@ -30,7 +30,10 @@ bool EnemyHealth::TryToAbsorbHit(Vector3 velocity) {
 
 void EnemyHealth::Reflect(TypeBuilder<EnemyHealth>& t) {
   t.Field("_hits", &EnemyHealth::_hits)
+      .AtLeast(1)
       .Field("_staggerMultiplier", &EnemyHealth::_staggerMultiplier)
-      .Field("_staggerTime", &EnemyHealth::_staggerTime);
+      .AtLeast(0)
+      .Field("_staggerTime", &EnemyHealth::_staggerTime)
+      .AtLeast(0);
 }
 REGISTER_COMPONENT(EnemyHealth, "EnemyHealth");

@@ -35,5 +35,5 @@ Routine EnemyWave::Arrive(double delay) {
   Arrived.Invoke(this);
 }
 
-void EnemyWave::Reflect(TypeBuilder<EnemyWave>& t) { t.Field("_delay", &EnemyWave::_delay).MoreThan(-0.0001f); }
+void EnemyWave::Reflect(TypeBuilder<EnemyWave>& t) { t.Field("_delay", &EnemyWave::_delay).AtLeast(0); }
 REGISTER_COMPONENT(EnemyWave, "EnemyWave");

@@ -39,7 +39,10 @@ void SlowableObject::Chill() {
 void SlowableObject::Reflect(TypeBuilder<SlowableObject>& t) {
   t.Base<TakeableObject>()
       .Field("_speedMultiplier", &SlowableObject::_speedMultiplier)
+      .AtLeast(0)
       .Field("_time", &SlowableObject::_time)
-      .Field("_radius", &SlowableObject::_radius);
+      .AtLeast(0)
+      .Field("_radius", &SlowableObject::_radius)
+      .AtLeast(0);
 }
 REGISTER_COMPONENT(SlowableObject, "SlowableObject");

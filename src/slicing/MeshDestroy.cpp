@@ -13,6 +13,7 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
   t.Field("_renderer", &MeshDestroy::_renderer)
       .SameObject()
       .Field("_cascades", &MeshDestroy::_cascades)
+      .AtLeast(0)
       .Field("_preCut", &MeshDestroy::_preCut)
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);

@@ -53,6 +53,13 @@ const BrokenCase kBroken[] = {
     {{"build.json"}, "build.json: -: scenes[0]: scene Missing: scenes/Missing.json: file not found"},
     {{"resources.json"}, "resources.json: -: Services: templates/none.json: file not found"},
     {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds above 0 and at most 1"},
+    {{"scenes/negative_mass.json"},
+     "scenes/negative_mass.json: Crate: RigidBody.mass: -2 is out of range: must be 0 or more"},
+    {{"scenes/negative_speed.json"},
+     "scenes/negative_speed.json: Runner: Enemy._speed: -2.5 is out of range: must be 0 or more"},
+    {{"scenes/negative_count.json"},
+     "scenes/negative_count.json: Heap: SimpleGenerator._count: -3 is out of range: must be 0 or more"},
+    {{"levels/sequence.json"}, "levels/sequence.json: -: _sceneNames[0]: scene Nowhere is not in build.json"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -98,6 +98,8 @@ class FieldInfo {
   bool readOnly = false;     // shown but not editable
   bool hasMoreThan = false;  // the value must be greater than moreThan
   float moreThan = 0;
+  bool hasAtLeast = false;  // the value must be atLeast or more
+  float atLeast = 0;
   virtual bool Read(void* obj, const DataNode& n, LoadContext& ctx) const = 0;
   virtual void Copy(const void* src, void* dst, const CloneContext& c) const = 0;
   virtual void FillFromSameObject(void* obj, SceneObject* o) const {}
@@ -206,6 +208,14 @@ class RecordBuilder {
     }
     return *this;
   }
+  // The field just declared must be `min` or more (counts, speeds, masses, radii).
+  RecordBuilder& AtLeast(float min) {
+    if (_last) {
+      _last->hasAtLeast = true;
+      _last->atLeast = min;
+    }
+    return *this;
+  }
   TypeInfo& Info() { return _info; }
 
  protected:
@@ -234,6 +244,10 @@ class TypeBuilder : public RecordBuilder<T> {
     RecordBuilder<T>::MoreThan(min);
     return *this;
   }
+  TypeBuilder& AtLeast(float min) {
+    RecordBuilder<T>::AtLeast(min);
+    return *this;
+  }
   // A method hooks and buttons may call: void(), or void(arg) with float, int, bool,
   // string, or a pointer to an object or component.
   template <class R>
@@ -247,9 +261,12 @@ class TypeBuilder : public RecordBuilder<T> {
                                      using D = std::decay_t<A>;
                                      T* t = static_cast<T*>(c);
                                      if constexpr (std::is_same_v<D, bool>) {
-                                       if (auto* b = std::get_if<bool>(&a)) (t->*m)(*b);
-                                       else if (auto* d = std::get_if<double>(&a)) (t->*m)(*d != 0);
-                                       else (t->*m)(false);
+                                       if (auto* b = std::get_if<bool>(&a))
+                                         (t->*m)(*b);
+                                       else if (auto* d = std::get_if<double>(&a))
+                                         (t->*m)(*d != 0);
+                                       else
+                                         (t->*m)(false);
                                      } else if constexpr (std::is_arithmetic_v<D>) {
                                        auto* d = std::get_if<double>(&a);
                                        (t->*m)(static_cast<D>(d ? *d : 0.0));
@@ -295,8 +312,7 @@ struct ComponentRegistrar {
 };
 #define GAME_REG_CAT2(a, b) a##b
 #define GAME_REG_CAT(a, b) GAME_REG_CAT2(a, b)
-#define REGISTER_COMPONENT(Type, Name) \
-  static ComponentRegistrar<Type> GAME_REG_CAT(s_registrar_, __LINE__)(Name)
+#define REGISTER_COMPONENT(Type, Name) static ComponentRegistrar<Type> GAME_REG_CAT(s_registrar_, __LINE__)(Name)
 
 // Calls configured in level data: a list of (target component, method name, argument).
 struct HookCall {
