@@ -15,6 +15,7 @@ class EnemyHealth : public Behaviour {
   bool TryToAbsorbHit(Vector3 velocity);
   int HitsLeft() const { return _hits - _taken; }
   int Hits() const { return _hits; }
+  void SetHits(int hits) { _hits = hits; }
 
  private:
   // Hits the enemy takes, the felling one included.

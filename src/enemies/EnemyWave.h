@@ -25,6 +25,7 @@ class EnemyWave : public Behaviour {
   void ArriveNow();
   bool HasArrived() const { return _arrived; }
   float Delay() const { return _delay; }
+  void SetDelay(float seconds) { _delay = seconds; }
   // The wave's enemies, active or not.
   std::vector<Enemy*> Enemies() const;
 

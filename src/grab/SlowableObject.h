@@ -12,6 +12,11 @@ class SlowableObject : public TakeableObject {
   float SpeedMultiplier() const { return _speedMultiplier; }
   float SlowTime() const { return _time; }
   float Radius() const { return _radius; }
+  void SetChill(float multiplier, float time, float radius) {
+    _speedMultiplier = multiplier;
+    _time = time;
+    _radius = radius;
+  }
 
   void Throw(Vector3 direction) override;
 
