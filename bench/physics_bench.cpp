@@ -5,7 +5,14 @@
 //
 // Counters: engine_us and bullet_us per step, ratio = engine / bullet (goal: <= 1.15),
 // drift_m = the largest distance between a body in one world and its twin in the other at
-// the end. The *Frame variants time a whole engine frame (behaviour passes included).
+// the end (0 when both did the same work). The *Frame variants time a whole engine frame
+// (behaviour passes included).
+//
+// BM_AnimatedRagdolls: live enemies, a dynamic capsule each walking about and a ragdoll of
+// kinematic, collision-less bones that an animation turns every step. Raw Bullet holds what
+// a hand-written program would: the capsules in the world, the bones' bodies and joints
+// beside it, posed by the (untimed) animation. BM_Pieces: whole frames with shattered pieces lying about
+// (frame_ms, goal <= 16.7 at 2,500 on one core).
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -13,13 +20,19 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
+#include "app/GameSystems.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/Renderer.h"
+#include "slicing/PieceFade.h"
 
 namespace {
 
@@ -111,6 +124,7 @@ struct EngineScene {
     o.frameTime = kDt;
     o.fixedStep = kDt;
     engine = std::make_unique<Engine>(o);
+    AddGameSystems(*engine);
     engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
     SceneObject* ground = SceneObject::Create("Ground");
     ground->GetTransform()->SetPosition({0, -0.5f, 0});
@@ -192,6 +206,8 @@ struct RawScene {
     gi.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
     bodies.push_back(std::make_unique<btRigidBody>(gi));
     world.addRigidBody(bodies.back().get(), 1, -1);
+    // Static colliders sleep in the engine's world, so that Bullet does not refresh their boxes.
+    bodies.back()->setActivationState(ISLAND_SLEEPING);
     shapes.push_back(std::move(ground));
     for (const Part& p : parts) {
       std::unique_ptr<btCollisionShape> shape;
@@ -259,7 +275,16 @@ struct RawScene {
     for (auto& j : joints) world.removeConstraint(j.get());
     for (auto& b : bodies) world.removeRigidBody(b.get());
   }
-  void Step() { world.stepSimulation(kDt, 0, kDt); }
+  // The engine refreshes the box of everything whose transform was set before its first
+  // step (the ground first): the same here, or the broadphase finds its pairs in another order.
+  bool first = true;
+  void Step() {
+    if (first) {
+      first = false;
+      for (auto& b : bodies) world.updateSingleAabb(b.get());
+    }
+    world.stepSimulation(kDt, 0, kDt);
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -268,8 +293,21 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
-void Compare(benchmark::State& state, const std::vector<Part>& parts, bool wholeFrame) {
+void ReportRatio(benchmark::State& state, double engineTime, double bulletTime) {
+  double n = static_cast<double>(state.iterations());
+  state.counters["engine_us"] = engineTime / n * 1e6;
+  state.counters["bullet_us"] = bulletTime / n * 1e6;
+  state.counters["ratio"] = bulletTime > 0 ? engineTime / bulletTime : 0;
+}
+
+void Compare(benchmark::State& state, std::vector<Part> parts, bool wholeFrame) {
   EngineScene eng(parts);
+  // The poses as the engine's transforms hold them (a quaternion read back is not always the
+  // one written to the last bit).
+  for (size_t i = 0; i < parts.size(); ++i) {
+    parts[i].position = eng.bodies[i]->GetTransform()->Position();
+    parts[i].rotation = eng.bodies[i]->GetTransform()->Rotation();
+  }
   RawScene raw(parts);
   double engineTime = 0, bulletTime = 0;
   for (auto _ : state) {
@@ -285,10 +323,7 @@ void Compare(benchmark::State& state, const std::vector<Part>& parts, bool whole
     bulletTime += Seconds(t1, t2);
     state.SetIterationTime(Seconds(t0, t1));
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["engine_us"] = engineTime / n * 1e6;
-  state.counters["bullet_us"] = bulletTime / n * 1e6;
-  state.counters["ratio"] = bulletTime > 0 ? engineTime / bulletTime : 0;
+  ReportRatio(state, engineTime, bulletTime);
   // How far the two worlds drifted apart: both should have simulated the same motion.
   double drift = 0;
   for (size_t i = 0; i < eng.bodies.size(); ++i) {
@@ -297,6 +332,347 @@ void Compare(benchmark::State& state, const std::vector<Part>& parts, bool whole
     drift = std::max(drift, static_cast<double>((Bt(p) - q).length()));
   }
   state.counters["drift_m"] = drift;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animated ragdolls: live enemies
+
+// Where the walkers go and how the limbs swing, the same for both worlds.
+Vector3 WalkVelocity(size_t i, int step) {
+  float a = static_cast<float>(step) * kDt * 0.7f + static_cast<float>(i);
+  return Vector3(std::cos(a), 0, std::sin(a)) * 1.5f;
+}
+Quaternion Swing(size_t bone, int step) {
+  float a = std::sin(static_cast<float>(step) * kDt * 6.0f + static_cast<float>(bone)) * 30.0f;
+  return Quaternion::Euler(a, 0, 0);
+}
+Vector3 WalkerAt(int i) { return Vector3((i % 25) * 2.0f - 24.0f, 0.9f, (i / 25) * 2.0f - 20.0f); }
+constexpr float kWalkerMass = 10;
+
+struct EngineWalkers {
+  std::unique_ptr<Engine> engine;
+  PhysicsWorld* world = nullptr;
+  std::vector<RigidBody*> capsules;
+  std::vector<std::vector<Transform*>> bones;  // per walker, in the order of the bone list
+  int step = 0;
+
+  EngineWalkers(int count, const std::vector<Part>& bonesAtOrigin) {
+    EngineOptions o;
+    o.frameTime = kDt;
+    o.fixedStep = kDt;
+    engine = std::make_unique<Engine>(o);
+    AddGameSystems(*engine);
+    engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
+    SceneObject* ground = SceneObject::Create("Ground");
+    ground->GetTransform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({100, 1, 100});
+    for (int w = 0; w < count; ++w) {
+      Vector3 at = WalkerAt(w);
+      SceneObject* root = SceneObject::Create("Enemy");
+      root->GetTransform()->SetPosition(at);
+      auto* capsule = root->AddComponent<CapsuleCollider>();
+      capsule->SetRadius(0.3f);
+      capsule->SetHeight(1.8f);
+      RigidBody* rb = root->AddComponent<RigidBody>();
+      rb->SetMass(kWalkerMass);
+      rb->SetConstraints(RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation);
+      capsules.push_back(rb);
+      std::vector<SceneObject*> objects;
+      bones.emplace_back();
+      for (const Part& p : bonesAtOrigin) {
+        Transform* parent =
+            p.parent >= 0 ? objects[static_cast<size_t>(p.parent)]->GetTransform() : root->GetTransform();
+        SceneObject* b = SceneObject::Create("Bone", parent);
+        b->GetTransform()->SetPosition(at + p.position - Vector3(0, 0.9f, 0));
+        auto* c = b->AddComponent<BoxCollider>();
+        c->SetSize(p.size);
+        c->SetEnabled(false);  // as a live enemy's ragdoll: no collider until it falls
+        RigidBody* body = b->AddComponent<RigidBody>();
+        body->SetMass(p.mass);
+        body->SetIsKinematic(true);
+        body->SetDetectCollisions(false);
+        objects.push_back(b);
+        bones.back().push_back(b->GetTransform());
+      }
+      for (size_t i = 0; i < bonesAtOrigin.size(); ++i) {
+        const Part& p = bonesAtOrigin[i];
+        if (p.joint == Part::JointKind::None) continue;
+        SceneObject* b = objects[i];
+        Joint* j = p.joint == Part::JointKind::Cone ? static_cast<Joint*>(b->AddComponent<CharacterJoint>())
+                                                    : static_cast<Joint*>(b->AddComponent<HingeJoint>());
+        j->SetAnchor(p.jointAnchor - p.position);
+        j->SetAxis(p.jointAxis);
+        j->SetConnectedBody(objects[static_cast<size_t>(p.parent)]->GetComponent<RigidBody>());
+      }
+    }
+    world = &engine->GetSystem<PhysicsWorld>();
+    world->Sync();
+  }
+
+  // What the game's animation and enemy code do before each step (not timed).
+  void Drive() {
+    for (size_t w = 0; w < capsules.size(); ++w) {
+      capsules[w]->SetVelocity(WalkVelocity(w, step));
+      for (size_t b = 1; b < bones[w].size(); ++b) bones[w][b]->SetLocalRotation(Swing(b, step));
+    }
+    ++step;
+  }
+};
+
+struct RawWalkers {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btBoxShape groundShape{btVector3(50, 0.5f, 50)};
+  btCapsuleShape capsuleShape{0.3f, 1.2f};
+  std::vector<std::unique_ptr<btCollisionShape>> boneShapes;
+  std::unique_ptr<btRigidBody> ground;
+  std::vector<std::unique_ptr<btRigidBody>> capsules;
+  std::vector<std::unique_ptr<btRigidBody>> bones;  // out of the world: nothing collides with them
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  std::vector<btVector3> restOffsets;  // of each bone from its parent (the capsule for the first)
+  std::vector<int> parents;
+  int step = 0;
+  bool first = true;
+
+  RawWalkers(int count, const std::vector<Part>& bonesAtOrigin) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(false);
+    groundShape.setMargin(0.04f);
+    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, &groundShape);
+    gi.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
+    ground = std::make_unique<btRigidBody>(gi);
+    world.addRigidBody(ground.get(), 1, -1);
+    ground->setActivationState(ISLAND_SLEEPING);
+    for (const Part& p : bonesAtOrigin) {
+      Vector3 parentAt = p.parent >= 0 ? bonesAtOrigin[static_cast<size_t>(p.parent)].position : Vector3(0, 0.9f, 0);
+      restOffsets.push_back(Bt(p.position - parentAt));
+      parents.push_back(p.parent);
+      boneShapes.push_back(std::make_unique<btBoxShape>(Bt(p.size) * 0.5f));
+    }
+    btVector3 inertia;
+    capsuleShape.calculateLocalInertia(kWalkerMass, inertia);
+    for (int w = 0; w < count; ++w) {
+      btRigidBody::btRigidBodyConstructionInfo info(kWalkerMass, nullptr, &capsuleShape, inertia);
+      info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), Bt(WalkerAt(w)));
+      auto body = std::make_unique<btRigidBody>(info);
+      body->setDamping(0, Damping(0.05f));
+      body->setLinearFactor(btVector3(1, 0, 1));
+      body->setAngularFactor(btVector3(0, 0, 0));
+      btVector3 mn, mx;
+      capsuleShape.getAabb(btTransform::getIdentity(), mn, mx);
+      btVector3 e = mx - mn;
+      btScalar size = std::min(e.x(), std::min(e.y(), e.z()));
+      body->setCcdMotionThreshold(size * 0.2f);
+      body->setCcdSweptSphereRadius(size * 0.2f);
+      body->setSleepingThresholds(0.25f, 0.25f);
+      world.addRigidBody(body.get(), 1, -1);
+      capsules.push_back(std::move(body));
+      size_t base = bones.size();
+      for (size_t i = 0; i < bonesAtOrigin.size(); ++i) {
+        btRigidBody::btRigidBodyConstructionInfo bi(0, nullptr, boneShapes[i].get());
+        auto bone = std::make_unique<btRigidBody>(bi);
+        bone->setCollisionFlags(bone->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        bones.push_back(std::move(bone));
+      }
+      Pose(static_cast<size_t>(w));
+      for (size_t i = 0; i < bonesAtOrigin.size(); ++i) {
+        const Part& p = bonesAtOrigin[i];
+        if (p.joint == Part::JointKind::None) continue;
+        btRigidBody& a = *bones[base + i];
+        btRigidBody& b = *bones[base + static_cast<size_t>(p.parent)];
+        btTransform frame(Basis(Bt(p.jointAxis), btVector3(0, 1, 0)),
+                          Bt(p.jointAnchor + WalkerAt(w) - Vector3(0, 0.9f, 0)));
+        if (p.joint == Part::JointKind::Cone)
+          joints.push_back(std::make_unique<btConeTwistConstraint>(a, b, a.getWorldTransform().inverse() * frame,
+                                                                   b.getWorldTransform().inverse() * frame));
+        else
+          joints.push_back(std::make_unique<btHingeConstraint>(a, b, a.getWorldTransform().inverse() * frame,
+                                                               b.getWorldTransform().inverse() * frame, false));
+      }
+    }
+  }
+  ~RawWalkers() {
+    for (auto& c : capsules) world.removeRigidBody(c.get());
+    world.removeRigidBody(ground.get());
+  }
+
+  // The bones of one walker follow its capsule and the animation.
+  void Pose(size_t w) {
+    size_t n = restOffsets.size();
+    btTransform root = capsules[w]->getWorldTransform();
+    for (size_t i = 0; i < n; ++i) {
+      btRigidBody& bone = *bones[w * n + i];
+      const btTransform& parent =
+          parents[i] >= 0 ? bones[w * n + static_cast<size_t>(parents[i])]->getWorldTransform() : root;
+      btQuaternion rot = i == 0 ? btQuaternion::getIdentity() : Bt(Swing(i, step));
+      bone.setWorldTransform(parent * btTransform(rot, restOffsets[i]));
+    }
+  }
+
+  // The animation: bones follow their capsules (untimed, as on the engine's side).
+  void Drive() {
+    for (size_t w = 0; w < capsules.size(); ++w) {
+      Pose(w);
+      capsules[w]->setLinearVelocity(Bt(WalkVelocity(w, step)) * capsules[w]->getLinearFactor());
+      capsules[w]->activate();
+    }
+    ++step;
+  }
+
+  void Step() {
+    if (first) {
+      first = false;
+      world.updateSingleAabb(ground.get());
+      for (auto& c : capsules) world.updateSingleAabb(c.get());
+    }
+    world.stepSimulation(kDt, 0, kDt);
+  }
+};
+
+// The bones of one ragdoll as the limp scene has them, standing at the origin.
+std::vector<Part> BonesAtOrigin() {
+  std::vector<Part> parts;
+  AddRagdoll(parts, Vector3());
+  for (Part& p : parts) {
+    // Boxes stand in for every limb: their colliders are off while the enemy lives.
+    if (p.kind == ShapeKind::Sphere) p.size = Vector3(p.size.x, p.size.x, p.size.x) * 2;
+    if (p.kind == ShapeKind::Capsule)
+      p.size = p.direction == 0 ? Vector3(p.size.y, p.size.x * 2, p.size.x * 2)
+                                : Vector3(p.size.x * 2, p.size.y, p.size.x * 2);
+    p.kind = ShapeKind::Box;
+  }
+  return parts;
+}
+
+void BM_AnimatedRagdolls(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  std::vector<Part> bones = BonesAtOrigin();
+  EngineWalkers eng(count, bones);
+  RawWalkers raw(count, bones);
+  double engineTime = 0, bulletTime = 0;
+  for (auto _ : state) {
+    eng.Drive();
+    raw.Drive();
+    auto t0 = std::chrono::steady_clock::now();
+    eng.world->FixedStep(kDt);
+    auto t1 = std::chrono::steady_clock::now();
+    raw.Step();
+    auto t2 = std::chrono::steady_clock::now();
+    engineTime += Seconds(t0, t1);
+    bulletTime += Seconds(t1, t2);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  ReportRatio(state, engineTime, bulletTime);
+  double drift = 0;
+  for (size_t i = 0; i < eng.capsules.size(); ++i) {
+    btVector3 q = raw.capsules[i]->getCenterOfMassPosition();
+    drift = std::max(drift, static_cast<double>((Bt(eng.capsules[i]->WorldCenterOfMass()) - q).length()));
+  }
+  state.counters["drift_m"] = drift;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shattered pieces
+
+// A chip as the slicer leaves it, its points repeated on every face that shares them: most
+// are chunks of boxes (a few corners), every third a chunk of a round part (many points on a
+// curved side and a flat cut).
+std::shared_ptr<Mesh> ChipMesh(std::mt19937& rng, float size, bool round) {
+  std::uniform_real_distribution<float> u(-1, 1);
+  Vector3 stretch(size * (0.6f + 0.4f * std::fabs(u(rng))), size * (0.3f + 0.3f * std::fabs(u(rng))),
+                  size * (0.6f + 0.4f * std::fabs(u(rng))));
+  std::vector<Vector3> points;
+  if (round) {
+    for (int i = 0; i < 60; ++i) {
+      Vector3 d(u(rng), u(rng), u(rng));
+      if (d.SqrMagnitude() < 1e-4f) d = Vector3::up();
+      d = d.Normalized();
+      d.y = std::max(d.y, -0.2f);  // the cut
+      points.push_back(Vector3::Scale(d, stretch) * 0.5f);
+    }
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      Vector3 c((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+      c += Vector3(u(rng), u(rng), u(rng)) * 0.15f;
+      points.push_back(Vector3::Scale(c, stretch));
+    }
+  }
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
+  for (size_t i = 0; i < points.size(); ++i)
+    for (size_t k = 0; k < 3; ++k) {
+      vertices.push_back(points[(i + k) % points.size()]);
+      triangles.push_back(static_cast<int>(vertices.size()) - 1);
+    }
+  auto mesh = std::make_shared<Mesh>();
+  mesh->SetVertices(vertices);
+  mesh->SetTriangles(triangles, 0);
+  mesh->RecalculateBounds();
+  return mesh;
+}
+
+struct PieceField {
+  std::unique_ptr<Engine> engine;
+  std::vector<Ref<RigidBody>> pieces;  // pieces leave once they have lain still
+
+  explicit PieceField(int count) {
+    EngineOptions o;  // the game's frame and step
+    engine = std::make_unique<Engine>(o);
+    AddGameSystems(*engine);
+    engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
+    SceneObject* ground = SceneObject::Create("Ground");
+    ground->GetTransform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    // Debris of a few dozen shatterings: clusters of chips flung about.
+    const int perCluster = 50;
+    for (int i = 0; i < count; ++i) {
+      int cluster = i / perCluster;
+      Vector3 centre((cluster % 8) * 6.0f - 21.0f, 1.0f, (cluster / 8) * 6.0f - 21.0f);
+      float size = 0.05f + 0.25f * std::fabs(u(rng)) * std::fabs(u(rng));
+      SceneObject* piece = SceneObject::Create("Piece");
+      piece->GetTransform()->SetPosition(centre + Vector3(u(rng), 0.5f * u(rng), u(rng)) * 1.2f);
+      piece->GetTransform()->SetRotation(Quaternion::Euler(u(rng) * 180, u(rng) * 180, u(rng) * 180));
+      std::shared_ptr<Mesh> mesh = ChipMesh(rng, size, i % 3 == 2);
+      piece->AddComponent<MeshRenderer>();
+      piece->AddComponent<MeshFilter>()->SetMesh(mesh);
+      auto* collider = piece->AddComponent<MeshCollider>();
+      collider->SetConvex(true);
+      collider->SetSharedMesh(mesh);
+      RigidBody* rb = piece->AddComponent<RigidBody>();
+      rb->SetVelocity(Vector3(u(rng), 1 + u(rng), u(rng)) * 3.0f);
+      piece->AddComponent<PieceFade>();  // as the slicer gives every piece, with its default times
+      pieces.emplace_back(rb);
+    }
+    engine->Frame();
+  }
+};
+
+void BM_Pieces(benchmark::State& state) {
+  PieceField field(static_cast<int>(state.range(0)));
+  double total = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    field.engine->Frame();
+    auto t1 = std::chrono::steady_clock::now();
+    total += Seconds(t0, t1);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  state.counters["frame_ms"] = total / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["budget"] = total / static_cast<double>(state.iterations()) * 1e3 / 16.7;
+  // What is left in the last frame: pieces awake, and pieces at all.
+  int awake = 0, left = 0;
+  for (const Ref<RigidBody>& rb : field.pieces) {
+    if (!rb) continue;
+    ++left;
+    if (!rb->IsSleeping() && !rb->IsKinematic()) ++awake;
+  }
+  state.counters["awake_at_end"] = awake;
+  state.counters["left_at_end"] = left;
 }
 
 // 300 steps: six seconds of falling, piling and settling, the same in both worlds.
@@ -309,6 +685,17 @@ BENCHMARK(BM_Boxes)->Arg(100)->Arg(1000)->Iterations(300)->Repetitions(3)->UseMa
     benchmark::kMicrosecond);
 BENCHMARK(BM_BoxesFrame)->Arg(1000)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ragdolls)->Arg(20)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Ten seconds of walking.
+BENCHMARK(BM_AnimatedRagdolls)
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(500)
+    ->Iterations(500)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+// Ten seconds of frames after the shattering: flight, landing, settling.
+BENCHMARK(BM_Pieces)->Arg(50)->Arg(500)->Arg(2500)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RagdollsFrame)->Arg(20)->Iterations(300)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

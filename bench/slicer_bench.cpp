@@ -4,17 +4,23 @@
 //               renderer, and each piece's body and convex hull brought into the world;
 //   Cgal        CGAL's plane clipping with closed cuts, both sides of every plane;
 //   CopyFloor   copying as many bytes as the cut writes out (the memory floor).
-// Ratios are printed after the run: Cgal / Cut, Cut / CopyFloor. The planes come from the
-// shared generator with a fixed seed, so every contender cuts the same way.
+// Meshes: a sphere cut as the game cuts (planes through the mesh's origin), and two
+// non-convex meshes, a torus and a lobed blob, cut by planes through random points of their
+// middle, where a wrong cap shows in the volumes. Ratios are printed after the run:
+// Cgal / Cut and Cut / CopyFloor; then the pieces' volumes against CGAL's exact clip. The
+// planes come from the shared generator with a fixed seed, so every contender cuts the same
+// way.
 //
 // Needs libcgal-dev (apt-get install libcgal-dev); built with -DGAME_BENCH=ON.
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GameSystems.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -33,82 +42,112 @@
 
 namespace {
 
-// The cut as the slicer makes it: planes through the mesh's origin from the shared generator.
-std::vector<slicing::MeshPart> Slice(const Mesh& mesh, const std::vector<Vector2>& uvs, int cascades) {
-  return slicing::Slice(slicing::SourcePart(mesh, uvs), cascades, [] {
-    Plane p;
-    p.normal = Random::OnUnitSphere();
-    p.distance = 0;
-    return p;
-  });
-}
-
 constexpr uint64_t kSeed = 20240607;
 
-// A closed sphere of 2 * segments * (rings - 1) triangles, facing out.
-std::shared_ptr<Mesh> Sphere(int rings, int segments) {
-  std::vector<Vector3> v, n;
+enum Shape { kSphere = 0, kTorus = 1, kBlob = 2 };
+const char* const kShapeNames[] = {"sphere", "torus", "blob"};
+
+// A closed surface over a grid: `at(i, j)` for i in [0, around), j in [0, across], rows j = 0
+// and j = across pinched to one pole each when `poles`, else both wrapping (a torus).
+template <class At>
+std::shared_ptr<Mesh> Grid(int around, int across, bool poles, At at) {
+  std::vector<Vector3> v;
   std::vector<Vector2> uv;
-  v.push_back({0, 1, 0});
-  for (int r = 1; r < rings; ++r) {
-    float theta = Mathf::PI * static_cast<float>(r) / static_cast<float>(rings);
-    for (int s = 0; s < segments; ++s) {
-      float phi = 2 * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
-      v.push_back({std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)});
-    }
-  }
-  v.push_back({0, -1, 0});
-  for (auto& p : v) {
-    n.push_back(p);
-    uv.push_back({p.x * 0.5f + 0.5f, p.y * 0.5f + 0.5f});
-  }
-  const int bottom = static_cast<int>(v.size()) - 1;
-  auto ring = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
-  std::vector<int> t;
-  auto tri = [&](int a, int b, int c) {
-    // Wound so that cross(b - a, c - a) points out.
-    t.push_back(a);
-    t.push_back(c);
-    t.push_back(b);
+  auto index = [&](int i, int j) {
+    i %= around;
+    if (!poles) return (j % across) * around + i;
+    if (j == 0) return 0;
+    if (j == across) return 1 + (across - 1) * around;
+    return 1 + (j - 1) * around + i;
   };
-  for (int s = 0; s < segments; ++s) tri(0, ring(1, s), ring(1, s + 1));
-  for (int r = 1; r + 1 < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      tri(ring(r, s), ring(r + 1, s), ring(r + 1, s + 1));
-      tri(ring(r, s), ring(r + 1, s + 1), ring(r, s + 1));
+  if (poles) {
+    v.push_back(at(0, 0));
+    for (int j = 1; j < across; ++j)
+      for (int i = 0; i < around; ++i) v.push_back(at(i, j));
+    v.push_back(at(0, across));
+  } else {
+    for (int j = 0; j < across; ++j)
+      for (int i = 0; i < around; ++i) v.push_back(at(i, j));
+  }
+  for (auto& p : v) uv.push_back({p.x * 0.5f + 0.5f, p.y * 0.5f + 0.5f});
+  std::vector<int> t;
+  // Wound so that cross(b - a, c - a) points out.
+  auto tri = [&](int a, int b, int c) {
+    if (a == b || b == c || a == c) return;
+    t.push_back(a);
+    t.push_back(b);
+    t.push_back(c);
+  };
+  for (int j = 0; j < across; ++j)
+    for (int i = 0; i < around; ++i) {
+      const int a = index(i, j), b = index(i + 1, j), c = index(i + 1, j + 1), d = index(i, j + 1);
+      tri(a, c, d);
+      tri(a, b, c);
     }
-  for (int s = 0; s < segments; ++s) tri(bottom, ring(rings - 1, s + 1), ring(rings - 1, s));
   auto m = std::make_shared<Mesh>();
   m->SetVertices(std::move(v));
-  m->SetNormals(std::move(n));
   m->SetUV(std::move(uv));
   m->SetTriangles(std::move(t), 0);
+  m->RecalculateNormals();
+  m->RecalculateBounds();
   return m;
 }
 
-std::shared_ptr<Mesh> SphereOf(int triangles) {
-  switch (triangles) {
-    case 1000:
-      return Sphere(17, 32);  // 1,024
-    case 10000:
-      return Sphere(51, 100);  // 10,000
-    default:
-      return Sphere(159, 316);  // 99,856
-  }
+// Radius of the blob in a direction: five lobes around, four along.
+float BlobRadius(float theta, float phi) { return 1.0f + 0.35f * std::sin(4 * theta) * std::sin(5 * phi); }
+
+std::shared_ptr<Mesh> MeshOf(int shape, int triangles) {
+  // Grids of 2 * around * across triangles (less the pole rows' halves for spheres).
+  const int around = triangles == 1000 ? 32 : triangles == 10000 ? 100 : 316;
+  const int across = triangles == 1000 ? 17 : triangles == 10000 ? 51 : 159;
+  if (shape == kTorus)
+    return Grid(around, across - 1, false, [&](int i, int j) {
+      const float a = 2 * Mathf::PI * static_cast<float>(i) / static_cast<float>(around);
+      // Round the tube from outside downwards, so that the grid's winding faces out.
+      const float b = -2 * Mathf::PI * static_cast<float>(j) / static_cast<float>(across - 1);
+      const float r = 1.0f + 0.4f * std::cos(b);
+      return Vector3(r * std::cos(a), 0.4f * std::sin(b), r * std::sin(a));
+    });
+  return Grid(around, across, true, [&](int i, int j) {
+    const float theta = Mathf::PI * static_cast<float>(j) / static_cast<float>(across);
+    const float phi = 2 * Mathf::PI * static_cast<float>(i) / static_cast<float>(around);
+    const float r = shape == kBlob ? BlobRadius(theta, phi) : 1.0f;
+    return Vector3(r * std::sin(theta) * std::cos(phi), r * std::cos(theta), r * std::sin(theta) * std::sin(phi));
+  });
 }
 
-// One headless engine with one slicer, made once per mesh size.
+// The planes of a shape: through the origin for the sphere, as the game cuts; else through a
+// random point of the middle half of the bounds. Both draw from the shared generator.
+Plane NextPlane(int shape, const Bounds& bounds) {
+  Plane p;
+  p.normal = Random::OnUnitSphere();
+  p.distance = 0;
+  if (shape != kSphere) {
+    const Vector3 e = bounds.extents * 0.5f;
+    const Vector3 point =
+        bounds.center + Vector3(Random::Range(-e.x, e.x), Random::Range(-e.y, e.y), Random::Range(-e.z, e.z));
+    p.distance = -Vector3::Dot(p.normal, point);
+  }
+  return p;
+}
+
+std::vector<slicing::MeshPart> Slice(int shape, const Mesh& mesh, const std::vector<Vector2>& uvs, int cascades) {
+  const Bounds bounds = mesh.GetBounds();
+  return slicing::Slice(slicing::SourcePart(mesh, uvs), cascades, [&] { return NextPlane(shape, bounds); });
+}
+
+// One headless engine with one slicer, made once per mesh.
 struct Rig {
   std::unique_ptr<Engine> engine;
   std::shared_ptr<Mesh> mesh;
   MeshDestroy* slicer = nullptr;
 };
-Rig& RigFor(int triangles) {
-  static std::map<int, Rig> rigs;
-  Rig& r = rigs[triangles];
+Rig& RigFor(int shape, int triangles) {
+  static std::map<std::pair<int, int>, Rig> rigs;
+  Rig& r = rigs[{shape, triangles}];
   if (!r.engine) {
     if (Engine::HasCurrent()) {
-      // Engines are one at a time: drop the rigs of other sizes.
+      // Engines are one at a time: drop the other rigs.
       for (auto& [k, other] : rigs)
         if (other.engine) {
           other.engine.reset();
@@ -116,10 +155,11 @@ Rig& RigFor(int triangles) {
         }
     }
     r.engine = std::make_unique<Engine>(EngineOptions{.seed = kSeed});
+    AddGameSystems(*r.engine);
     Scene* s = r.engine->Scenes().CreateScene("Bench");
     r.engine->Scenes().SetActiveScene(s);
-    r.mesh = SphereOf(triangles);
-    auto* o = SceneObject::Create("Sphere");
+    r.mesh = MeshOf(shape, triangles);
+    auto* o = SceneObject::Create(kShapeNames[shape]);
     o->AddComponent<MeshFilter>()->SetSharedMesh(r.mesh);
     o->AddComponent<MeshRenderer>();
     r.slicer = o->AddComponent<MeshDestroy>();
@@ -137,21 +177,35 @@ size_t OutputBytes(const std::vector<slicing::MeshPart>& parts) {
 }
 
 void BM_Cut(benchmark::State& state) {
-  Rig& r = RigFor(static_cast<int>(state.range(0)));
-  const int cascades = static_cast<int>(state.range(1));
+  const int shape = static_cast<int>(state.range(0)), cascades = static_cast<int>(state.range(2));
+  Rig& r = RigFor(shape, static_cast<int>(state.range(1)));
   size_t bytes = 0;
   for (auto _ : state) {
     Random::InitState(kSeed);
-    auto parts = Slice(*r.mesh, r.slicer->StoredUvs(), cascades);
+    auto parts = Slice(shape, *r.mesh, r.slicer->StoredUvs(), cascades);
     bytes = OutputBytes(parts);
     benchmark::DoNotOptimize(parts.data());
   }
   state.counters["out_bytes"] = static_cast<double>(bytes);
 }
 
+void BM_CopyFloor(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  Rig& r = RigFor(shape, static_cast<int>(state.range(1)));
+  Random::InitState(kSeed);
+  const size_t bytes = OutputBytes(Slice(shape, *r.mesh, r.slicer->StoredUvs(), static_cast<int>(state.range(2))));
+  std::vector<char> src(bytes, 1), dst;
+  for (auto _ : state) {
+    // A fresh destination each time, as the cut allocates its output.
+    dst = std::vector<char>(src.begin(), src.end());
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+
 void BM_CutPieces(benchmark::State& state) {
-  Rig& r = RigFor(static_cast<int>(state.range(0)));
-  r.slicer->SetCascades(static_cast<int>(state.range(1)));
+  Rig& r = RigFor(kSphere, static_cast<int>(state.range(1)));
+  r.slicer->SetCascades(static_cast<int>(state.range(2)));
   size_t pieces = 0;
   int bodies = 0;
   for (auto _ : state) {
@@ -172,6 +226,7 @@ void BM_CutPieces(benchmark::State& state) {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
 
 SurfaceMesh ToCgal(const Mesh& m) {
   SurfaceMesh out;
@@ -184,60 +239,69 @@ SurfaceMesh ToCgal(const Mesh& m) {
   return out;
 }
 
+// CGAL's clip by the same planes in the same order: the leaves as the cut orders them.
+std::vector<SurfaceMesh> CgalSlice(int shape, const Mesh& mesh, const SurfaceMesh& source, int cascades) {
+  const Bounds bounds = mesh.GetBounds();
+  std::vector<SurfaceMesh> current{source}, next;
+  for (int pass = 0; pass < cascades; ++pass) {
+    for (auto& part : current) {
+      const Plane p = NextPlane(shape, bounds);
+      const Vector3 n = p.normal;
+      const float d = p.distance;
+      // Ours keeps n.x + d > 0 first; CGAL keeps the negative side of its plane.
+      SurfaceMesh positive = part, negative = part;
+      if (!positive.is_empty())
+        PMP::clip(positive, Kernel::Plane_3(-n.x, -n.y, -n.z, -d), CGAL::parameters::clip_volume(true));
+      if (!negative.is_empty())
+        PMP::clip(negative, Kernel::Plane_3(n.x, n.y, n.z, d), CGAL::parameters::clip_volume(true));
+      next.push_back(std::move(positive));
+      next.push_back(std::move(negative));
+    }
+    current.swap(next);
+    next.clear();
+  }
+  return current;
+}
+
 void BM_Cgal(benchmark::State& state) {
-  Rig& r = RigFor(static_cast<int>(state.range(0)));
-  const int cascades = static_cast<int>(state.range(1));
+  const int shape = static_cast<int>(state.range(0)), cascades = static_cast<int>(state.range(2));
+  Rig& r = RigFor(shape, static_cast<int>(state.range(1)));
   const SurfaceMesh source = ToCgal(*r.mesh);
-  namespace PMP = CGAL::Polygon_mesh_processing;
   size_t faces = 0;
   for (auto _ : state) {
     Random::InitState(kSeed);
-    std::vector<SurfaceMesh> current{source}, next;
-    for (int pass = 0; pass < cascades; ++pass) {
-      for (auto& part : current) {
-        Vector3 n = Random::OnUnitSphere();
-        // Ours keeps n.x > 0 first; CGAL keeps the negative side of its plane.
-        SurfaceMesh positive = part, negative = part;
-        if (!positive.is_empty())
-          PMP::clip(positive, Kernel::Plane_3(-n.x, -n.y, -n.z, 0), CGAL::parameters::clip_volume(true));
-        if (!negative.is_empty())
-          PMP::clip(negative, Kernel::Plane_3(n.x, n.y, n.z, 0), CGAL::parameters::clip_volume(true));
-        next.push_back(std::move(positive));
-        next.push_back(std::move(negative));
-      }
-      current.swap(next);
-      next.clear();
-    }
+    auto leaves = CgalSlice(shape, *r.mesh, source, cascades);
     faces = 0;
-    for (auto& m : current) faces += m.number_of_faces();
-    benchmark::DoNotOptimize(current.data());
+    for (auto& m : leaves) faces += m.number_of_faces();
+    benchmark::DoNotOptimize(leaves.data());
   }
   state.counters["faces"] = static_cast<double>(faces);
 }
 
-void BM_CopyFloor(benchmark::State& state) {
-  Rig& r = RigFor(static_cast<int>(state.range(0)));
-  Random::InitState(kSeed);
-  const size_t bytes = OutputBytes(Slice(*r.mesh, r.slicer->StoredUvs(), static_cast<int>(state.range(1))));
-  std::vector<char> src(bytes, 1), dst;
-  for (auto _ : state) {
-    // A fresh destination each time, as the cut allocates its output.
-    dst = std::vector<char>(src.begin(), src.end());
-    benchmark::DoNotOptimize(dst.data());
-  }
-  state.counters["out_bytes"] = static_cast<double>(bytes);
-}
+const int kTriangles[] = {1000, 10000, 100000};
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (int tris : {1000, 10000, 100000})
-    for (int cascades : {1, 3, 5}) b->Args({tris, cascades});
+void CutSizes(benchmark::internal::Benchmark* b) {
+  for (int shape : {kSphere, kTorus, kBlob})
+    for (int tris : kTriangles)
+      for (int cascades = 1; cascades <= 5; ++cascades) b->Args({shape, tris, cascades});
+  b->Unit(benchmark::kMicrosecond);
+}
+void CgalSizes(benchmark::internal::Benchmark* b) {
+  for (int shape : {kSphere, kTorus, kBlob})
+    for (int tris : kTriangles)
+      for (int cascades : {1, 3}) b->Args({shape, tris, cascades});
+  b->Unit(benchmark::kMicrosecond);
+}
+void PieceSizes(benchmark::internal::Benchmark* b) {
+  for (int tris : kTriangles)
+    for (int cascades : {1, 3, 5}) b->Args({kSphere, tris, cascades});
   b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_Cut)->Apply(Sizes);
-BENCHMARK(BM_CopyFloor)->Apply(Sizes);
-BENCHMARK(BM_CutPieces)->Apply(Sizes);
-BENCHMARK(BM_Cgal)->Apply(Sizes);
+BENCHMARK(BM_Cut)->Apply(CutSizes);
+BENCHMARK(BM_CopyFloor)->Apply(CutSizes);
+BENCHMARK(BM_CutPieces)->Apply(PieceSizes);
+BENCHMARK(BM_Cgal)->Apply(CgalSizes);
 
 // Keeps each run's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -250,6 +314,49 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
+double Volume(const slicing::MeshPart& p) {
+  double sum = 0;
+  for (auto& list : p.Triangles)
+    for (size_t j = 0; j + 2 < list.size(); j += 3) {
+      const Vector3 &a = p.Vertices[static_cast<size_t>(list[j])], &b = p.Vertices[static_cast<size_t>(list[j + 1])],
+                    &c = p.Vertices[static_cast<size_t>(list[j + 2])];
+      sum += a.x * (double(b.y) * c.z - double(b.z) * c.y) + a.y * (double(b.z) * c.x - double(b.x) * c.z) +
+             a.z * (double(b.x) * c.y - double(b.y) * c.x);
+    }
+  return sum / 6;
+}
+
+// Each piece's volume against CGAL's exact clip of the same part: the largest difference as a
+// share of the mesh's volume, and the pieces that came out inside-out.
+void PrintVolumeAgreement() {
+  std::printf("\n%-22s %8s %16s %10s %10s\n", "shape/tris/cascades", "pieces", "max |dV| / V", "sum dV / V",
+              "negative");
+  for (int shape : {kTorus, kBlob})
+    for (int tris : kTriangles)
+      for (int cascades : {1, 3, 5}) {
+        Rig& r = RigFor(shape, tris);
+        Random::InitState(kSeed);
+        auto ours = Slice(shape, *r.mesh, r.slicer->StoredUvs(), cascades);
+        Random::InitState(kSeed);
+        auto theirs = CgalSlice(shape, *r.mesh, ToCgal(*r.mesh), cascades);
+        const double total = PMP::volume(ToCgal(*r.mesh));
+        double worst = 0, sum = 0;
+        int pieces = 0, negative = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+          const double v = Volume(ours[i]);
+          const double exact = theirs[i].is_empty() ? 0.0 : CGAL::to_double(PMP::volume(theirs[i]));
+          if (!ours[i].Triangles.empty()) ++pieces;
+          if (v < 0) ++negative;
+          worst = std::max(worst, std::fabs(v - exact) / total);
+          sum += v;
+        }
+        std::printf(
+            "%-22s %8d %16.2e %10.2e %10d\n",
+            (std::string(kShapeNames[shape]) + "/" + std::to_string(tris) + "/" + std::to_string(cascades)).c_str(),
+            pieces, worst, (sum - total) / total, negative);
+      }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,18 +368,24 @@ int main(int argc, char** argv) {
   Log::SetEcho(false, false);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-16s %14s %14s\n", "tris/cascades", "Cgal / Cut", "Cut / Copy");
-  for (int tris : {1000, 10000, 100000})
-    for (int cascades : {1, 3, 5}) {
-      std::string args = "/" + std::to_string(tris) + "/" + std::to_string(cascades);
-      auto get = [&](const char* name) {
-        auto it = reporter.times.find(std::string(name) + args);
-        return it == reporter.times.end() ? 0.0 : it->second;
-      };
-      double cut = get("BM_Cut"), copy = get("BM_CopyFloor"), cgal = get("BM_Cgal");
-      if (cut <= 0) continue;
-      std::printf("%-16s %14.1f %14.2f\n", args.c_str() + 1, cgal > 0 ? cgal / cut : 0.0, copy > 0 ? cut / copy : 0.0);
-    }
+  std::printf("\n%-22s %14s %14s\n", "shape/tris/cascades", "Cgal / Cut", "Cut / Copy");
+  for (int shape : {kSphere, kTorus, kBlob})
+    for (int tris : kTriangles)
+      for (int cascades = 1; cascades <= 5; ++cascades) {
+        std::string args = "/" + std::to_string(shape) + "/" + std::to_string(tris) + "/" + std::to_string(cascades);
+        auto get = [&](const char* name) {
+          auto it = reporter.times.find(std::string(name) + args);
+          return it == reporter.times.end() ? 0.0 : it->second;
+        };
+        double cut = get("BM_Cut"), copy = get("BM_CopyFloor"), cgal = get("BM_Cgal");
+        if (cut <= 0) continue;
+        const std::string label =
+            std::string(kShapeNames[shape]) + "/" + std::to_string(tris) + "/" + std::to_string(cascades);
+        std::printf("%-22s %14s %14.2f\n", label.c_str(),
+                    cgal > 0 ? std::to_string(static_cast<int>(cgal / cut + 0.5)).c_str() : "-",
+                    copy > 0 ? cut / copy : 0.0);
+      }
+  PrintVolumeAgreement();
   benchmark::Shutdown();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"

@@ -8,11 +8,14 @@
 #include <thread>
 
 #include "Bot.h"
+#include "GameSystems.h"
 #include "LevelTracker.h"
 #include "flow/Progress.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/core/Application.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
 #include "platform/physics/RigidBody.h"
@@ -85,12 +88,13 @@ bool GameRun::Start(std::string& error) {
     wo.fontPath = _options.data + "/fonts/DejaVuSans.ttf";
     wo.screenshotPath = _options.screenshot;
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
-    if (!_engine->GetSystem<WindowSystem>().Open(wo, error)) {
+    if (!_engine->AddSystem<WindowSystem>().Open(wo, error)) {
       error = "no window: " + error;
       return false;
     }
     _windowOpen = true;
   }
+  AddGameSystems(*_engine);
   if (!_options.recordAudio.empty() && !_engine->GetSystem<AudioMixer>().RecordTo(_options.recordAudio)) {
     error = "cannot record the sound to '" + _options.recordAudio + "'";
     return false;

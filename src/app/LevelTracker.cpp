@@ -9,6 +9,7 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/BaseGameOverPanel.h"
 #include "ui/UIManager.h"

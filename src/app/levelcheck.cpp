@@ -12,6 +12,7 @@
 
 #include "LevelReport.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/data/Checker.h"
 #include "platform/data/Schema.h"
 

@@ -9,6 +9,7 @@
 
 #include "GameRun.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/data/Checker.h"
 
 namespace {

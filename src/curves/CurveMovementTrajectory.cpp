@@ -2,7 +2,8 @@
 
 #include "curves/CurveUtility.h"
 #include "foundation/ComponentExtensions.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 
 void CurveMovementTrajectory::OnCreate() {
   if (!_lineRenderer) _lineRenderer.Reset(GetComponent<LineRenderer>());

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 Vector3 CurveUtility::CalculateBezier(Vector3 start, Vector3 middle, Vector3 end, float t) {
   t = Mathf::Clamp01(t);

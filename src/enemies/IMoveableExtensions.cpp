@@ -2,7 +2,8 @@
 
 #include "foundation/BehaviourExtensions.h"
 #include "foundation/IMoveable.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 
 void IMoveableExtensions::ModifySpeed(IMoveable* target, float multiplier, float time) {
   auto* host = dynamic_cast<Behaviour*>(target);

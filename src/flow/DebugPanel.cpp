@@ -4,6 +4,7 @@
 #include "flow/Progress.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace {
 LevelLoader* FindLoader() {

@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 
 void FPSCounter::Update() { deltaTime += (Time::UnscaledDeltaTime() - deltaTime) * 0.1f; }
 

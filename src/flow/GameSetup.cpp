@@ -1,6 +1,7 @@
 #include "flow/GameSetup.h"
 
 #include "flow/ServicesInitializer.h"
+#include "platform/core/Application.h"
 
 void GameSetup::OnCreate() {
   Application::SetRunInBackground(false);

@@ -4,6 +4,7 @@
 #include "flow/SceneLoader.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 void LevelLoader::Start() { LoadLevelFromProgress(); }
 

@@ -8,6 +8,7 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/physics/RigidBody.h"
 #include "services/analytics/AnalyticsService.h"
 

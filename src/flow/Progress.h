@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Event.h"
+#include "platform/core/RunScoped.h"
 
 class Progress {
  public:

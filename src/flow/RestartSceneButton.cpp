@@ -1,6 +1,7 @@
 #include "flow/RestartSceneButton.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 void RestartSceneButton::Start() {
   Button* button = GetComponent<Button>();

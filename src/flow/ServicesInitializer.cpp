@@ -1,5 +1,10 @@
 #include "flow/ServicesInitializer.h"
 
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
+#include "platform/core/TemplateStore.h"
+
 RunScoped<Ref<ServicesInitializer>> ServicesInitializer::_instance;
 
 ServicesInitializer* ServicesInitializer::Instance() { return _instance->Get(); }

@@ -2,8 +2,9 @@
 // Marks the root of the "Services" template. Setup makes the one persistent copy of it for
 // the run, unless a services object already exists.
 
-#include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/RunScoped.h"
+#include "platform/core/SceneObject.h"
 
 class ServicesInitializer : public Behaviour {
  public:

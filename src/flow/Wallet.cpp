@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 #include "platform/prefs/Prefs.h"
 
 RunScoped<Event<int64_t>> Wallet::MoneyChangedEvent;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Event.h"
+#include "platform/core/RunScoped.h"
 
 class Wallet {
  public:

@@ -3,7 +3,8 @@
 #include "foundation/BehaviourExtensions.h"
 #include "platform/animation/Animation.h"
 #include "platform/animation/Animator.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 
 RoutineHandle AnimationExtensions::Play(Animation* anim, const std::string& clipName, Behaviour* controller,
                                         std::function<void()> onCompleted) {

@@ -1,7 +1,8 @@
 #include "foundation/BehaviourExtensions.h"
 
 #include "foundation/CoroutineHelper.h"
-#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 
 RoutineHandle BehaviourExtensions::DelayedAction(Behaviour* host, float delay, std::function<void()> action) {
   return host->StartRoutine(CoroutineHelper::DelayedAction(delay, std::move(action)));

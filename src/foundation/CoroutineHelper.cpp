@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/Sequence.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "platform/core/SceneObject.h"
 
 class ListExtensions {

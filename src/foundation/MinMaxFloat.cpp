@@ -1,6 +1,6 @@
 #include "foundation/MinMaxFloat.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 
 float MinMaxFloat::Lerp(float value) const { return _min + (_max - _min) * Mathf::Clamp01(value); }
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/RunScoped.h"
 
 template <class T>
 class Singleton : public Behaviour {

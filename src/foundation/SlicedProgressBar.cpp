@@ -1,6 +1,6 @@
 #include "foundation/SlicedProgressBar.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/ui/RectTransform.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "grab/FingerRoot.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 
 void FingerRoot::Update() {
   GetTransform()->SetPosition(_trajectory->GetPosition(_progress));

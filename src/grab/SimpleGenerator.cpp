@@ -2,6 +2,8 @@
 
 #include "foundation/ListExtensions.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 
 void SimpleGenerator::Start() {
   Transform* own = GetTransform();

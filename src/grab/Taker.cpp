@@ -6,6 +6,8 @@
 #include "grab/TakeableObject.h"
 #include "grab/Weapon.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "services/CameraService.h"

@@ -1,5 +1,6 @@
 #include "services/LayerCamera.h"
 
+#include "platform/core/Log.h"
 #include "services/CameraService.h"
 
 void LayerCamera::Start() {

@@ -1,6 +1,7 @@
 #include "services/MusicPlayer.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
 
 namespace {
 float LengthOf(const AudioClipWithSettings& c) { return c.Clip() ? c.Clip()->Length() : 0.0f; }

@@ -1,5 +1,6 @@
 #include "services/RandomSoundPlayer.h"
 
+#include "platform/core/Random.h"
 #include "services/AudioService.h"
 
 void RandomSoundPlayer::Play() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/Mesh.h"
+#include "slicing/SectionCap.h"
 
 namespace slicing {
 
@@ -100,30 +101,6 @@ struct Writer {
   }
 };
 
-// The cap of one sub-mesh: a fan around its first cut point.
-struct Fan {
-  bool set = false;
-  Vector3 vertex;
-  Vector2 uv;
-
-  void AddEdge(int subMesh, Writer& out, Vector3 normal, Vector3 vertex1, Vector3 vertex2, Vector2 uv1, Vector2 uv2) {
-    if (!set) {
-      set = true;
-      vertex = vertex1;
-      uv = uv1;
-      return;
-    }
-    const Vector3 e = vertex;
-    // Left unnormalised: normalising would zero the normal of small cap triangles and turn
-    // them inwards.
-    const Vector3 k = Vector3::Cross(vertex1 - e, vertex2 - e);
-    if (Vector3::Dot(k, normal) > 0)
-      out.Add(subMesh, e, vertex1, vertex2, normal, normal, normal, uv, uv1, uv2);
-    else
-      out.Add(subMesh, e, vertex2, vertex1, normal, normal, normal, uv, uv1, uv2);
-  }
-};
-
 // A point where an edge crosses the plane, with its interpolated attributes.
 struct Crossing {
   Vector3 position, normal;
@@ -155,7 +132,7 @@ inline Crossing Cross(Vector3 pa, Vector3 na, Vector2 ta, float da, Vector3 pb, 
 }
 
 // By side pattern (bit i set: vertex i on the positive side): triangles each side receives
-// before its cap, whether the triangle straddles, and the vertex alone on its side.
+// of the surface, whether the triangle straddles, and the vertex alone on its side.
 struct Pattern {
   unsigned char positive, negative, straddles, lone;
 };
@@ -193,33 +170,46 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
   // side): otherwise their noise would scatter slivers of no volume into parts that are empty
   // in truth.
   const float onPlane = largest * 1e-6f;
-  for (size_t v = 0; v < vertexCount; ++v)
+  bool anyBelow = false;
+  for (size_t v = 0; v < vertexCount; ++v) {
     if (std::fabs(dist[v]) <= onPlane) dist[v] = 0;
+    anyBelow |= dist[v] < 0;
+  }
 
-  // Side patterns, and the exact output sizes, so the arrays are filled without reallocating.
+  // Side patterns, the cut segments, and the exact output sizes, so the arrays are filled
+  // without reallocating.
   const size_t subMeshes = original.Triangles.size();
   const size_t triangleCount = original.TriangleCount();
   scratch.patterns.resize(triangleCount);
   unsigned char* pattern = scratch.patterns.data();
   std::vector<size_t>& counts = scratch.counts;  // per sub-mesh: positive, negative
   counts.assign(subMeshes * 2, 0);
+  std::vector<CutSegment>& segments = scratch.segments;
+  segments.clear();
   size_t totalPositive = 0, totalNegative = 0;
   {
     size_t t = 0;
     for (size_t i = 0; i < subMeshes; ++i) {
       const std::vector<int>& tris = original.Triangles[i];
-      size_t pos = 0, neg = 0, straddling = 0;
+      size_t pos = 0, neg = 0;
       for (size_t j = 0; j + 2 < tris.size(); j += 3, ++t) {
-        unsigned m =
-            (dist[tris[j]] > 0 ? 1u : 0u) | (dist[tris[j + 1]] > 0 ? 2u : 0u) | (dist[tris[j + 2]] > 0 ? 4u : 0u);
+        const int i0 = tris[j], i1 = tris[j + 1], i2 = tris[j + 2];
+        unsigned m = (dist[i0] > 0 ? 1u : 0u) | (dist[i1] > 0 ? 2u : 0u) | (dist[i2] > 0 ? 4u : 0u);
         pattern[t] = static_cast<unsigned char>(m);
         pos += kPatterns[m].positive;
         neg += kPatterns[m].negative;
-        straddling += kPatterns[m].straddles;
-      }
-      if (straddling > 1) {  // the cap fans
-        pos += straddling - 1;
-        neg += straddling - 1;
+        if (!kPatterns[m].straddles) continue;
+        const int idx[3] = {i0, i1, i2};
+        const int s = kPatterns[m].lone;
+        const int a = idx[s], b = idx[(s + 1) % 3], c = idx[(s + 2) % 3];
+        const Crossing p1 = Cross(V[a], N[a], T[a], dist[a], V[b], N[b], T[b], dist[b]);
+        const Crossing p2 = Cross(V[a], N[a], T[a], dist[a], V[c], N[c], T[c], dist[c]);
+        // The positive side's surface ends in p1 -> p2 where it keeps the lone corner, else
+        // in p2 -> p1; its cap runs the other way.
+        if (dist[a] > 0)
+          segments.push_back({p2.position, p1.position, p2.uv, static_cast<int>(i)});
+        else
+          segments.push_back({p1.position, p2.position, p1.uv, static_cast<int>(i)});
       }
       counts[i * 2] = pos;
       counts[i * 2 + 1] = neg;
@@ -227,6 +217,24 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       totalNegative += neg;
     }
   }
+  // A side with nothing strictly on it while the other has something is a sheet lying in the
+  // plane (a face the plane runs through): no part. Only the negative side can be one.
+  if (negative && !anyBelow && totalPositive > 0) {
+    *negative = MeshPart();
+    negative = nullptr;
+  }
+  // Both sides share one cap, made facing out of the positive part and turned for the other.
+  Cap& cap = scratch.cap;
+  cap.Clear();
+  if ((positive || negative) && !segments.empty()) BuildCap(segments, -n, cap, scratch.capScratch);
+  for (int sub : cap.subMeshes) {
+    const size_t i = static_cast<size_t>(sub);
+    ++counts[i * 2];
+    ++counts[i * 2 + 1];
+    ++totalPositive;
+    ++totalNegative;
+  }
+
   Writer pos, neg;
   auto prepare = [&](MeshPart* part, size_t total, size_t which, Writer& w) {
     if (!part) return;
@@ -243,8 +251,6 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
   prepare(positive, totalPositive, 0, pos);
   prepare(negative, totalNegative, 1, neg);
 
-  const Vector3 posCap = -n, negCap = n;  // out of each kept part
-  Fan posFan, negFan;
   size_t t = 0;
   for (size_t i = 0; i < subMeshes; ++i) {
     const std::vector<int>& tris = original.Triangles[i];
@@ -254,8 +260,6 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       t += tris.size() / 3;
       continue;
     }
-    posFan.set = false;  // every sub-mesh gets its own cap fan
-    negFan.set = false;
     for (size_t j = 0; j + 2 < tris.size(); j += 3, ++t) {
       const unsigned m = pattern[t];
       const int i0 = tris[j], i1 = tris[j + 1], i2 = tris[j + 2];
@@ -271,8 +275,7 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       const Crossing p1 = Cross(V[a], N[a], T[a], dist[a], V[b], N[b], T[b], dist[b]);
       const Crossing p2 = Cross(V[a], N[a], T[a], dist[a], V[c], N[c], T[c], dist[c]);
       const bool loneIsPositive = dist[a] > 0;
-      auto emit = [&](Writer& out, Fan& fan, Vector3 cap, bool keepsLone) {
-        fan.AddEdge(sub, out, cap, p1.position, p2.position, p1.uv, p2.uv);
+      auto emit = [&](Writer& out, bool keepsLone) {
         if (keepsLone) {
           out.Add(sub, V[a], p1.position, p2.position, N[a], p1.normal, p2.normal, T[a], p1.uv, p2.uv);
         } else {
@@ -280,9 +283,19 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
           out.Add(sub, p1.position, V[c], p2.position, p1.normal, N[c], p2.normal, p1.uv, T[c], p2.uv);
         }
       };
-      if (wantPos) emit(pos, posFan, posCap, loneIsPositive);
-      if (wantNeg) emit(neg, negFan, negCap, !loneIsPositive);
+      if (wantPos) emit(pos, loneIsPositive);
+      if (wantNeg) emit(neg, !loneIsPositive);
     }
+  }
+  // The caps close each sub-mesh's list, with the cap normal at every corner.
+  const Vector3 posCap = -n, negCap = n;
+  for (size_t k = 0; k < cap.TriangleCount(); ++k) {
+    const int sub = cap.subMeshes[k];
+    const Cap::Point& a = cap.points[static_cast<size_t>(cap.corners[k * 3])];
+    const Cap::Point& b = cap.points[static_cast<size_t>(cap.corners[k * 3 + 1])];
+    const Cap::Point& c = cap.points[static_cast<size_t>(cap.corners[k * 3 + 2])];
+    if (positive) pos.Add(sub, a.position, b.position, c.position, posCap, posCap, posCap, a.uv, b.uv, c.uv);
+    if (negative) neg.Add(sub, a.position, c.position, b.position, negCap, negCap, negCap, a.uv, c.uv, b.uv);
   }
 }
 

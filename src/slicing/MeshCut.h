@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/math/Math.h"
+#include "slicing/SectionCap.h"
 
 class Mesh;
 
@@ -37,6 +38,9 @@ struct CutScratch {
   std::vector<float> distances;
   std::vector<unsigned char> patterns;
   std::vector<size_t> counts;
+  std::vector<CutSegment> segments;
+  Cap cap;
+  CapScratch capScratch;
 };
 
 // Both sides of one plane in one pass over `source`: `positive` receives what lies strictly

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
+#include "slicing/PieceFade.h"
 
 void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
   t.Field("_renderer", &MeshDestroy::_renderer)
@@ -15,6 +18,8 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
       .Field("_cascades", &MeshDestroy::_cascades)
       .AtLeast(0)
       .Field("_preCut", &MeshDestroy::_preCut)
+      .Field("_pieceRest", &MeshDestroy::_pieceRest)
+      .Field("_pieceFade", &MeshDestroy::_pieceFade)
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);
 }
@@ -48,6 +53,9 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
   collider->SetSharedMesh(mesh);
   auto* body = o->AddComponent<::RigidBody>();
   body->SetIsKinematic(true);  // still until handed out
+  auto* fade = o->AddComponent<PieceFade>();
+  fade->SetRest(original._pieceRest);
+  fade->SetFade(original._pieceFade);
   _rigidBody.Reset(body);
   _object.Reset(o);
   return true;
@@ -61,10 +69,11 @@ MeshDestroy::CuttedItem::CuttedItem(const PartMesh& part, MeshDestroy& original)
   SceneObject* o = _object.Get();
   if (::RigidBody* body = _rigidBody.Get()) body->SetIsKinematic(false);
   o->SetActive(true);
+  // A piece's vertices are in the uncut mesh's space, so the uncut object's pivot, rotation
+  // and scale put each piece back where its part of the object was, wherever the pivot sits.
   Transform* source = original.GetTransform();
   Transform* t = o->GetTransform();
-  Renderer* r = original._renderer.Get();
-  t->SetPosition(r ? r->GetBounds().center : source->Position());
+  t->SetPosition(source->Position());
   t->SetRotation(source->Rotation());
   t->SetLocalScale(source->LossyScale());
 }

@@ -81,6 +81,9 @@ class MeshDestroy : public Behaviour {
   Ref<Renderer> _renderer;
   int _cascades = 1;
   bool _preCut = false;
+  // How long a piece lies still before it fades out, and how long the fade takes (PieceFade).
+  float _pieceRest = 4;
+  float _pieceFade = 1;
   std::vector<Vector2> _storedUvs;
   std::vector<PartMesh> _precuttedParts;
   // Twice the area below which a part counts as empty, from the size of the mesh being cut.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/BehaviourExtensions.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 
 namespace {
 float Fraction(float x) { return x - std::trunc(x); }

@@ -4,6 +4,7 @@
 
 #include "flow/LevelLoader.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace GameFlowLinks {
 LevelLoader* FindLevelLoader(const char* who) {

@@ -1,6 +1,6 @@
 #include "ui/OnOffSettings.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/ui/RectTransform.h"
 
 namespace {

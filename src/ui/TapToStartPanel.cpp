@@ -2,6 +2,7 @@
 
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/ui/EventSystem.h"
 
 void TapToStartPanel::OnPointerDown(PointerEventData& eventData) { StartLevel(eventData); }

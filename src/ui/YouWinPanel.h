@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Event.h"
+#include "platform/core/RunScoped.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "ui/BaseGameOverPanel.h"

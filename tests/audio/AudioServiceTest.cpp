@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "AudioTestKit.h"
+#include "app/GameSystems.h"
+#include "kit/AudioKit.h"
+#include "kit/UiKit.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/Button.h"
@@ -9,7 +13,6 @@
 #include "services/AudioServiceExtensions.h"
 #include "services/ButtonClickSound.h"
 #include "services/RandomSoundPlayer.h"
-#include "ui/UiTestKit.h"
 
 namespace {
 using Audio = RecordedTest;
@@ -81,6 +84,7 @@ TEST_F(Audio, MuteSettingsComeFromTheStoreBeforeTheFirstFrame) {
     SCOPED_TRACE(c.what);
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     MakeScene();
     // Each key on its own, so a mix-up between them shows.
     if (c.store) Prefs::SetInt("MusicMuted", c.stored);
@@ -93,6 +97,7 @@ TEST_F(Audio, MuteSettingsComeFromTheStoreBeforeTheFirstFrame) {
 
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     MakeScene();
     if (c.store) Prefs::SetInt("SoundMuted", c.stored);
     s = MakeService();

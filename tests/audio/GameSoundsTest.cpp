@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "AudioTestKit.h"
+#include "kit/AudioKit.h"
 #include "platform/core/Assets.h"
 
 namespace {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "AudioTestKit.h"
+#include "app/GameSystems.h"
+#include "kit/AudioKit.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace {
 using Mixer = RecordedTest;
@@ -114,6 +117,7 @@ TEST_F(Mixer, LoopingDelayedAndAwakeSources) {
 TEST_F(Mixer, TheSameRunRecordsTheSameSamples) {
   auto run = [this](std::vector<float>& out) {
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     StartRecording();
     AudioSource* s = MakeSource(Tone("a", 0.3f, 0.4f));
     s->Play();

@@ -1,4 +1,3 @@
-#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,18 +6,22 @@
 #include <fstream>
 #include <thread>
 
-#include "AudioTestKit.h"
+#include "app/GameSystems.h"
+#include "kit/AudioKit.h"
+#include "kit/TempFolder.h"
 #include "platform/audio/AudioSource.h"
 
 // The window's output path, through SDL's file-writing driver so no sound card is needed.
 TEST(SdlDevice, TheMixReachesTheDevice) {
-  const std::string raw = (TestTempPath("sdl_device_test.raw")).string();
+  TempFolder folder("sdl_device");
+  const std::string raw = folder.File("mix.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   {
     EngineOptions options;
     options.headless = false;
     Engine engine(options);
+    AddGameSystems(engine);
     Scene* s = engine.Scenes().CreateScene("Device");
     engine.Scenes().SetActiveScene(s);
     auto* source = SceneObject::Create("Speaker")->AddComponent<AudioSource>();

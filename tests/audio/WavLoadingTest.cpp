@@ -1,4 +1,3 @@
-#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "AudioTestKit.h"
+#include "kit/AudioKit.h"
+#include "kit/TempFolder.h"
 #include "platform/core/Assets.h"
 
 namespace {
@@ -174,7 +174,7 @@ class WavAssets : public EngineTest {};
 
 TEST_F(WavAssets, TheAssetStoreLoadsClipsAndReportsBrokenOnes) {
   namespace fs = std::filesystem;
-  fs::path root = TestTempPath("wav_assets_root");
+  TempFolder root("wav_assets");
   fs::create_directories(root / "sounds");
   Bytes good = MakeWav({1, 1, 22050, 16, Pcm16(std::vector<int16_t>(22050, 1000))});
   std::ofstream(root / "sounds/ok.wav", std::ios::binary)
@@ -194,5 +194,4 @@ TEST_F(WavAssets, TheAssetStoreLoadsClipsAndReportsBrokenOnes) {
   EXPECT_EQ(error.rfind("sounds/cut.wav: truncated data chunk", 0), 0u) << error;
   EXPECT_FALSE(AssetStore::Load<AudioClip>("sounds/missing.wav", error));
   EXPECT_NE(error.find("sounds/missing.wav"), std::string::npos) << error;
-  fs::remove_all(root);
 }

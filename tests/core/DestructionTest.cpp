@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 
 namespace {
 // What one probe went through; kept outside the probe so it can be read after it is freed.
@@ -238,8 +239,8 @@ struct EarlierSystem : EngineSystem {
 
 TEST_F(Destruction, SystemsGoneAreNotFoundByThoseDestroyedAfterThem) {
   bool sawLater = true;
-  engine->GetSystem<EarlierSystem>().sawLater = &sawLater;
-  engine->GetSystem<LaterSystem>();
+  engine->AddSystem<EarlierSystem>().sawLater = &sawLater;
+  engine->AddSystem<LaterSystem>();
   engine.reset();
   EXPECT_FALSE(sawLater);
 }

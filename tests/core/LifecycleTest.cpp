@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Random.h"
 #include "platform/core/Registry.h"
+#include "platform/core/RunScoped.h"
+#include "platform/core/TemplateStore.h"
 
 namespace {
 std::vector<std::string> g_calls;
@@ -189,4 +192,44 @@ TEST(RandomGen, SeededRunsRepeatAndGuidsAreVersion4) {
     }
   }
   EXPECT_EQ(a, b);
+}
+
+namespace {
+struct NeverAdded : EngineSystem {};
+}  // namespace
+
+// Faults that leave nothing to go on with end the run with a line that names what went wrong,
+// instead of following a null pointer.
+TEST(FatalFaults, UnaddedSystemAndEmptyRefsAreNamed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Engine e;
+        e.GetSystem<NeverAdded>();
+      },
+      "engine system .*NeverAdded is used but was never added");
+  EXPECT_DEATH(
+      {
+        Engine e;
+        Ref<Transform> never;
+        never->SetPosition({1, 2, 3});
+      },
+      "Ref<Transform> was followed but it was never set");
+  EXPECT_DEATH(
+      {
+        Engine e;
+        SceneObject* o = SceneObject::Create("Gone");
+        Ref<SceneObject> ref(o);
+        e.DestroyImmediate(o);
+        (*ref).SetActive(false);
+      },
+      "Ref<SceneObject> was followed but its object has been destroyed");
+}
+
+TEST(Systems, AddedOnceFoundByTypeAndAbsentUntilAdded) {
+  Engine e;
+  EXPECT_EQ(e.FindSystem<NeverAdded>(), nullptr);
+  NeverAdded& first = e.AddSystem<NeverAdded>();
+  EXPECT_EQ(&e.AddSystem<NeverAdded>(), &first);
+  EXPECT_EQ(&e.GetSystem<NeverAdded>(), &first);
 }

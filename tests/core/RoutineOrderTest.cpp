@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 
 namespace {
 class Host : public Behaviour {};

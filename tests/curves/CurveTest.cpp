@@ -3,8 +3,9 @@
 
 #include "curves/CurveMovementTrajectory.h"
 #include "curves/CurveUtility.h"
-#include "curves/FieldConfig.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 
 namespace {
 class CurveTest : public EngineTest {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DataFixture.h"
+#include "DataKit.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"

@@ -2,8 +2,7 @@
 
 #include <sstream>
 
-#include "DataFixture.h"
-#include "DataTestTypes.h"
+#include "DataKit.h"
 #include "platform/data/Checker.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +71,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST_F(DataTest, EachBrokenFileGivesItsOneLineAndFailsTheCheck) {
   for (const BrokenCase& c : kBroken) {
-    fs::path dir = TempFolder("broken_case");
+    TempFolder dir("broken_case");
     for (auto& f : c.files) {
       fs::create_directories((dir / f).parent_path());
       fs::copy_file(fs::path(kBrokenData) / f, dir / f);
@@ -84,8 +83,8 @@ TEST_F(DataTest, EachBrokenFileGivesItsOneLineAndFailsTheCheck) {
 }
 
 TEST_F(DataTest, CheckerRefusesLinksOutOfTheDataFolder) {
-  fs::path dir = TempFolder("links");
-  fs::path outside = TempFolder("links_outside");
+  TempFolder dir("links");
+  TempFolder outside("links_outside");
   std::ofstream(outside / "scene.json") << R"({"objects": []})";
   fs::create_directories(dir / "scenes");
   fs::create_directories(dir / "templates");

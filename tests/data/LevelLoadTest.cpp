@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "DataFixture.h"
-#include "DataTestTypes.h"
+#include "DataKit.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/TemplateStore.h"
+#include "platform/core/Time.h"
 #include "platform/data/ProjectSettings.h"
 
 using tests::Probe;

@@ -5,8 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "DataFixture.h"
-#include "DataTestTypes.h"
+#include "DataKit.h"
 #include "platform/data/Schema.h"
 
 namespace fs = std::filesystem;

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "app/GameSystems.h"
 #include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
+#include "kit/TempFolder.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 
 namespace fs = std::filesystem;
@@ -34,16 +37,6 @@ struct Outcome {
 
 class GameFlow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/beamgame-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
   GameOptions Options(GameOptions::BotMode bot, long long levels, uint64_t seed = 1) const {
     GameOptions o;
     o.bot = bot;
@@ -82,6 +75,7 @@ class GameFlow : public ::testing::Test {
   // A profile that has reached `level`, written the way the game writes it.
   void StoreLevel(int level) const {
     Engine engine;
+    AddGameSystems(engine);
     Prefs::SetPath(dir + "/prefs.json");
     Prefs::SetInt(Progress::CurrentLevelIndexKey, level);
     Prefs::Save();
@@ -110,7 +104,8 @@ class GameFlow : public ::testing::Test {
     return out;
   }
 
-  std::string dir;
+  TempFolder _folder{"e2e"};
+  const std::string dir = _folder.string();
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "enemies/DestroyableEntity.h"
-#include "grab/ItemKit.h"
+#include "kit/ItemKit.h"
 #include "platform/core/Assets.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"

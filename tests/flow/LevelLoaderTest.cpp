@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/GameSystems.h"
 #include "flow/DebugPanel.h"
 #include "flow/SceneSequence.h"
 #include "kit/LevelWorld.h"
+#include "kit/TempFolder.h"
 #include "platform/core/Assets.h"
 #include "platform/prefs/Prefs.h"
 
@@ -22,6 +24,7 @@ class LevelLoaderTest : public EngineTest {
   void Fresh() {
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     Prefs::SetMemoryOnly();
   }
   int Stored() { return Prefs::GetInt(Progress::CurrentLevelIndexKey, -99); }
@@ -50,7 +53,7 @@ TEST_F(LevelLoaderTest, SequenceEntries) {
 }
 
 TEST_F(LevelLoaderTest, SequenceFileLoadsAndBadFilesAreNamed) {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / ("seq_test_" + std::to_string(::getpid()));
+  TempFolder root("sequence");
   std::filesystem::create_directories(root / "levels");
   auto write = [&](const char* file, const char* text) { std::ofstream(root / "levels" / file) << text; };
   write("good.json", R"({"_sceneNames": ["Level1", null, "Level3"]})");
@@ -75,7 +78,6 @@ TEST_F(LevelLoaderTest, SequenceFileLoadsAndBadFilesAreNamed) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
   EXPECT_NE(error.find("_sceneNames[1]"), std::string::npos) << error;
-  std::filesystem::remove_all(root);
 }
 
 TEST_F(LevelLoaderTest, FreshInstallLoadsTheFirstLevelAndRunsInit) {

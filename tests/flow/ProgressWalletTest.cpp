@@ -6,6 +6,7 @@
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 
 namespace {
@@ -15,6 +16,7 @@ class Persistence : public EngineTest {
   void NewRun() {
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     Prefs::SetMemoryOnly();
   }
   static int Warnings() {

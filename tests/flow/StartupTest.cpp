@@ -8,7 +8,11 @@
 #include "flow/SceneLoader.h"
 #include "flow/ServicesInitializer.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/core/TemplateStore.h"
+#include "platform/core/Time.h"
 #include "platform/ui/Button.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "foundation/AnimationBool.h"
 #include "foundation/AnimationExtensions.h"
 #include "foundation/AnimatorEventHandler.h"
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/animation/Animation.h"
 #include "platform/animation/Animator.h"
@@ -240,8 +241,7 @@ TEST_F(Animations, AnimatorEventHandlerWithoutHookDoesNothing) {
 
 TEST_F(Animations, BrokenFilesAreRefusedWithOneLineNamingTheFileAndThePlace) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("anim-files-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  TempFolder dir("animation_files");
   AssetStore::SetDataRoot(dir.string());
   auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
   write("ok.clip.json", R"({"length": 1})");
@@ -293,5 +293,4 @@ TEST_F(Animations, BrokenFilesAreRefusedWithOneLineNamingTheFileAndThePlace) {
   }
   std::string error;
   EXPECT_TRUE(AssetStore::Load<AnimationClip>("ok.clip.json", error)) << error;
-  fs::remove_all(dir);
 }

@@ -8,6 +8,7 @@
 #include "foundation/ListExtensions.h"
 #include "foundation/MinMaxFloat.h"
 #include "kit/TestEngine.h"
+#include "platform/core/TemplateStore.h"
 
 namespace {
 class Item : public Behaviour {};

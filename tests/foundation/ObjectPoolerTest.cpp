@@ -2,6 +2,7 @@
 
 #include "foundation/ObjectPooler.h"
 #include "kit/TestEngine.h"
+#include "platform/core/TemplateStore.h"
 
 namespace {
 // A pooled effect; counts its creations so the test can see copies being made.

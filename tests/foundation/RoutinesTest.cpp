@@ -6,6 +6,7 @@
 #include "foundation/BehaviourExtensions.h"
 #include "foundation/CoroutineHelper.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Time.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
 

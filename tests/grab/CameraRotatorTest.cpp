@@ -1,5 +1,5 @@
-#include "curves/FieldConfig.h"
 #include "grab/CameraRotator.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "grab/CollisionCounter.h"
 #include "grab/ExplodableObject.h"
-#include "grab/ItemKit.h"
+#include "kit/ItemKit.h"
 
 using namespace itemkit;
 

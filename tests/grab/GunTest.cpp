@@ -1,7 +1,8 @@
-#include "curves/FieldConfig.h"
 #include "grab/FingerRoot.h"
 #include "grab/Weapon.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
+#include "platform/core/TemplateStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "audio/AudioTestKit.h"
 #include "grab/ExplodableObject.h"
-#include "grab/ItemKit.h"
 #include "grab/ItemSounds.h"
+#include "kit/AudioKit.h"
+#include "kit/ItemKit.h"
 #include "platform/audio/AudioSource.h"
 #include "services/AudioService.h"
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "grab/ExplodableObject.h"
-#include "grab/ItemKit.h"
 #include "grab/ItemSounds.h"
 #include "grab/SlowableObject.h"
 #include "grab/TakeableObject.h"
+#include "kit/ItemKit.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Assets.h"
 #include "platform/data/LevelData.h"

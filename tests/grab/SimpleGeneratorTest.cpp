@@ -1,6 +1,7 @@
-#include "curves/FieldConfig.h"
 #include "grab/SimpleGenerator.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
+#include "platform/core/TemplateStore.h"
 
 namespace {
 class SimpleGeneratorTest : public EngineTest {

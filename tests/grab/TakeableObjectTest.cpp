@@ -4,9 +4,11 @@
 
 #include "foundation/ObjectPooler.h"
 #include "grab/CollisionCounter.h"
-#include "grab/ItemKit.h"
 #include "grab/SlowableObject.h"
 #include "grab/TakeableObject.h"
+#include "kit/ItemKit.h"
+#include "platform/core/Engine.h"
+#include "platform/core/TemplateStore.h"
 #include "platform/render/ParticleEffect.h"
 
 using namespace itemkit;

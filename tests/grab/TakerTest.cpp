@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "curves/FieldConfig.h"
 #include "enemies/Enemy.h"
 #include "enemies/Player.h"
 #include "enemies/RagdollEntity.h"
@@ -15,9 +14,14 @@
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "grab/Weapon.h"
+#include "kit/FieldConfig.h"
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/animation/Animator.h"
+#include "platform/core/Application.h"
 #include "platform/core/Assets.h"
+#include "platform/core/Log.h"
+#include "platform/core/TemplateStore.h"
 #include "platform/data/LevelData.h"
 #include "platform/device/Vibration.h"
 #include "platform/physics/Collider.h"
@@ -76,7 +80,8 @@ class TakerRig : public EngineTest {
 
   void SetUp() override {
     EngineTest::SetUp();
-    Application::SetPersistentDataPath(::testing::TempDir() + "taker_test_data");
+    // Analytics outboxes go to the test's own folder, never the player's.
+    Application::SetPersistentDataPath(_data.string());
     MakeScene();
     SceneObject::Create("Vibration")->AddComponent<VibrationService>();
 
@@ -191,6 +196,7 @@ class TakerRig : public EngineTest {
     return crossImage->GetSprite() == takenSprite;
   }
 
+  TempFolder _data{"taker"};
   Camera* camera = nullptr;
   CameraRotator* rotator = nullptr;
   ItemPosTag* marker = nullptr;

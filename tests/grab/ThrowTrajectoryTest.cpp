@@ -1,5 +1,5 @@
-#include "curves/FieldConfig.h"
 #include "grab/ThrowTrajectory.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"

@@ -8,15 +8,18 @@
 #include <filesystem>
 #include <string>
 
-#include "curves/FieldConfig.h"
 #include "enemies/Enemy.h"
 #include "enemies/Player.h"
 #include "enemies/RagdollEntity.h"
 #include "grab/ExplodableObject.h"
 #include "grab/TakeableObject.h"
+#include "kit/FieldConfig.h"
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/animation/Animation.h"
+#include "platform/core/Application.h"
 #include "platform/core/Assets.h"
+#include "platform/core/Log.h"
 #include "platform/data/LevelData.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -39,8 +42,6 @@ class EnemyWorldTest : public EngineTest {
   }
   void SetUp() override {
     EngineTest::SetUp();
-    _dir = std::filesystem::path(::testing::TempDir()) / ("enemy_world_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_dir);
     // Analytics outboxes go to the test's own folder, never the player's.
     Application::SetPersistentDataPath(_dir.string());
     AssetStore::SetDataRoot("data");
@@ -49,11 +50,6 @@ class EnemyWorldTest : public EngineTest {
     SceneObject* ground = SceneObject::Create("Ground");
     ground->GetTransform()->SetPosition({0, -0.5f, 0});
     ground->AddComponent<BoxCollider>()->SetSize({400, 1, 400});
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(_dir, ec);
   }
 
   SceneObject* Template(const std::string& path) {
@@ -87,17 +83,9 @@ class EnemyWorldTest : public EngineTest {
     body->SetUseGravity(false);
     body->SetVelocity(velocity);
     T* item = o->AddComponent<T>();
-    FillFromSameObject(item);
+    cfg::FillFromSameObject(item);
     item->SetThrowForce(throwForce);
     return item;
-  }
-  // What the level loader does for fields a file leaves out: the component of that type on
-  // the same object.
-  static void FillFromSameObject(Component* c) {
-    std::vector<const FieldInfo*> fields;
-    Registry::Get().TypeOf(c)->AllFields(fields);
-    for (const FieldInfo* f : fields)
-      if (f->sameObject) f->FillFromSameObject(c, c->GetObject());
   }
 
   // The user-interface scene's manager with the win and lose panels, inactive until shown.
@@ -148,5 +136,5 @@ class EnemyWorldTest : public EngineTest {
   Scene* level = nullptr;
 
  private:
-  std::filesystem::path _dir;
+  TempFolder _dir{"enemy_world"};
 };

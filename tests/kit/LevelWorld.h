@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "curves/FieldConfig.h"
 #include "flow/LevelLoader.h"
 #include "flow/Progress.h"
 #include "grab/Taker.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 
 struct LevelWorld {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/GameSystems.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/Prefs.h"
 
@@ -15,9 +16,12 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     engine = std::make_unique<Engine>(Options());
     Prefs::SetMemoryOnly();
+    AddSystems(*engine);
   }
   void TearDown() override { engine.reset(); }
   virtual EngineOptions Options() { return {}; }
+  // The game's own systems; a fixture that needs fewer or set-up before them says so here.
+  virtual void AddSystems(Engine& e) { AddGameSystems(e); }
   // An empty scene made active, for objects created in code.
   Scene* MakeScene(const std::string& name = "Test") {
     Scene* s = engine->Scenes().CreateScene(name);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 
 namespace {
 using Bodies = PhysicsTest;

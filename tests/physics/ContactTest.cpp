@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 
 namespace {
 using Contacts = PhysicsTest;

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
+#include "app/GameSystems.h"
 #include "platform/physics/Joint.h"
 
 namespace {
@@ -83,10 +84,12 @@ TEST_F(Determinism, SameSceneSameStepsSameBits) {
   uint64_t start = Hash(*engine);
   engine.reset();
   engine = std::make_unique<Engine>(Options());
+  AddGameSystems(*engine);
   MakeScene();
   uint64_t first = RunBusyScene(engine, 300);
   engine.reset();
   engine = std::make_unique<Engine>(Options());
+  AddGameSystems(*engine);
   MakeScene();
   uint64_t second = RunBusyScene(engine, 300);
   EXPECT_EQ(first, second);

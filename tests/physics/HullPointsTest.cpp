@@ -1,5 +1,5 @@
 // The points a convex mesh collider builds its hull from: repeats and unusable points go,
-// and of a large point set only extreme points stay, at most 64 of them.
+// and of a large point set only extreme points stay, at most 64 of them (fewer on small hulls).
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <set>
 #include <tuple>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
+#include "platform/core/Random.h"
 #include "platform/render/Mesh.h"
 
 namespace {
@@ -77,26 +78,37 @@ TEST_F(HullPoints, KeepDistinctUsablePointsAndOnlyExtremeOnesOfManyPoints) {
   }
 }
 
-TEST_F(HullPoints, ADenseRoundMeshKeepsItsOutlineInAtMost64Points) {
-  // A sphere of radius 2 with 20,000 distinct points, each given three times.
-  std::vector<Vector3> points;
-  Random::InitState(8);
-  for (int i = 0; i < 20000; ++i) {
-    Vector3 p = Random::OnUnitSphere() * 2;
-    points.insert(points.end(), {p, p, p});
-  }
-  const std::set<Key> all = AsSet(points);
-  const auto hull = Hull(points);
-  EXPECT_LE(hull.size(), 64u);
-  EXPECT_GE(hull.size(), 48u) << "the directions find mostly different points";
-  EXPECT_EQ(AsSet(hull).size(), hull.size());
-  for (Vector3 p : hull) EXPECT_TRUE(all.count({p.x, p.y, p.z}));
-  // Every direction still reaches close to the surface.
-  Random::InitState(9);
-  for (int i = 0; i < 200; ++i) {
-    const Vector3 d = Random::OnUnitSphere();
-    float reach = -1e9f;
-    for (Vector3 p : hull) reach = std::max(reach, Vector3::Dot(p, d));
-    ASSERT_GT(reach, 2 * 0.85f) << "direction " << d.x << ", " << d.y << ", " << d.z;
+TEST_F(HullPoints, ADenseRoundMeshKeepsItsOutlineInFewPointsAndSmallOnesInFewer) {
+  // Spheres of 20,000 distinct points, each given three times; a chip-sized one needs and
+  // gets fewer points than a boulder.
+  struct Case {
+    float radius;
+    size_t most, least;
+    float reach;  // of the radius, along every direction
+  };
+  for (const Case& c : {Case{2, 64, 48, 0.85f}, Case{0.2f, 32, 24, 0.8f}, Case{0.1f, 16, 12, 0.7f}}) {
+    SCOPED_TRACE(c.radius);
+    std::vector<Vector3> points;
+    Random::InitState(8);
+    for (int i = 0; i < 20000; ++i) {
+      Vector3 p = Random::OnUnitSphere() * c.radius;
+      points.insert(points.end(), {p, p, p});
+    }
+    const std::set<Key> all = AsSet(points);
+    const auto hull = Hull(points);
+    EXPECT_LE(hull.size(), c.most);
+    EXPECT_GE(hull.size(), c.least) << "the directions find mostly different points";
+    EXPECT_EQ(AsSet(hull).size(), hull.size());
+    for (Vector3 p : hull) EXPECT_TRUE(all.count({p.x, p.y, p.z}));
+    // Every direction still reaches close to the surface.
+    Random::InitState(9);
+    float worst = 1;
+    for (int i = 0; i < 200; ++i) {
+      const Vector3 d = Random::OnUnitSphere();
+      float reach = -1e9f;
+      for (Vector3 p : hull) reach = std::max(reach, Vector3::Dot(p, d));
+      worst = std::min(worst, reach / c.radius);
+    }
+    EXPECT_GT(worst, c.reach);
   }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 #include "platform/physics/Joint.h"
 #include "platform/render/Mesh.h"
 
@@ -48,6 +48,20 @@ TEST_F(Joints, HingeKeepsThePendulumOnItsCircle) {
     lowest = std::min(lowest, p.y);
   }
   EXPECT_LT(lowest, 3.1f);  // it swung down through the bottom
+}
+
+// A joint added to bodies that already fall takes hold at once.
+TEST_F(Joints, AJointAddedLaterHolds) {
+  SceneObject* bob = Box("Bob", {2, 5, 0}, {0.3f, 0.3f, 0.3f}, 1);
+  Step(2);
+  const Vector3 pivot(0, 5, 0);
+  const float radius = (bob->GetTransform()->Position() - pivot).Magnitude();
+  auto* hinge = bob->AddComponent<HingeJoint>();
+  hinge->SetAnchor(bob->GetTransform()->InverseTransformPoint(pivot));
+  hinge->SetAxis({0, 0, 1});
+  Step(50);
+  EXPECT_EQ(engine->GetSystem<PhysicsWorld>().SteppedJointCount(), 1);
+  EXPECT_NEAR((bob->GetTransform()->Position() - pivot).Magnitude(), radius, 0.02f);
 }
 
 TEST_F(Joints, HingeLimitsHold) {
@@ -132,4 +146,55 @@ TEST_F(MeshColliders, StaticTriangleMeshAndMissingMesh) {
   EXPECT_NEAR(ball->GetTransform()->Position().y, 0.25f, 0.03f);
   EXPECT_TRUE(Physics::OverlapSphere({0, 10, 0}, 1).empty());
   (void)empty;
+}
+
+// A live enemy's ragdoll: kinematic bones that an animation turns, their colliders off. Bullet
+// steps none of it until the ragdoll falls; then it starts from the animated pose, joined.
+TEST_F(Joints, AnimatedKinematicRagdollIsLeftOutUntilItFalls) {
+  Floor();
+  SceneObject* hips = Box("Hips", {0, 1, 0}, {0.3f, 0.2f, 0.2f}, 3);
+  SceneObject* leg = Box("Leg", {0, 0.65f, 0}, {0.12f, 0.5f, 0.12f}, 2, hips->GetTransform());
+  auto* knee = leg->AddComponent<CharacterJoint>();
+  knee->SetConnectedBody(Body(hips));
+  knee->SetAnchor({0, 0.25f, 0});
+  knee->SetAxis({0, -1, 0});
+  knee->SetSwingLimits(60, 60);
+  auto live = [&](bool alive) {
+    for (SceneObject* o : {hips, leg}) {
+      Body(o)->SetIsKinematic(alive);
+      Body(o)->SetDetectCollisions(!alive);
+      o->GetComponent<BoxCollider>()->SetEnabled(!alive);
+    }
+  };
+  live(true);
+  PhysicsWorld& world = engine->GetSystem<PhysicsWorld>();
+  Quaternion swing = Quaternion::Euler(40, 0, 0);
+  for (int i = 0; i < 5; ++i) {
+    hips->GetTransform()->SetPosition({0.1f * static_cast<float>(i), 1, 0});
+    leg->GetTransform()->SetLocalRotation(Quaternion::Euler(8.0f * static_cast<float>(i + 1), 0, 0));
+    Step();
+    EXPECT_EQ(world.SteppedBodyCount(), 0) << i;
+    EXPECT_EQ(world.SteppedJointCount(), 0) << i;
+    // Left out of the world, a body still reads where its object is.
+    EXPECT_LT((Body(leg)->Position() - leg->GetTransform()->Position()).Magnitude(), 1e-5f) << i;
+  }
+  EXPECT_LT(Quaternion::Angle(leg->GetTransform()->LocalRotation(), swing), 0.01f);
+  Vector3 legAt = leg->GetTransform()->Position();
+  Vector3 kneeInHips = hips->GetTransform()->InverseTransformPoint(leg->GetTransform()->TransformPoint(knee->Anchor()));
+
+  live(false);
+  Step();
+  EXPECT_EQ(world.SteppedBodyCount(), 2);
+  EXPECT_EQ(world.SteppedJointCount(), 1);
+  // The joint holds the pose the animation left, not the one the bones were made in.
+  EXPECT_LT((leg->GetTransform()->Position() - legAt).Magnitude(), 0.05f);
+  Step(100);
+  EXPECT_LT(hips->GetTransform()->Position().y, 0.5f);  // fell
+  Vector3 kneeOnLeg = leg->GetTransform()->TransformPoint(knee->Anchor());
+  EXPECT_LT((kneeOnLeg - hips->GetTransform()->TransformPoint(kneeInHips)).Magnitude(), 0.03f);
+
+  live(true);  // back on its feet: out again
+  Step();
+  EXPECT_EQ(world.SteppedBodyCount(), 0);
+  EXPECT_EQ(world.SteppedJointCount(), 0);
 }

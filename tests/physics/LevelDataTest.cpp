@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 #include "platform/core/Registry.h"
 #include "platform/physics/Joint.h"
 

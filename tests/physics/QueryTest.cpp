@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "PhysicsFixture.h"
+#include "kit/PhysicsKit.h"
 #include "platform/data/ProjectSettings.h"
 
 namespace {
@@ -139,11 +139,19 @@ TEST_F(Queries, BoundsAreTheWorldBoxOfTheCollider) {
   EXPECT_TRUE(box->GetBounds().size() == Vector3());
 }
 
-TEST_F(Queries, ProjectSettingsSeedTheWorld) {
-  ProjectSettings settings;
-  settings.SetCollides(8, 9, false);
-  settings.queriesHitTriggers = false;
-  ProjectSettings::SetCurrent(settings);
+// The world takes the project's settings when it is added.
+class SeededQueries : public Queries {
+ protected:
+  void AddSystems(Engine& e) override {
+    ProjectSettings settings;
+    settings.SetCollides(8, 9, false);
+    settings.queriesHitTriggers = false;
+    ProjectSettings::SetCurrent(settings);
+    Queries::AddSystems(e);
+  }
+};
+
+TEST_F(SeededQueries, ProjectSettingsSeedTheWorld) {
   SceneObject* zone = Box("Zone", {0, 0, 5}, {2, 2, 2});
   zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
   EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));

@@ -11,7 +11,9 @@
 #include <random>
 #include <sstream>
 
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 
 namespace fs = std::filesystem;
@@ -64,20 +66,16 @@ class PrefsFile : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    std::string tmpl = (fs::path(testing::TempDir()) / "prefs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = _folder.Path();
     file = dir / "prefs.json";
     Prefs::SetPath(file.string());
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { EngineTest::TearDown(); }
   // Ends this run (flushing at shutdown as a normal exit does) and starts the next.
   void Restart() {
     engine.reset();
     engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
     Prefs::SetPath(file.string());
   }
   std::vector<std::string> FilesInDir() const {
@@ -86,6 +84,7 @@ class PrefsFile : public EngineTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  TempFolder _folder{"prefs"};
   fs::path dir, file;
 };
 
@@ -228,6 +227,7 @@ TEST_F(EngineTest, TheFileComesFromTheFlagTheEnvironmentOrTheConfigFolder) {
   // A new headless run keeps to memory until told otherwise, whatever the environment says.
   engine.reset();
   engine = std::make_unique<Engine>();
+  AddGameSystems(*engine);
   prefsEnv.Set("/e/p.json");
   EXPECT_EQ(Prefs::Path(), "");
   Prefs::SetInt("k", 1);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/DataFixture.h"
+#include "data/DataKit.h"
 #include "platform/render/Environment.h"
 #include "platform/render/Material.h"
 

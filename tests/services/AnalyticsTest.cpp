@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/FieldConfig.h"
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/device/AnalyticsCredentials.h"
 #include "platform/device/AttributionSdk.h"
@@ -26,42 +30,10 @@ namespace {
 const char* const kCredentialVariables[] = {"BEAMGAME_CREDENTIALS", "BEAMGAME_DEV_KEY", "BEAMGAME_IOS_APP_ID",
                                             "BEAMGAME_STATS_KEY", "BEAMGAME_STATS_SECRET"};
 
-// A one-value level-data node, to configure _isDebug the way a level file does.
-class BoolNode : public DataNode {
- public:
-  explicit BoolNode(bool v) : _v(v) {}
-  Kind GetKind() const override { return Kind::Bool; }
-  bool AsBool() const override { return _v; }
-  double AsNumber() const override { return 0; }
-  bool IsInteger() const override { return false; }
-  long long AsInt() const override { return 0; }
-  std::string AsString() const override { return {}; }
-  size_t Size() const override { return 0; }
-  const DataNode& At(size_t) const override { return *this; }
-  const DataNode* Get(const std::string&) const override { return nullptr; }
-  std::vector<std::string> Keys() const override { return {}; }
-
- private:
-  bool _v;
-};
-
-class NoContext : public LoadContext {
- public:
-  void Error(const std::string& what) override { ADD_FAILURE() << what; }
-  void ResolveObject(const std::string&, std::function<void(SceneObject*)>) override {}
-  void ResolveComponent(const std::string&, const std::string&, std::function<void(Component*)>) override {}
-  SceneObject* LoadTemplate(const std::string&) override { return nullptr; }
-  std::shared_ptr<Asset> LoadAsset(std::type_index, const std::string&) override { return nullptr; }
-  Component* Current() override { return nullptr; }
-};
-
 class AnalyticsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    char pattern[] = "/tmp/beamgame-analytics-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    _dir = pattern;
     Application::SetPersistentDataPath(_dir + "/data");
     for (const char* v : kCredentialVariables) unsetenv(v);
     // Never the developer's own file.
@@ -72,8 +44,6 @@ class AnalyticsTest : public EngineTest {
   void TearDown() override {
     EngineTest::TearDown();
     for (const char* v : kCredentialVariables) unsetenv(v);
-    std::error_code ec;
-    fs::remove_all(_dir, ec);
   }
 
   std::string CredentialsPath() const { return _dir + "/credentials.json"; }
@@ -83,9 +53,7 @@ class AnalyticsTest : public EngineTest {
   AnalyticsService* AddService(bool isDebug) {
     SceneObject* o = SceneObject::Create("Services");
     auto* s = o->AddComponent<AnalyticsService>();
-    NoContext ctx;
-    BoolNode node(isDebug);
-    Registry::Get().Of<AnalyticsService>()->FindField("_isDebug")->Read(s, node, ctx);
+    cfg::Set(s, "_isDebug", cfg::Bool(isDebug));
     return s;
   }
 
@@ -114,7 +82,8 @@ class AnalyticsTest : public EngineTest {
     return out;
   }
 
-  std::string _dir;
+  TempFolder _folder{"analytics"};
+  const std::string _dir = _folder.string();
   using Lines = std::vector<std::string>;
 };
 

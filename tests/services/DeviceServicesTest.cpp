@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Application.h"
 #include "platform/core/Registry.h"
 #include "platform/device/Vibration.h"
 #include "platform/prefs/Prefs.h"

@@ -7,6 +7,7 @@
 
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Random.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 
@@ -133,9 +134,9 @@ TEST_F(CutGeometryTest, EachSideKeepsItsVerticesAndTheCutPointsAgree) {
   }
 }
 
-// Two triangles whose cuts make one cap segment each: the exact output order, the cut
-// points, their attributes, and the cap's vertex order and texture coordinates.
-TEST_F(CutGeometryTest, CapFanAndOutputOrder) {
+// Two loose triangles, each cut once: the exact output order, the cut points and their
+// attributes. Their crossings do not close into a loop, so there is no cap.
+TEST_F(CutGeometryTest, OutputOrderAndCutPoints) {
   // Texture coordinates (x, z) of each position, normals distinct per corner.
   std::vector<Vector3> v = {{0, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {0, 1, 1}, {1, -1, 1}, {-1, -1, 1}};
   std::vector<Vector3> n = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -148,46 +149,63 @@ TEST_F(CutGeometryTest, CapFanAndOutputOrder) {
   {
     SCOPED_TRACE("positive side");
     auto t = TrianglesOf(slicing::CutSide(source, kUp, true));
-    ASSERT_EQ(t.size(), 3u);
-    // First triangle's piece (its segment only starts the fan), then the cap, then the piece.
+    ASSERT_EQ(t.size(), 2u);
     ExpectSame(t[0].p[0], v[0]);
     ExpectSame(t[0].p[1], e);
     ExpectSame(t[0].p[2], q1);
     ExpectSame(t[0].n[1], {0.5f, 0.5f, 0});  // interpolated, not renormalised
     ExpectSame(t[0].uv[2], {0.5f, 0});
-    ExpectSame(t[1].p[0], e);
+    ExpectSame(t[1].p[0], v[3]);
     ExpectSame(t[1].p[1], r1);
     ExpectSame(t[1].p[2], r2);
-    for (auto& nn : t[1].n) ExpectSame(nn, {0, -1, 0});
-    ExpectSame(t[1].uv[0], {-0.5f, 0});
-    ExpectSame(t[1].uv[1], {0.5f, 1});
-    ExpectSame(t[1].uv[2], {-0.5f, 1});
-    ExpectSame(t[2].p[0], v[3]);
   }
   {
     SCOPED_TRACE("negative side");
     auto t = TrianglesOf(slicing::CutSide(source, kUp, false));
-    ASSERT_EQ(t.size(), 5u);
+    ASSERT_EQ(t.size(), 4u);
     ExpectSame(t[0].p[0], e);
     ExpectSame(t[0].p[1], v[1]);
     ExpectSame(t[0].p[2], v[2]);
     ExpectSame(t[1].p[0], e);
     ExpectSame(t[1].p[1], v[2]);
     ExpectSame(t[1].p[2], q1);
-    // The cap turned to face up, out of this part; its texture coordinates keep the
-    // segment's order whatever the vertex order.
-    ExpectSame(t[2].p[1], r2);
-    ExpectSame(t[2].p[2], r1);
-    for (auto& nn : t[2].n) ExpectSame(nn, {0, 1, 0});
-    ExpectSame(t[2].uv[1], {0.5f, 1});
-    ExpectSame(t[2].uv[2], {-0.5f, 1});
-    EXPECT_GT(FaceNormal(t[2]).y, 0);
-    ExpectSame(t[3].p[0], r1);
-    ExpectSame(t[4].p[2], r2);
+    ExpectSame(t[2].p[0], r1);
+    ExpectSame(t[3].p[2], r2);
+    ExpectSame(t[3].uv[2], {-0.5f, 1});
   }
 }
 
-TEST_F(CutGeometryTest, SubMeshesKeepTheirPlacesAndTheirOwnCaps) {
+// A convex section keeps its fan around one cut point, after the part's own triangles; its
+// corners carry the texture coordinates of their own points and face out of each side.
+TEST_F(CutGeometryTest, ConvexSectionsAreCappedByAFan) {
+  auto box = slicekit::WithLinearUv(slicekit::Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
+  const MeshPart source = slicing::SourcePart(*box, box->UV());
+  Plane plane(Vector3(0.2f, 1, 0.3f), -0.1f);
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left ? "positive side" : "negative side");
+    const Vector3 capNormal = left ? -plane.normal : plane.normal;
+    auto t = TrianglesOf(slicing::CutSide(source, plane, left));
+    size_t first = t.size();
+    for (size_t i = 0; i < t.size(); ++i)
+      if (t[i].n[0].ExactlyEquals(capNormal)) {
+        first = i;
+        break;
+      }
+    // The plane crosses four faces of two triangles each: eight points at most.
+    ASSERT_LE(t.size() - first, 6u);
+    ASSERT_GE(t.size() - first, 2u);
+    for (size_t i = first; i < t.size(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        ExpectSame(t[i].n[k], capNormal);
+        ExpectSame(t[i].uv[k], slicekit::LinearUv(t[i].p[k]));
+      }
+      ExpectSame(t[i].p[0], t[first].p[0]);
+      EXPECT_GT(Vector3::Dot(FaceNormal(t[i]), capNormal), 0);
+    }
+  }
+}
+
+TEST_F(CutGeometryTest, SubMeshesKeepTheirPlaces) {
   // Sub-mesh 0 lies wholly above the plane; sub-mesh 1 is a quad straddling it.
   std::vector<Vector3> v = {{0, 1, 0}, {1, 2, 0}, {1, 1, 0}, {-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}};
   auto mesh = slicekit::Make(v, std::vector<Vector3>(v.size()), {}, {{0, 1, 2}, {3, 4, 5, 3, 5, 6}});
@@ -196,13 +214,13 @@ TEST_F(CutGeometryTest, SubMeshesKeepTheirPlacesAndTheirOwnCaps) {
   MeshPart neg = slicing::CutSide(source, kUp, false);
   ASSERT_EQ(neg.Triangles.size(), 2u);
   EXPECT_TRUE(neg.Triangles[0].empty());
-  // Two straddling triangles: their three pieces plus one cap triangle of this sub-mesh's own fan.
-  EXPECT_EQ(neg.Triangles[1].size(), 12u);
+  // Two straddling triangles: their three pieces (an open mesh: no cap).
+  EXPECT_EQ(neg.Triangles[1].size(), 9u);
 
   MeshPart pos = slicing::CutSide(source, kUp, true);
   ASSERT_EQ(pos.Triangles.size(), 2u);
   EXPECT_EQ(pos.Triangles[0].size(), 3u);
-  EXPECT_EQ(pos.Triangles[1].size(), 12u);
+  EXPECT_EQ(pos.Triangles[1].size(), 9u);
   // Indices of every triangle are three consecutive numbers.
   for (auto& list : pos.Triangles)
     for (size_t j = 0; j < list.size(); j += 3) {

@@ -5,6 +5,8 @@
 
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
@@ -72,33 +74,40 @@ TEST_F(MeshDestroyTest, CutMeshHidesTheObjectAndReturnsLivePieces) {
   }
 }
 
-TEST_F(MeshDestroyTest, PiecesTakeTheMaterialsAndReassembleOverTheBoundsCentre) {
-  // The pivot sits off the centre of the mesh's bounds; the object is turned and scaled
-  // under a scaled parent.
-  auto mesh = slicekit::Box({0.5f, -0.2f, -1}, {1.5f, 0.8f, 0.4f});
-  MeshDestroy* d = MakeSlicer(mesh, 2);
-  auto* parent = SceneObject::Create("Shelf");
-  parent->GetTransform()->SetLocalScale({2, 2, 2});
-  Transform* t = d->GetTransform();
-  t->SetParent(parent->GetTransform(), false);
-  t->SetLocalPosition({1, 2, 3});
-  t->SetLocalRotation(Quaternion::Euler(10, 40, -20));
-  t->SetLocalScale({1, 0.5f, 1.5f});
-  auto* renderer = d->GetComponent<MeshRenderer>();
-  renderer->SetSharedMaterials({std::make_shared<Material>(), std::make_shared<Material>()});
+TEST_F(MeshDestroyTest, PiecesTakeTheMaterialsAndReassembleWhereTheObjectWas) {
+  struct Case {
+    const char* name;
+    Vector3 min, max;
+  };
+  const Case cases[] = {
+      {"pivot off the bounds centre", {0.5f, -0.2f, -1}, {1.5f, 0.8f, 0.4f}},
+      {"pivot at the bounds centre", {-0.5f, -0.4f, -0.7f}, {0.5f, 0.4f, 0.7f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // The object is turned and scaled under a scaled parent.
+    auto mesh = slicekit::Box(k.min, k.max);
+    MeshDestroy* d = MakeSlicer(mesh, 2);
+    auto* parent = SceneObject::Create("Shelf");
+    parent->GetTransform()->SetLocalScale({2, 2, 2});
+    Transform* t = d->GetTransform();
+    t->SetParent(parent->GetTransform(), false);
+    t->SetLocalPosition({1, 2, 3});
+    t->SetLocalRotation(Quaternion::Euler(10, 40, -20));
+    t->SetLocalScale({1, 0.5f, 1.5f});
+    auto* renderer = d->GetComponent<MeshRenderer>();
+    renderer->SetSharedMaterials({std::make_shared<Material>(), std::make_shared<Material>()});
 
-  const Vector3 centre = renderer->GetBounds().center;
-  // The bounds centre is the mesh's centre carried into the world.
-  ExpectNear(centre, t->TransformPoint(mesh->GetBounds().center));
-
-  auto pieces = d->CutMesh();
-  ASSERT_FALSE(pieces.empty());
-  for (auto& p : pieces) {
-    Transform* pt = p.GetObject()->GetTransform();
-    ExpectNear(pt->Position(), centre);
-    EXPECT_TRUE(pt->Rotation() == t->Rotation());
-    ExpectNear(pt->LocalScale(), t->LossyScale());
-    EXPECT_EQ(p.GetObject()->GetComponent<MeshRenderer>()->SharedMaterials(), renderer->SharedMaterials());
+    auto pieces = d->CutMesh();
+    ASSERT_GE(pieces.size(), 2u);
+    for (auto& p : pieces) {
+      Transform* pt = p.GetObject()->GetTransform();
+      EXPECT_TRUE(pt->Rotation() == t->Rotation());
+      ExpectNear(pt->LocalScale(), t->LossyScale());
+      EXPECT_EQ(p.GetObject()->GetComponent<MeshRenderer>()->SharedMaterials(), renderer->SharedMaterials());
+      // Every point of the piece is where that point of the uncut object was.
+      for (Vector3 v : PieceMesh(p).Vertices()) ExpectNear(pt->TransformPoint(v), t->TransformPoint(v));
+    }
   }
 }
 

@@ -8,27 +8,23 @@
 #include <tuple>
 
 #include "SliceKit.h"
-#include "kit/TestEngine.h"
+#include "kit/PhysicsKit.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
+#include "slicing/PieceFade.h"
 
 namespace {
 
-class PiecePhysicsTest : public EngineTest {
+class PiecePhysicsTest : public PhysicsTest {
  protected:
   EngineOptions Options() override {
-    EngineOptions o;
+    EngineOptions o = PhysicsTest::Options();
     o.seed = 11;
-    o.frameTime = 0.02f;  // one physics step per frame
-    o.fixedStep = 0.02f;
     return o;
-  }
-  void SetUp() override {
-    EngineTest::SetUp();
-    MakeScene();
   }
   MeshDestroy* MakeSlicer(std::shared_ptr<Mesh> mesh, int cascades, bool preCut, Vector3 position) {
     auto* o = SceneObject::Create("Pot");
@@ -39,11 +35,6 @@ class PiecePhysicsTest : public EngineTest {
     d->SetCascades(cascades);
     d->SetPreCut(preCut);
     return d;
-  }
-  static void Floor() {
-    auto* floor = SceneObject::Create("Floor");
-    floor->GetTransform()->SetPosition({0, -0.5f, 0});
-    floor->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
   }
   static float LowestPoint(SceneObject* o) {
     Transform* t = o->GetTransform();
@@ -108,6 +99,8 @@ TEST_P(PiecesFall, OntoTheFloorAndComeToRest) {
   }
   auto pieces = d->CutMesh();
   ASSERT_GE(pieces.size(), 4u);
+  // Kept, so that every piece can be looked at once all have come to rest.
+  for (auto& p : pieces) p.GetObject()->GetComponent<PieceFade>()->SetRest(-1);
   auto allAsleep = [&] {
     for (auto& p : pieces)
       if (!p.RigidBody()->IsSleeping()) return false;
@@ -127,3 +120,42 @@ TEST_P(PiecesFall, OntoTheFloorAndComeToRest) {
 
 INSTANTIATE_TEST_SUITE_P(Slicer, PiecesFall, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PreCut" : "OnTheSpot"; });
+
+// Pieces lie still, then fade out on copies of their materials and leave; a negative rest
+// keeps them. Those still fading or waiting cost Bullet nothing once they fade.
+TEST_F(PiecePhysicsTest, PiecesAtRestFadeAndLeave) {
+  Floor();
+  auto shared = std::make_shared<Material>();
+  auto makePiece = [&](float x, float rest) {
+    SceneObject* o = SceneObject::Create("Piece");
+    o->GetTransform()->SetPosition({x, 0.3f, 0});
+    o->AddComponent<MeshRenderer>()->SetSharedMaterials({shared});
+    o->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+    o->AddComponent<RigidBody>();
+    auto* fade = o->AddComponent<PieceFade>();
+    fade->SetRest(rest);
+    fade->SetFade(0.5f);
+    return Ref<SceneObject>(o);
+  };
+  Ref<SceneObject> goes = makePiece(0, 1), stays = makePiece(2, -1);
+  // Falling and bouncing is not lying still.
+  engine->Frames(20);
+  ASSERT_TRUE(goes);
+  EXPECT_FALSE(goes->GetComponent<PieceFade>()->Fading());
+  ASSERT_TRUE(engine->RunUntil([&] { return goes->GetComponent<PieceFade>()->Fading(); }, 600));
+  engine->Frames(10);
+  EXPECT_EQ(World().SteppedBodyCount(), 1);  // the one that stays
+  ASSERT_TRUE(goes);
+  const auto& own = goes->GetComponent<Renderer>()->SharedMaterials();
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_NE(own[0], shared);
+  EXPECT_LT(own[0]->color.a, 1.0f);
+  EXPECT_GT(own[0]->color.a, 0.0f);
+  EXPECT_EQ(shared->color.a, 1.0f);
+  engine->Frames(30);
+  EXPECT_FALSE(goes);
+  ASSERT_TRUE(stays);
+  engine->Frames(600);
+  EXPECT_TRUE(stays);
+  EXPECT_TRUE(stays->GetComponent<RigidBody>()->IsSleeping());
+}

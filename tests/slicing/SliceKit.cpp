@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <tuple>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 
 namespace slicekit {
 
@@ -182,6 +185,173 @@ int TriangleCount(const std::vector<std::vector<int>>& tris) {
   size_t n = 0;
   for (auto& l : tris) n += l.size() / 3;
   return static_cast<int>(n);
+}
+
+Vector2 LinearUv(Vector3 p) { return {p.x + 0.5f * p.z, p.y - 0.25f * p.z}; }
+
+std::shared_ptr<Mesh> WithLinearUv(std::shared_ptr<Mesh> m) {
+  std::vector<Vector2> uv;
+  for (auto& p : m->Vertices()) uv.push_back(LinearUv(p));
+  m->SetUV(std::move(uv));
+  return m;
+}
+
+namespace {
+// A closed mesh from quads (a, b, c, d counter-clockwise seen from outside), each its own
+// four vertices with the quad's normal.
+struct QuadMesh {
+  std::vector<Vector3> v, n;
+  std::vector<int> tris;
+  void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
+    const Vector3 normal = Vector3::Cross(b - a, c - a).Normalized();
+    const int base = static_cast<int>(v.size());
+    for (Vector3 p : {a, b, c, d}) {
+      v.push_back(p);
+      n.push_back(normal);
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) tris.push_back(base + i);
+  }
+  std::shared_ptr<Mesh> Build() { return WithLinearUv(Make(std::move(v), std::move(n), {}, {std::move(tris)})); }
+};
+}  // namespace
+
+std::shared_ptr<Mesh> Torus(float radius, float tube, int around, int across) {
+  auto at = [&](int i, int j) {
+    const float a = 2 * Mathf::PI * static_cast<float>(i % around) / static_cast<float>(around);
+    const float b = 2 * Mathf::PI * static_cast<float>(j % across) / static_cast<float>(across);
+    const float r = radius + tube * std::cos(b);
+    return Vector3(r * std::cos(a), tube * std::sin(b), r * std::sin(a));
+  };
+  QuadMesh q;
+  // Along i the point turns from +x towards +z, along j around the tube from outside to the
+  // top: (d/dj) x (d/di) points out.
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j) q.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+  return q.Build();
+}
+
+std::shared_ptr<Mesh> Ring(float inner, float outer, float height, int segments) {
+  auto at = [&](int i, float r, float y) {
+    const float a = 2 * Mathf::PI * static_cast<float>(i % segments) / static_cast<float>(segments);
+    return Vector3(r * std::cos(a), y, r * std::sin(a));
+  };
+  QuadMesh q;
+  for (int i = 0; i < segments; ++i) {
+    const int j = i + 1;
+    q.Quad(at(i, outer, 0), at(i, outer, height), at(j, outer, height), at(j, outer, 0));            // outside
+    q.Quad(at(i, inner, 0), at(j, inner, 0), at(j, inner, height), at(i, inner, height));            // inside
+    q.Quad(at(i, inner, height), at(j, inner, height), at(j, outer, height), at(i, outer, height));  // top
+    q.Quad(at(i, inner, 0), at(i, outer, 0), at(j, outer, 0), at(j, inner, 0));                      // bottom
+  }
+  return q.Build();
+}
+
+std::shared_ptr<Mesh> CellPrism(const std::vector<std::string>& rows, float depth) {
+  auto filled = [&](int x, int y) {
+    if (y < 0 || y >= static_cast<int>(rows.size())) return false;
+    const std::string& row = rows[rows.size() - 1 - static_cast<size_t>(y)];
+    return x >= 0 && x < static_cast<int>(row.size()) && row[static_cast<size_t>(x)] == '#';
+  };
+  QuadMesh q;
+  for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+    for (int x = 0; x < static_cast<int>(rows[0].size()); ++x) {
+      if (!filled(x, y)) continue;
+      const float x0 = static_cast<float>(x), x1 = x0 + 1, y0 = static_cast<float>(y), y1 = y0 + 1;
+      q.Quad({x0, y0, depth}, {x1, y0, depth}, {x1, y1, depth}, {x0, y1, depth});  // front
+      q.Quad({x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0});                  // back
+      if (!filled(x - 1, y)) q.Quad({x0, y0, 0}, {x0, y0, depth}, {x0, y1, depth}, {x0, y1, 0});
+      if (!filled(x + 1, y)) q.Quad({x1, y0, 0}, {x1, y1, 0}, {x1, y1, depth}, {x1, y0, depth});
+      if (!filled(x, y - 1)) q.Quad({x0, y0, 0}, {x1, y0, 0}, {x1, y0, depth}, {x0, y0, depth});
+      if (!filled(x, y + 1)) q.Quad({x0, y1, 0}, {x0, y1, depth}, {x1, y1, depth}, {x1, y1, 0});
+    }
+  return q.Build();
+}
+
+std::shared_ptr<Mesh> WithSubMeshes(const Mesh& m, int count, const std::function<int(Vector3)>& subMeshOf) {
+  std::vector<std::vector<int>> lists(static_cast<size_t>(count));
+  const auto& v = m.Vertices();
+  for (int s = 0; s < m.SubMeshCount(); ++s) {
+    const auto& t = m.GetTriangles(s);
+    for (size_t j = 0; j + 2 < t.size(); j += 3) {
+      const Vector3 a = v[static_cast<size_t>(t[j])];
+      const Vector3 face = Vector3::Cross(v[static_cast<size_t>(t[j + 1])] - a, v[static_cast<size_t>(t[j + 2])] - a);
+      auto& list = lists[static_cast<size_t>(subMeshOf(face))];
+      list.insert(list.end(), {t[j], t[j + 1], t[j + 2]});
+    }
+  }
+  return Make(m.Vertices(), m.Normals(), m.UV(), std::move(lists));
+}
+
+int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris) {
+  using Key = std::tuple<float, float, float, float, float, float>;
+  std::map<Key, int> edges;
+  for (auto& list : tris)
+    for (size_t j = 0; j + 2 < list.size(); j += 3)
+      for (int e = 0; e < 3; ++e) {
+        const Vector3 a = v[static_cast<size_t>(list[j + static_cast<size_t>(e)])];
+        const Vector3 b = v[static_cast<size_t>(list[j + static_cast<size_t>((e + 1) % 3)])];
+        if (a.ExactlyEquals(b)) continue;
+        // +1 for a -> b, -1 for b -> a, kept under the smaller corner first.
+        const bool forward = std::make_tuple(a.x, a.y, a.z) < std::make_tuple(b.x, b.y, b.z);
+        const Vector3 lo = forward ? a : b, hi = forward ? b : a;
+        edges[{lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}] += forward ? 1 : -1;
+      }
+  int unpaired = 0;
+  for (auto& [edge, balance] : edges) unpaired += std::abs(balance);
+  return unpaired;
+}
+
+double SectionArea(const Mesh& m, const Plane& plane) {
+  const auto& v = m.Vertices();
+  const double n[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
+  auto dist = [&](const Vector3& p) { return n[0] * p.x + n[1] * p.y + n[2] * p.z + plane.distance; };
+  double sum = 0;
+  for (int s = 0; s < m.SubMeshCount(); ++s) {
+    const auto& t = m.GetTriangles(s);
+    for (size_t j = 0; j + 2 < t.size(); j += 3) {
+      const Vector3 c[3] = {v[static_cast<size_t>(t[j])], v[static_cast<size_t>(t[j + 1])],
+                            v[static_cast<size_t>(t[j + 2])]};
+      std::vector<std::array<double, 3>> hits;
+      for (int e = 0; e < 3; ++e) {
+        const Vector3 &a = c[e], &b = c[(e + 1) % 3];
+        const double da = dist(a), db = dist(b);
+        if ((da > 0) == (db > 0)) continue;
+        const double f = da / (da - db);
+        hits.push_back({a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)});
+      }
+      if (hits.size() != 2) continue;
+      // Directed along n x (the triangle's facing): every crossing then runs the same way
+      // round the section.
+      const Vector3 face = Vector3::Cross(c[1] - c[0], c[2] - c[0]);
+      const double dir[3] = {n[1] * face.z - n[2] * face.y, n[2] * face.x - n[0] * face.z,
+                             n[0] * face.y - n[1] * face.x};
+      auto& p = hits[0];
+      auto& q = hits[1];
+      if ((q[0] - p[0]) * dir[0] + (q[1] - p[1]) * dir[1] + (q[2] - p[2]) * dir[2] < 0) std::swap(p, q);
+      const double cross[3] = {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+      sum += 0.5 * (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2]);
+    }
+  }
+  return std::fabs(sum);
+}
+
+double CapArea(const std::vector<Vector3>& v, const std::vector<Vector3>& n, const std::vector<std::vector<int>>& tris,
+               Vector3 capNormal, int* facingWrongWay) {
+  double area = 0;
+  int wrong = 0;
+  for (auto& list : tris)
+    for (size_t j = 0; j + 2 < list.size(); j += 3) {
+      const size_t i0 = static_cast<size_t>(list[j]), i1 = static_cast<size_t>(list[j + 1]),
+                   i2 = static_cast<size_t>(list[j + 2]);
+      if (!(n[i0].ExactlyEquals(capNormal) && n[i1].ExactlyEquals(capNormal) && n[i2].ExactlyEquals(capNormal)))
+        continue;
+      const Vector3 face = Vector3::Cross(v[i1] - v[i0], v[i2] - v[i0]);
+      area += face.Magnitude() / 2;
+      // Triangles of no area (points in line, to rounding) face any way.
+      if (Vector3::Dot(face, capNormal) < 0 && face.Magnitude() > 1e-6f) ++wrong;
+    }
+  if (facingWrongWay) *facingWrongWay = wrong;
+  return area;
 }
 
 }  // namespace slicekit

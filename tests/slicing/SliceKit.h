@@ -1,8 +1,10 @@
 #pragma once
 // Meshes and geometric checks shared by the slicer tests.
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -22,6 +24,20 @@ namespace slicekit {
 // shared exactly between neighbouring triangles.
 std::shared_ptr<Mesh> Icosphere(int subdivisions, Vector3 scale = Vector3::one(), Vector3 offset = Vector3::zero());
 std::shared_ptr<Mesh> Box(Vector3 min, Vector3 max);  // 24 vertices, per-face normals
+// Non-convex closed meshes. A torus around the y axis; a flat ring (a tube with its ends)
+// around y from y = 0 to `height`; a prism of unit cells extruded along z from 0 to `depth`,
+// one row string per y (top row first), '#' for a filled cell. Texture coordinates are
+// LinearUv of the position.
+std::shared_ptr<Mesh> Torus(float radius, float tube, int around, int across);
+std::shared_ptr<Mesh> Ring(float inner, float outer, float height, int segments);
+std::shared_ptr<Mesh> CellPrism(const std::vector<std::string>& rows, float depth);
+// The same mesh with its triangles shared out into sub-meshes by `subMeshOf(face normal)`.
+std::shared_ptr<Mesh> WithSubMeshes(const Mesh& m, int count, const std::function<int(Vector3)>& subMeshOf);
+// Texture coordinates that are a linear function of the position: interpolation keeps them
+// exact, so any point of a cut can be checked against its own position.
+Vector2 LinearUv(Vector3 p);
+std::shared_ptr<Mesh> WithLinearUv(std::shared_ptr<Mesh> m);
+
 // A mesh from raw lists, one sub-mesh per index list.
 std::shared_ptr<Mesh> Make(std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv,
                            std::vector<std::vector<int>> subMeshes);
@@ -37,6 +53,18 @@ int OpenEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>
 // Length of the summed area vectors: zero for a closed, consistently facing surface; a hole
 // or a face turned the wrong way leaves (about) its area.
 double ClosureGap(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
+// Directed edges (a -> b) without exactly one opposite (b -> a), corners compared exactly:
+// zero for a closed surface whose triangles all face the same way. Edges of no length are
+// left out.
+int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
+// The area of the section of a closed mesh by a plane, from the mesh alone: the segments
+// where the plane crosses its triangles, each directed by its triangle's facing, summed as a
+// polygon (outer boundaries less holes).
+double SectionArea(const Mesh& m, const Plane& plane);
+// The total area of a part's cap triangles: those with `capNormal` at all three corners.
+// `facingWrongWay` counts those among them turned against it (of all but no area).
+double CapArea(const std::vector<Vector3>& v, const std::vector<Vector3>& n, const std::vector<std::vector<int>>& tris,
+               Vector3 capNormal, int* facingWrongWay = nullptr);
 double Area(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
 int TriangleCount(const std::vector<std::vector<int>>& tris);
 

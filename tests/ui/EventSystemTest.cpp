@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/UiKit.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
-#include "ui/UiTestKit.h"
 
 namespace {
 // Records every pointer event it receives, as "name:event".

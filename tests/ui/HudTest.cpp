@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "curves/FieldConfig.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Texture.h"

@@ -1,7 +1,8 @@
 #include <cmath>
 
+#include "kit/UiKit.h"
+#include "platform/core/Log.h"
 #include "platform/core/Screen.h"
-#include "ui/UiTestKit.h"
 
 namespace {
 class LayoutTest : public EngineTest {

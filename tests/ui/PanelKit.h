@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "curves/FieldConfig.h"
+#include "kit/FieldConfig.h"
 #include "kit/LevelWorld.h"
 #include "platform/animation/Animation.h"
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #include <functional>
 
+#include "kit/UiKit.h"
 #include "ui/FilledProgressBar.h"
-#include "ui/UiTestKit.h"
 
 namespace {
 // Sets the configured fields that level data would set.

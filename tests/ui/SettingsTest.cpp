@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "curves/FieldConfig.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/Button.h"

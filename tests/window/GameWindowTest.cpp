@@ -10,6 +10,7 @@
 #include "GameRun.h"
 #include "enemies/Enemy.h"
 #include "grab/Taker.h"
+#include "kit/TempFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Text.h"
@@ -46,9 +47,8 @@ TEST(GameWindow, TheBotWinsALevelInAWindowAndTheFrameShowsWhatAPlayerNeeds) {
     std::string why;
     if (!probe.Open(16, 16, "probe", true, why)) GTEST_SKIP() << "no display or offscreen context: " << why;
   }
-  char pattern[] = "/tmp/beamgame-window-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string dir = pattern;
+  TempFolder folder("window");
+  const std::string dir = folder.string();
   GameOptions o;
   o.bot = GameOptions::BotMode::Play;
   o.levels = 1;
@@ -105,6 +105,4 @@ TEST(GameWindow, TheBotWinsALevelInAWindowAndTheFrameShowsWhatAPlayerNeeds) {
                            static_cast<int>(r.yMax()), NearWhite),
               20);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }

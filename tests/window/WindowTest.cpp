@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <epoxy/gl.h>
+#include <gtest/gtest.h>
 
 #include "platform/window/GameWindow.h"
 
@@ -74,7 +73,7 @@ using WindowScene = EngineTest;
 
 TEST_F(WindowScene, DrawsWhatTheCameraSeesAndTheUserInterfaceOnTop) {
   MakeScene();
-  auto& ws = engine->GetSystem<WindowSystem>();
+  auto& ws = engine->AddSystem<WindowSystem>();
   std::string error;
   WindowOptions o;
   o.width = 160;
@@ -108,6 +107,6 @@ TEST_F(WindowScene, DrawsWhatTheCameraSeesAndTheUserInterfaceOnTop) {
   int w = ws.Width(), h = ws.Height();
   EXPECT_GT(at(w / 2, h / 2)[0], 100);  // the cube, in front of the camera
   EXPECT_LT(at(w / 2, h / 2)[2], 60);
-  EXPECT_GT(at(3, 3)[2], 200);           // background at the top left
-  EXPECT_GT(at(3, h - 3)[1], 200);       // the green panel at the bottom left
+  EXPECT_GT(at(3, 3)[2], 200);      // background at the top left
+  EXPECT_GT(at(3, h - 3)[1], 200);  // the green panel at the bottom left
 }

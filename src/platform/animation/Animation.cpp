@@ -1,6 +1,7 @@
 #include "platform/animation/Animation.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
 
 void Animation::AddClip(std::shared_ptr<AnimationClip> c) {
   if (!c) return;

@@ -1,6 +1,6 @@
 #include "platform/animation/AnimationClip.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 
 Vector3 AnimationCurve::Evaluate(float time) const {

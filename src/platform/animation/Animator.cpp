@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 
 namespace {
 // Names seen by StringToHash, so that warnings about a hash can name the parameter.

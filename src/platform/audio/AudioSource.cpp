@@ -5,6 +5,7 @@
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Engine.h"
+#include "platform/core/RunScoped.h"
 
 namespace {
 RunScoped<float> g_listenerVolume(1.0f);

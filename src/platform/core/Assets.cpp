@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/core/Engine.h"
+#include "platform/core/RunScoped.h"
 
 namespace fs = std::filesystem;
 

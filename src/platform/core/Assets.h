@@ -9,21 +9,22 @@
 #include <string>
 #include <typeindex>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 
 class AssetStore {
  public:
   // `fullPath` is the checked file path; `path` the data-relative one, for messages.
-  using Loader = std::function<std::shared_ptr<Asset>(const std::string& fullPath, const std::string& path,
-                                                      std::string& error)>;
+  using Loader =
+      std::function<std::shared_ptr<Asset>(const std::string& fullPath, const std::string& path, std::string& error)>;
   static void RegisterLoader(std::type_index type, Loader loader);
   template <class T>
   static void Register(Loader loader) {
     RegisterLoader(typeid(T), std::move(loader));
   }
   // Built-in assets with a name instead of a file (primitive meshes: "builtin:cube").
-  static void RegisterBuiltin(std::type_index type, const std::string& name, std::function<std::shared_ptr<Asset>()> make);
+  static void RegisterBuiltin(std::type_index type, const std::string& name,
+                              std::function<std::shared_ptr<Asset>()> make);
 
   static std::shared_ptr<Asset> Load(std::type_index type, const std::string& path, std::string& error);
   template <class T>

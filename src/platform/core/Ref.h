@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 
 class Object;
 
@@ -11,6 +12,8 @@ namespace detail {
 struct Life {
   Object* target = nullptr;
 };
+// Following a Ref that reads as none is a fault in the caller: reported with the type, fatal.
+[[noreturn]] void FollowedEmptyRef(const std::type_info& type, bool wasDestroyed);
 }  // namespace detail
 
 // Base of everything a Ref can point at: scene objects, components and assets that are
@@ -43,8 +46,8 @@ class Ref {
   }
 
   T* Get() const { return (_life && _life->target) ? _ptr : nullptr; }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  T* operator->() const { return Followed(); }
+  T& operator*() const { return *Followed(); }
   explicit operator bool() const { return Get() != nullptr; }
   // True when the Ref was set to an object that has since been destroyed.
   bool WasDestroyed() const { return _life && !_life->target; }
@@ -63,6 +66,11 @@ class Ref {
   bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
  private:
+  T* Followed() const {
+    T* p = Get();
+    if (!p) detail::FollowedEmptyRef(typeid(T), WasDestroyed());
+    return p;
+  }
   T* _ptr = nullptr;
   std::shared_ptr<detail::Life> _life;
 };

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 
 const FieldInfo* TypeInfo::FindField(const std::string& n) const {
   std::vector<const FieldInfo*> all;
@@ -94,8 +95,7 @@ void EventHook::Invoke() const {
   for (auto& c : snapshot) {
     Component* target = c.target.Get();
     if (!target) continue;
-    if (!Registry::Get().Invoke(target, c.method, c.arg))
-    {
+    if (!Registry::Get().Invoke(target, c.method, c.arg)) {
       const TypeInfo* ti = Registry::Get().TypeOf(target);
       Log::Error("hook: " + (ti ? ti->name : Registry::DemangledName(typeid(*target))) + " has no method " + c.method);
     }
@@ -300,10 +300,18 @@ bool ReadHook(const DataNode& n, EventHook& hook, LoadContext& ctx) {
     call->method = method->AsString();
     if (const DataNode* a = c.Get("arg")) {
       switch (a->GetKind()) {
-        case DataNode::Kind::Number: call->arg = a->AsNumber(); break;
-        case DataNode::Kind::Bool: call->arg = a->AsBool(); break;
-        case DataNode::Kind::String: call->arg = a->AsString(); break;
-        default: ctx.Error("a hook argument is a number, a bool or a string"); ok = false;
+        case DataNode::Kind::Number:
+          call->arg = a->AsNumber();
+          break;
+        case DataNode::Kind::Bool:
+          call->arg = a->AsBool();
+          break;
+        case DataNode::Kind::String:
+          call->arg = a->AsString();
+          break;
+        default:
+          ctx.Error("a hook argument is a number, a bool or a string");
+          ok = false;
       }
     }
     std::string type;

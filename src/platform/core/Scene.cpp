@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 SceneManager::SceneManager() : _persistent(std::make_unique<Scene>()) {
   _persistent->_name = "DontDestroyOnLoad";
@@ -32,8 +33,8 @@ void SceneManager::SetSource(std::function<bool(const std::string&, Scene&, std:
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, bool additive) {
   auto op = std::make_shared<AsyncOperation>();
-  _requests.push_back({additive ? Request::Kind::Load : Request::Kind::Single, name, additive,
-                       Engine::Current().TimeData().frame, op});
+  _requests.push_back(
+      {additive ? Request::Kind::Load : Request::Kind::Single, name, additive, Engine::Current().TimeData().frame, op});
   return op;
 }
 

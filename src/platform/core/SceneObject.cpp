@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/core/EngineInternal.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 
 namespace {
@@ -26,7 +28,7 @@ const std::string& Component::Name() const {
 }
 
 Behaviour::~Behaviour() {
-  if (_registryIndex >= 0 && Engine::HasCurrent()) Engine::Current().UnregisterBehaviour(this);
+  if (_registryIndex >= 0 && Engine::HasCurrent()) Engine::Current().Internal().UnregisterBehaviour(this);
 }
 
 bool Behaviour::IsActiveAndEnabled() const { return _enabled && GetObject() && GetObject()->ActiveInHierarchy(); }
@@ -37,21 +39,25 @@ void Behaviour::SetEnabled(bool e) {
   SceneObject* o = GetObject();
   // Once told of its destruction a behaviour gets no more callbacks, whoever enables it.
   if (!o || !_created || _destroyNotified || (Engine::HasCurrent() && Engine::Current().Constructing())) return;
-  bool desired = e && o->ActiveInHierarchy();
-  if (desired && !_enabledState) {
-    _enabledState = true;
-    OnEnable();
-  } else if (!desired && _enabledState) {
-    _enabledState = false;
-    OnDisable();
-  }
+  o->RefreshBehaviour(this, o->ActiveInHierarchy());
 }
 
-RoutineHandle Behaviour::StartRoutine(Routine routine) { return Engine::Current().StartRoutine(this, std::move(routine)); }
+void Behaviour::SetEnabledState(bool enabled) {
+  if (_enabledState == enabled) return;
+  _enabledState = enabled;
+  if (enabled)
+    OnEnable();
+  else
+    OnDisable();
+}
 
-void Behaviour::StopRoutine(const RoutineHandle& handle) { Engine::Current().StopRoutine(this, handle); }
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  return Engine::Current().Internal().routines.Start(this, std::move(routine));
+}
 
-void Behaviour::StopAllRoutines() { Engine::Current().StopRoutinesOf(this); }
+void Behaviour::StopRoutine(const RoutineHandle& handle) { Engine::Current().Internal().routines.Stop(this, handle); }
+
+void Behaviour::StopAllRoutines() { Engine::Current().Internal().routines.StopAllOf(this); }
 
 // ---------------------------------------------------------------------------------------------
 // Transform
@@ -244,10 +250,8 @@ void SceneObject::SetPersistent() {
   Scene* from = root->_scene;
   Scene* to = Engine::Current().Scenes().PersistentScene();
   if (!from || from == to) return;
-  auto it = std::find_if(from->_roots.begin(), from->_roots.end(), [&](auto& p) { return p.get() == root; });
-  if (it == from->_roots.end()) return;
-  std::unique_ptr<SceneObject> owned = std::move(*it);
-  from->_roots.erase(it);
+  std::unique_ptr<SceneObject> owned = root->DetachFromOwner();
+  if (!owned) return;
   to->_roots.push_back(std::move(owned));
   root->_scene = to;
   root->_persistent = true;
@@ -264,16 +268,11 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
   raw->_object = this;
   _components.push_back(std::move(c));
   if (auto* b = dynamic_cast<Behaviour*>(raw)) {
-    Engine& e = Engine::Current();
+    Engine::Impl& e = Engine::Current().Internal();
     e.RegisterBehaviour(b);
-    if (!e.Constructing() && ActiveInHierarchy()) {
+    if (!Engine::Current().Constructing() && ActiveInHierarchy()) {
       e.HoldDestroys();
-      b->_created = true;
-      b->OnCreate();
-      if (b->_enabled && !b->_enabledState && ActiveInHierarchy()) {
-        b->_enabledState = true;
-        b->OnEnable();
-      }
+      RefreshBehaviour(b, true);
       e.ReleaseDestroys();
     }
   }
@@ -281,32 +280,27 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
 }
 
 void SceneObject::RefreshLifecycle() {
-  Engine& e = Engine::Current();
+  Engine::Impl& e = Engine::Current().Internal();
   e.HoldDestroys();
   RefreshBehaviours(ParentObject() ? ParentObject()->ActiveInHierarchy() : !_prototype);
   e.ReleaseDestroys();
 }
 
+void SceneObject::RefreshBehaviour(Behaviour* b, bool active) {
+  if (b->_destroyNotified) return;
+  if (active && !b->_created) {
+    b->_created = true;
+    b->OnCreate();
+  }
+  // Handlers may have changed the hierarchy: ask again.
+  b->SetEnabledState(active && b->_enabled && ActiveInHierarchy());
+  if (!ActiveInHierarchy() && b->_routineCount > 0) Engine::Current().Internal().routines.StopAllOf(b);
+}
+
 void SceneObject::RefreshBehaviours(bool parentActive) {
   bool active = parentActive && _activeSelf && !_prototype;
-  Engine& e = Engine::Current();
-  for (size_t i = 0; i < _components.size(); ++i) {
-    auto* b = dynamic_cast<Behaviour*>(_components[i].get());
-    if (!b || b->_destroyNotified) continue;
-    if (active && !b->_created) {
-      b->_created = true;
-      b->OnCreate();
-    }
-    bool desired = active && b->_enabled && ActiveInHierarchy();
-    if (desired && !b->_enabledState) {
-      b->_enabledState = true;
-      b->OnEnable();
-    } else if (!desired && b->_enabledState) {
-      b->_enabledState = false;
-      b->OnDisable();
-    }
-    if (!ActiveInHierarchy() && b->_routineCount > 0) e.StopRoutinesOf(b);
-  }
+  for (size_t i = 0; i < _components.size(); ++i)
+    if (auto* b = dynamic_cast<Behaviour*>(_components[i].get())) RefreshBehaviour(b, active);
   active = active && ActiveInHierarchy();
   for (size_t i = 0; i < _children.size(); ++i) _children[i]->RefreshBehaviours(active);
 }
@@ -325,22 +319,8 @@ bool SceneObject::SetParentInternal(Transform* parent, int index) {
     Log::Warning("cannot move " + Path() + ": it or its new parent is being destroyed");
     return false;
   }
-  // Take ownership out of the current holder.
-  std::unique_ptr<SceneObject> owned;
   Scene* oldScene = GetScene();
-  auto take = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
-    if (it != list.end()) {
-      owned = std::move(*it);
-      list.erase(it);
-    }
-  };
-  if (_transform._parent)
-    take(_transform._parent->GetObject()->_children);
-  else if (_scene)
-    take(_scene->_roots);
-  else
-    for (int i = 0; i < e.Scenes().SceneCount() && !owned; ++i) take(e.Scenes().GetSceneAt(i)->_roots);
+  std::unique_ptr<SceneObject> owned = DetachFromOwner();
   if (!owned) return false;
   std::vector<std::unique_ptr<SceneObject>>* dest;
   if (parent) {
@@ -361,8 +341,39 @@ bool SceneObject::SetParentInternal(Transform* parent, int index) {
   return true;
 }
 
+std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
+  std::unique_ptr<SceneObject> owned;
+  auto take = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
+    if (it == list.end()) return false;
+    owned = std::move(*it);
+    list.erase(it);
+    return true;
+  };
+  if (_transform._parent) {
+    take(_transform._parent->GetObject()->_children);
+  } else if (_scene) {
+    take(_scene->_roots);
+  } else {
+    SceneManager& scenes = Engine::Current().Scenes();
+    for (int i = 0; i < scenes.SceneCount() && !owned; ++i) take(scenes.GetSceneAt(i)->_roots);
+  }
+  return owned;
+}
+
+void SceneObject::NotifyComponentDestroy(Component* c) {
+  Engine::Impl& e = Engine::Current().Internal();
+  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (b->_destroyNotified) return;
+    b->_destroyNotified = true;
+    b->SetEnabledState(false);
+    if (b->_routineCount > 0) e.routines.StopAllOf(b);
+    if (b->_created) b->OnDestroy();
+  }
+  e.NotifyComponentDestroyed(c);
+}
+
 void SceneObject::NotifyDestroy() {
-  Engine& e = Engine::Current();
   _destroying = true;
   // Handlers may add children (and components) while this runs: by index, and again until
   // every child has been told.
@@ -374,42 +385,19 @@ void SceneObject::NotifyDestroy() {
         told = true;
       }
   }
-  for (size_t i = 0; i < _components.size(); ++i) {
-    Component* c = _components[i].get();
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
-      if (b->_destroyNotified) continue;
-      b->_destroyNotified = true;
-      if (b->_enabledState) {
-        b->_enabledState = false;
-        b->OnDisable();
-      }
-      if (b->_routineCount > 0) e.StopRoutinesOf(b);
-      if (b->_created) b->OnDestroy();
-    }
-    e.NotifyComponentDestroyed(c);
-  }
-  e.NotifyComponentDestroyed(&_transform);
+  for (size_t i = 0; i < _components.size(); ++i) NotifyComponentDestroy(_components[i].get());
+  Engine::Current().Internal().NotifyComponentDestroyed(&_transform);
 }
 
 void SceneObject::DestroyComponentNow(Component* c) {
   if (c == &_transform || _destroying) return;  // a destroy in progress frees it anyway
-  auto it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
-  if (it == _components.end()) return;
-  Engine& e = Engine::Current();
+  auto has = [&] {
+    return std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
+  };
+  if (has() == _components.end()) return;
   Ref<SceneObject> alive(this);
-  if (auto* b = dynamic_cast<Behaviour*>(c)) {
-    if (!b->_destroyNotified) {
-      b->_destroyNotified = true;
-      if (b->_enabledState) {
-        b->_enabledState = false;
-        b->OnDisable();
-      }
-      if (b->_routineCount > 0) e.StopRoutinesOf(b);
-      if (b->_created) b->OnDestroy();
-    }
-  }
-  e.NotifyComponentDestroyed(c);
+  NotifyComponentDestroy(c);
   if (!alive) return;  // a handler destroyed the whole object, this component with it
-  it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
+  auto it = has();
   if (it != _components.end()) _components.erase(it);
 }

@@ -81,6 +81,9 @@ class Behaviour : public Component {
  private:
   friend class SceneObject;
   friend class Engine;
+  friend class RoutineScheduler;
+  // The one place OnEnable and OnDisable are called: moves to the wanted state if it differs.
+  void SetEnabledState(bool enabled);
   bool _enabled = true;
   bool _created = false;
   bool _enabledState = false;  // OnEnable has run and OnDisable not since
@@ -229,13 +232,19 @@ class SceneObject : public Object {
  private:
   friend class Transform;
   friend class Engine;
+  friend class Behaviour;
   friend class Scene;
   friend class TemplateStore;
   SceneObject();
   bool SetParentInternal(Transform* parent, int index = -1);
   void RefreshBehaviours(bool parentActive);
+  // Brings one behaviour's creation and enabled state in line with its object being active.
+  void RefreshBehaviour(Behaviour* b, bool active);
+  // Tells a component (and the systems) that it is going away; once per behaviour.
+  void NotifyComponentDestroy(Component* c);
+  // Takes the object out of its parent's children or its scene's roots.
+  std::unique_ptr<SceneObject> DetachFromOwner();
   void NotifyDestroy();
-  void CollectDestroyRecursive();
   // This object or one of its parents is being destroyed right now.
   bool BeingDestroyed() const;
 

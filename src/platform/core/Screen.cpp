@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 
 namespace {
 struct ScreenState {

@@ -8,7 +8,11 @@
 #include <set>
 
 #include "platform/core/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Registry.h"
+#include "platform/core/RunScoped.h"
+#include "platform/core/TemplateStore.h"
 #include "platform/data/DataFile.h"
 #include "platform/data/ProjectSettings.h"
 

@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "platform/core/Assets.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 #include "platform/data/DataFile.h"
 
 namespace {

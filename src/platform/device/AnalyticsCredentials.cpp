@@ -6,7 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 
 namespace {
 struct Setting {

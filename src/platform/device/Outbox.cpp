@@ -7,7 +7,10 @@
 #include <fstream>
 #include <set>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
+#include "platform/core/Time.h"
 
 namespace device {
 namespace {

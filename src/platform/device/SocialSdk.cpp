@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/device/Outbox.h"
 
 namespace {
@@ -73,3 +74,5 @@ std::string SocialSdk::OutboxPath() { return device::OutboxPath(kOutbox); }
 void SocialSdk::SetInitFails(bool fails) { System().fails = fails; }
 void SocialSdk::SetInitDelayFrames(int frames) { System().delayFrames = std::max(1, frames); }
 int SocialSdk::PendingInits() { return static_cast<int>(System().pending.size()); }
+
+void SocialSdk::Install(Engine& engine) { engine.AddSystem<SocialSdkSystem>(); }

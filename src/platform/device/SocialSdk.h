@@ -12,8 +12,12 @@
 #include <string>
 #include <variant>
 
+class Engine;
+
 class SocialSdk {
  public:
+  // Adds the engine part that completes initialisation attempts.
+  static void Install(Engine& engine);
   using Value = std::variant<std::string, double, long long, bool>;
   using Parameters = std::map<std::string, Value>;
 

@@ -1,6 +1,7 @@
 #include "platform/device/StatsSdk.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 #include "platform/device/Outbox.h"
 
 namespace {

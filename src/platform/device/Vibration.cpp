@@ -61,3 +61,5 @@ void Vibration::Init() { System().Init(); }
 bool Vibration::Initialized() { return System()._initialized; }
 void Vibration::Pop() { System().Pop(); }
 int Vibration::PopCount() { return System()._pops; }
+
+void Vibration::Install(Engine& engine) { engine.AddSystem<VibrationSystem>(); }

@@ -4,8 +4,12 @@
 // started SDL's game-controller subsystem); headless runs only count. Every pulse is
 // counted either way, so tests and the bot can see them.
 
+class Engine;
+
 class Vibration {
  public:
+  // Adds the engine part that drives the controllers' motors.
+  static void Install(Engine& engine);
   static void Init();
   static bool Initialized();
   static void Pop();

@@ -40,6 +40,12 @@ constexpr btScalar kBoxMarginFraction = 0.2f;
 constexpr btScalar kHullMargin = btScalar(0.01);
 constexpr btScalar kHullMarginFraction = 0.1f;
 constexpr int kMaxHullPoints = 64;
+// Small hulls (shattered chips) keep fewer points: every contact test walks all of them, and
+// a chip's outline needs no more.
+constexpr float kSmallHullSize = 0.25f;  // largest extent, metres
+constexpr int kSmallHullPoints = 16;
+constexpr float kMediumHullSize = 0.5f;
+constexpr int kMediumHullPoints = 32;
 // Joint limits narrower than this (radians) make the solver jitter.
 constexpr float kMinJointSpan = 0.05f;
 // A compound of more children keeps a tree of their boxes.
@@ -108,7 +114,11 @@ struct BodyEntry {
   btTransform principal = btTransform::getIdentity();  // body frame in the object's frame
   btTransform principalInv = btTransform::getIdentity();
   Node node;
-  bool inWorld = false;
+  bool placed = false;   // shape, mass and pose set by a sync
+  bool inWorld = false;  // in Bullet's world
+  // Kinematic and touching nothing (a live enemy's bones): kept out of Bullet's world, its
+  // Bullet pose brought up to date only when read.
+  bool parked = false;
   bool shapeDirty = true;
   bool activeBefore = false;
   btVector3 preVelocity{0, 0, 0};
@@ -189,6 +199,9 @@ struct WorldImpl {
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool orderDirty = false;
+  // A body's kinematic flag, colliders or joints changed: which bodies and joints Bullet
+  // steps is decided again before the next step.
+  bool placementDirty = true;
 
   std::array<uint32_t, 32> layerMasks;
   bool queriesHitTriggers = true;
@@ -214,6 +227,8 @@ struct WorldImpl {
   void RefreshFlags(BodyEntry& b);
   void BuildJoint(JointEntry& j);
   void DropConstraint(JointEntry& j);
+  bool CanPark(const BodyEntry& b) const;
+  void Place(BodyEntry& b);  // into Bullet's world, or parked beside it
   void EnterWorld(BodyEntry& b);
   void LeaveWorld(BodyEntry& b);
   void EnterWorld(ColliderEntry& c);
@@ -251,6 +266,9 @@ inline const Node* NodeOf(const btCollisionObject* o) { return static_cast<const
 inline uint64_t PairKey(uint32_t a, uint32_t b) {
   return a < b ? (static_cast<uint64_t>(a) << 32) | b : (static_cast<uint64_t>(b) << 32) | a;
 }
+
+// The Bullet pose of a body; a parked body's is brought up to date from its transform first.
+const btTransform& BodyPose(BodyEntry& b);
 
 WorldImpl& World();
 WorldImpl* FindWorld();

@@ -13,6 +13,20 @@ namespace physics_detail {
 
 namespace {
 float MaxAbs(Vector3 v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); }
+
+int HullPointBudget(const std::vector<btVector3>& pts) {
+  if (pts.empty()) return kMaxHullPoints;
+  btVector3 mn = pts[0], mx = pts[0];
+  for (const btVector3& p : pts) {
+    mn.setMin(p);
+    mx.setMax(p);
+  }
+  btVector3 e = mx - mn;
+  float size = std::max(e.x(), std::max(e.y(), e.z()));
+  if (size < kSmallHullSize) return kSmallHullPoints;
+  if (size < kMediumHullSize) return kMediumHullPoints;
+  return kMaxHullPoints;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -83,11 +97,12 @@ void WorldImpl::RebuildBody(BodyEntry& b) {
   b.compound = std::move(compound);
   b.body->setWorldTransform(bodyWorld);
   b.body->setInterpolationWorldTransform(bodyWorld);
+  b.placed = true;
   ApplyBodySettings(b);
-  if (!b.inWorld)
-    EnterWorld(b);
-  else
+  if (b.inWorld)
     world.updateSingleAabb(b.body.get());
+  else
+    Place(b);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -115,13 +130,13 @@ void WorldImpl::BuildJoint(JointEntry& j) {
   BodyEntry* a = own ? own->Entry() : nullptr;
   RigidBody* other = joint->ConnectedBody();
   BodyEntry* b = other ? other->Entry() : nullptr;
-  if (!a || !a->inWorld || (other && (!b || !b->inWorld)) || a == b) return;  // waits for its bodies
+  if (!a || !a->placed || (other && (!b || !b->placed)) || a == b) return;  // waits for its bodies
   j.dirty = false;
   Transform* t = joint->GetTransform();
   btQuaternion rot = ToBt(t->Rotation());
   btVector3 anchor = ToBt(t->TransformPoint(joint->Anchor()));
-  btTransform bodyA = a->body->getWorldTransform();
-  btTransform bodyB = b ? b->body->getWorldTransform() : btTransform::getIdentity();
+  btTransform bodyA = BodyPose(*a);
+  btTransform bodyB = b ? BodyPose(*b) : btTransform::getIdentity();
   btRigidBody& rbB = b ? *b->body : btTypedConstraint::getFixedBody();
   std::unique_ptr<btTypedConstraint> c;
   if (auto* cj = dynamic_cast<CharacterJoint*>(joint)) {
@@ -162,7 +177,7 @@ void WorldImpl::BuildJoint(JointEntry& j) {
   j.a = a;
   j.b = b;
   j.constraint = std::move(c);
-  EnterWorld(j);
+  placementDirty = true;  // it enters Bullet's list before the next step, if it can move
   a->joints.push_back(&j);
   if (b) b->joints.push_back(&j);
 }
@@ -232,7 +247,7 @@ void WorldImpl::BuildShape(ColliderEntry& c) {
     std::vector<btVector3> pts;
     pts.reserve(verts.size());
     for (const Vector3& v : verts) pts.emplace_back(v.x * s.x, v.y * s.y, v.z * s.z);
-    pts = ReduceHullPoints(pts, kMaxHullPoints);
+    pts = ReduceHullPoints(pts, HullPointBudget(pts));
     if (pts.empty()) return;
     auto hull = std::make_unique<btConvexHullShape>(&pts[0].x(), static_cast<int>(pts.size()), sizeof(btVector3));
     btVector3 mn, mx;

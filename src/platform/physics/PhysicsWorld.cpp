@@ -60,6 +60,7 @@ void WorldImpl::RefreshFlags(BodyEntry& b) {
   bool dynamic = !b.component->IsKinematic();
   b.node.collides = collides && !b.solids.empty();
   b.node.dynamic = dynamic;
+  placementDirty = true;
   for (ColliderEntry* c : b.triggers) {
     c->node.collides = collides;
     c->node.dynamic = dynamic;
@@ -128,6 +129,7 @@ void WorldImpl::MarkSubtreeColliders(SceneObject* o) {
 void WorldImpl::DetachCollider(ColliderEntry& c) {
   LeaveWorld(c);
   if (BodyEntry* b = c.owner) {
+    placementDirty = true;
     auto& list = c.trigger ? b->triggers : b->solids;
     auto it = std::find(list.begin(), list.end(), &c);
     if (it != list.end()) list.erase(it);
@@ -142,6 +144,7 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   DetachCollider(c);
   c.trigger = c.component->IsTrigger();
   c.owner = FindOwner(c.component);
+  placementDirty = true;
   BuildShape(c);
   if (!c.shape) {
     c.owner = nullptr;
@@ -181,6 +184,39 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
 // Entering and leaving Bullet's lists: the only place that adds to or removes from them, so
 // that each entry's inWorld says what Bullet holds. Our pair rules do all the filtering:
 // Bullet's own group and mask pass everything.
+
+// A kinematic body with nothing to touch and no joint that can move it does nothing in
+// Bullet's world but cost: Bullet would integrate it, refresh its box and scan it per island.
+bool WorldImpl::CanPark(const BodyEntry& b) const {
+  if (b.node.dynamic || !b.solids.empty() || !b.triggers.empty()) return false;
+  for (const JointEntry* j : b.joints) {
+    const BodyEntry* other = j->a == &b ? j->b : j->a;
+    if (other && other->node.dynamic) return false;
+  }
+  return true;
+}
+
+void WorldImpl::Place(BodyEntry& b) {
+  if (CanPark(b)) {
+    for (JointEntry* j : b.joints) LeaveWorld(*j);
+    LeaveWorld(b);
+    b.parked = true;
+    return;
+  }
+  if (b.parked) {
+    b.body->setInterpolationWorldTransform(BodyPose(b));
+    b.parked = false;
+  }
+  EnterWorld(b);
+}
+
+const btTransform& BodyPose(BodyEntry& b) {
+  if (b.parked) {
+    const Transform* t = b.transform;
+    b.body->setWorldTransform(btTransform(ToBt(t->Rotation()), ToBt(t->Position())) * b.principal);
+  }
+  return b.body->getWorldTransform();
+}
 
 void WorldImpl::EnterWorld(BodyEntry& b) {
   if (b.inWorld) return;
@@ -223,7 +259,7 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
   if (!b.body) return;
   // A body waiting for its shape may still point at a removed collider's: the rebuild at
   // the next sync applies everything.
-  if (b.shapeDirty && b.inWorld) {
+  if (b.shapeDirty && b.placed) {
     structureDirty = true;
     return;
   }
@@ -288,6 +324,7 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
 
 void WorldImpl::DropConstraint(JointEntry& j) {
   if (!j.constraint) return;
+  placementDirty = true;
   LeaveWorld(j);
   j.constraint.reset();
   for (BodyEntry* e : {j.a, j.b}) {
@@ -337,7 +374,7 @@ void WorldImpl::PreStep(float dt) {
     c->transform->SetHasChanged(false);
   }
   for (auto& b : bodies) {
-    if (!b->transform->HasChanged()) continue;
+    if (b->solids.empty() || !b->transform->HasChanged()) continue;
     for (ColliderEntry* c : b->solids)
       if (c->transform->LossyScale() != c->builtScale) {
         c->pendingResolve = true;
@@ -345,13 +382,19 @@ void WorldImpl::PreStep(float dt) {
       }
   }
   Sync();
+  const bool placing = placementDirty;
+  placementDirty = false;
   for (auto& e : bodies) {
     BodyEntry& b = *e;
-    if (!b.inWorld) continue;
+    if (!b.placed) continue;
+    if (placing && CanPark(b) != b.parked) Place(b);
+    // A parked body's pose is read from its transform when needed.
+    if (b.parked && !b.hasMove && !b.hasRotate) continue;
     btRigidBody* body = b.body.get();
     Transform* t = b.transform;
     bool kinematic = body->isKinematicObject();
-    if (t->HasChanged()) {
+    if (b.parked) BodyPose(b);
+    if (t->HasChanged() && !b.parked) {
       btTransform w = ObjectPose(t) * b.principal;
       body->setWorldTransform(w);
       body->setInterpolationWorldTransform(w);
@@ -396,17 +439,23 @@ void WorldImpl::PreStep(float dt) {
     c->node.layer = static_cast<uint8_t>(c->object->Layer());
     if (c->owner) c->object3d->setWorldTransform(ColliderPose(*c));
   }
+  if (!placing) return;
   for (auto& j : joints) {
     if (!j->constraint) continue;
-    // Joints between bodies that cannot move do nothing; keep the solver out of them.
-    bool movable = !j->a->body->isKinematicObject() || (j->b && !j->b->body->isKinematicObject());
-    j->constraint->setEnabled(movable);
+    // Joints between bodies that cannot move do nothing; Bullet scans every constraint of its
+    // list once per island, so they stay out of it until one side can move.
+    bool movable = j->a->node.dynamic || (j->b && j->b->node.dynamic);
+    bool bodiesIn = j->a->inWorld && (!j->b || j->b->inWorld);
+    if (movable && bodiesIn)
+      EnterWorld(*j);
+    else
+      LeaveWorld(*j);
   }
 }
 
 void WorldImpl::PostStep() {
   for (BodyEntry* b : writeOrder) {
-    if (!b->inWorld) continue;
+    if (!b->placed || (b->parked && !b->kinematicMoved)) continue;
     btRigidBody* body = b->body.get();
     bool write = body->isKinematicObject() ? b->kinematicMoved : (b->activeBefore || body->isActive());
     b->kinematicMoved = false;
@@ -457,6 +506,14 @@ void PhysicsWorld::FixedStep(float dt) {
 void PhysicsWorld::Sync() { _impl->Sync(); }
 int PhysicsWorld::BodyCount() const { return static_cast<int>(_impl->bodies.size()); }
 int PhysicsWorld::ColliderCount() const { return static_cast<int>(_impl->colliders.size()); }
+int PhysicsWorld::SteppedBodyCount() const {
+  return static_cast<int>(
+      std::count_if(_impl->bodies.begin(), _impl->bodies.end(), [](auto& b) { return b->inWorld; }));
+}
+int PhysicsWorld::SteppedJointCount() const {
+  return static_cast<int>(
+      std::count_if(_impl->joints.begin(), _impl->joints.end(), [](auto& j) { return j->inWorld; }));
+}
 
 void PhysicsWorld::OnComponentDestroyed(Component* c) {
   if (auto* rb = dynamic_cast<RigidBody*>(c)) {

@@ -28,6 +28,10 @@ class PhysicsWorld : public EngineSystem {
   void Sync();
   int BodyCount() const;
   int ColliderCount() const;
+  // What Bullet steps: bodies in its world and joints in its constraint list (kinematic
+  // bodies that touch nothing, and joints that cannot move, stay out).
+  int SteppedBodyCount() const;
+  int SteppedJointCount() const;
 
   // Engine-internal: component registration.
   void Add(RigidBody* b);

@@ -124,13 +124,13 @@ void RigidBody::SetAngularVelocity(Vector3 w) {
 
 Vector3 RigidBody::Position() const {
   if (BodyEntry* e = _entry)
-    if (e->body) return FromBt((e->body->getWorldTransform() * e->principalInv).getOrigin());
+    if (e->body) return FromBt((BodyPose(*e) * e->principalInv).getOrigin());
   return GetTransform()->Position();
 }
 
 Quaternion RigidBody::Rotation() const {
   if (BodyEntry* e = _entry)
-    if (e->body) return FromBt((e->body->getWorldTransform() * e->principalInv).getRotation());
+    if (e->body) return FromBt((BodyPose(*e) * e->principalInv).getRotation());
   return GetTransform()->Rotation();
 }
 
@@ -254,7 +254,8 @@ Vector3 RigidBody::CenterOfMass() const {
 }
 
 Vector3 RigidBody::WorldCenterOfMass() const {
-  if (btRigidBody* b = Native(this)) return FromBt(b->getCenterOfMassPosition());
+  if (BodyEntry* e = _entry)
+    if (e->body) return FromBt(BodyPose(*e).getOrigin());
   return GetTransform()->Position();
 }
 

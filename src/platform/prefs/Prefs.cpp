@@ -13,6 +13,8 @@
 #include <variant>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 
 namespace {
 
@@ -182,6 +184,7 @@ Store::Mode EffectiveMode(const Store& s) {
 
 void Load(Store& s) {
   s.loaded = true;
+  // Values set in this run must reach the file even if nobody saves them.
   if (Engine::HasCurrent()) Engine::Current().GetSystem<PrefsExitFlush>();
   s.mode = EffectiveMode(s);
   if (s.mode == Store::Mode::Memory) {
@@ -349,3 +352,5 @@ bool Prefs::HasUnsavedChanges() {
   Store& s = g_store.Get();
   return s.loaded && s.dirty;
 }
+
+void Prefs::Install(Engine& engine) { engine.AddSystem<PrefsExitFlush>(); }

@@ -13,8 +13,12 @@
 #include <cstdint>
 #include <string>
 
+class Engine;
+
 class Prefs {
  public:
+  // Adds the part of the engine that writes unsaved values when the engine shuts down.
+  static void Install(Engine& engine);
   static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
   static void SetInt(const std::string& key, int32_t value);
   static std::string GetString(const std::string& key, const std::string& defaultValue = "");

@@ -5,6 +5,8 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodecs.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunScoped.h"
 #include "platform/data/DataFile.h"
 #include "platform/render/Material.h"
 

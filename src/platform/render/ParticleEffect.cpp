@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 
 void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
   t.Field("duration", &ParticleEffect::_duration)

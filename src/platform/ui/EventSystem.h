@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/ui/PointerEvents.h"
 
 class Graphic;

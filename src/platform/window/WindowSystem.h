@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineSystem.h"
 
 struct WindowOptions {
   int width = 540;
   int height = 960;
   bool hidden = false;
-  std::string fontPath;              // TTF used for all text
-  std::string screenshotPath;        // when set, frame `screenshotFrame` is saved as PNG
+  std::string fontPath;        // TTF used for all text
+  std::string screenshotPath;  // when set, frame `screenshotFrame` is saved as PNG
   long long screenshotFrame = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "services/analytics/AnalyticsService.h"
 
+#include "platform/core/Log.h"
 #include "services/analytics/AttributionAnalyticsProvider.h"
 #include "services/analytics/SocialAnalyticsProvider.h"
 #include "services/analytics/StatsAnalyticsProvider.h"

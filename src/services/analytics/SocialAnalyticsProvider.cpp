@@ -1,6 +1,6 @@
 #include "services/analytics/SocialAnalyticsProvider.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/device/SocialSdk.h"
 #include "services/ApplicationPauseListener.h"
 

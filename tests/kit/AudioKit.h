@@ -2,7 +2,6 @@
 // Shared by the audio tests: tones made in code, and a fixture that records the mix of a
 // headless run and measures what was heard.
 
-#include "kit/TempPath.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
@@ -34,9 +34,7 @@ class RecordedTest : public EngineTest {
  protected:
   void StartRecording() {
     MakeScene();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    _path = TestTempPath(std::string(info->test_suite_name()) + "_" + info->name() + ".wav").string();
-    std::replace(_path.begin() + static_cast<long>(_path.rfind('/') + 1), _path.end(), '/', '_');
+    _path = _folder.File("mix.wav");
     ASSERT_TRUE(engine->GetSystem<AudioMixer>().RecordTo(_path));
   }
   // Closes the recording and reads it back.
@@ -45,7 +43,6 @@ class RecordedTest : public EngineTest {
     std::string error;
     _mix = AudioClip::LoadWav(_path, _path, error);
     ASSERT_TRUE(_mix) << error;
-    std::filesystem::remove(_path);
   }
   // Loudest sample of either channel in [t0, t1) seconds of the recording.
   float Peak(double t0, double t1) const {
@@ -62,6 +59,7 @@ class RecordedTest : public EngineTest {
   }
   double RecordedSeconds() const { return _mix->Length(); }
 
+  TempFolder _folder{"recording"};
   std::string _path;
   std::shared_ptr<AudioClip> _mix;
 };

@@ -1,11 +1,19 @@
 #pragma once
-// Component types that only the data tests register, to exercise every kind of field.
+// The data tests' kit: component types that only these tests register, to exercise every
+// kind of field, and a fresh engine with the level-data loader over a fixture folder.
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/TempFolder.h"
+#include "kit/TestEngine.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Log.h"
 #include "platform/core/Registry.h"
+#include "platform/data/LevelData.h"
 #include "platform/render/Mesh.h"
 
 namespace tests {
@@ -55,3 +63,19 @@ class Recorder : public Behaviour {
 };
 
 }  // namespace tests
+
+inline const std::string kGoodData = "tests/fixtures/data/good";
+inline const std::string kBrokenData = "tests/fixtures/data/broken";
+
+class DataTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Log::SetEcho(false, false);
+    UseData(kGoodData);
+  }
+  void UseData(const std::string& root) {
+    AssetStore::SetDataRoot(root);
+    LevelData::Install(*engine);
+  }
+};

@@ -1,4 +1,4 @@
-#include "DataTestTypes.h"
+#include "DataKit.h"
 
 namespace tests {
 

@@ -126,4 +126,13 @@ inline void Set(Component* c, const std::string& field, const Value& v) {
   ctx.current = c;
   EXPECT_TRUE(f->Read(c, v, ctx)) << field;
 }
+
+// What the level loader does for fields a file leaves out: the component of that type on the
+// same object.
+inline void FillFromSameObject(Component* c) {
+  std::vector<const FieldInfo*> fields;
+  Registry::Get().TypeOf(c)->AllFields(fields);
+  for (const FieldInfo* f : fields)
+    if (f->sameObject) f->FillFromSameObject(c, c->GetObject());
+}
 }  // namespace cfg

@@ -1,0 +1,93 @@
+#include "platform/core/RoutineScheduler.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+
+RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine) {
+  if (!routine.Valid()) {
+    Log::Error("a timed routine can be started only once");
+    return {};
+  }
+  if (!host || !host->GetObject() || !host->GetObject()->ActiveInHierarchy()) {
+    Log::Error("a timed routine cannot start on an inactive object");
+    return {};
+  }
+  // Its routines were stopped already; one started now would outlive it.
+  if (host->_destroyNotified) {
+    Log::Error("a timed routine cannot start on a component being destroyed");
+    return {};
+  }
+  auto state = routine.TakeState();
+  state->host = host;
+  state->seq = ++_seq;
+  state->started = true;
+  host->_routineCount++;
+  _routines.push_back(state);
+  RoutineHandle h(state);
+  Resume(state);
+  return h;
+}
+
+void RoutineScheduler::Resume(const std::shared_ptr<detail::RoutineState>& r) {
+  r->running = true;
+  r->handle.resume();
+  r->running = false;
+  if (!r->stopped && !r->handle.done()) {
+    auto& w = r->handle.promise().wait;
+    r->waitFrame = _time.frame;
+    if (w.kind == RoutineWait::Kind::Seconds) r->waitUntil = _time.time + w.seconds;
+    return;
+  }
+  if (!r->finished) {
+    r->finished = true;
+    r->host->_routineCount--;
+  }
+  r->handle.destroy();
+  r->handle = {};
+}
+
+void RoutineScheduler::Stop(Behaviour* host, const RoutineHandle& h) {
+  auto s = h.State().lock();
+  if (!s || s->host != host || s->finished) return;
+  // The host may be going away: settle its count now, free the frame once it is not running.
+  s->stopped = true;
+  s->finished = true;
+  host->_routineCount--;
+  if (!s->running && s->handle) {
+    s->handle.destroy();
+    s->handle = {};
+  }
+}
+
+void RoutineScheduler::StopAllOf(Behaviour* host) {
+  for (size_t i = 0; i < _routines.size(); ++i) {
+    auto& s = _routines[i];
+    if (s->host == host && !s->finished) Stop(host, RoutineHandle(s));
+  }
+}
+
+void RoutineScheduler::RunDue() {
+  size_t n = _routines.size();
+  for (size_t i = 0; i < n && i < _routines.size(); ++i) {
+    std::shared_ptr<detail::RoutineState> r = _routines[i];
+    if (r->finished || r->stopped || r->waitFrame >= _time.frame || !r->handle) continue;
+    auto& w = r->handle.promise().wait;
+    bool due = false;
+    switch (w.kind) {
+      case RoutineWait::Kind::None:
+      case RoutineWait::Kind::NextFrame:
+        due = true;
+        break;
+      case RoutineWait::Kind::Seconds:
+        due = _time.time + 1e-7 >= r->waitUntil;
+        break;
+      case RoutineWait::Kind::Until:
+        due = !w.done || w.done();
+        break;
+    }
+    if (due) Resume(r);
+  }
+  _routines.erase(std::remove_if(_routines.begin(), _routines.end(), [](auto& r) { return r->finished; }),
+                  _routines.end());
+}
