@@ -17,7 +17,7 @@
 
 #include "BotSkill.h"
 #include "GameRun.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/data/DataFile.h"
 
 namespace {

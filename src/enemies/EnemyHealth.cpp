@@ -5,7 +5,7 @@
 #include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
 #include "enemies/IMoveableExtensions.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 
 bool EnemyHealth::TryToAbsorbHit(Vector3 velocity) {
   if (!IsActiveAndEnabled()) return false;

@@ -169,8 +169,10 @@ TEST_F(GameFlow, AnalyticsOutboxesHoldTheGameAndLevelEventsInOrder) {
   for (const auto& [file, events] : boxes) EXPECT_EQ(events, expected) << file;
 }
 
-TEST_F(GameFlow, TheBotWinsEveryLevelWithoutAnError) {
-  Outcome run = Play(Options(GameOptions::BotMode::Play, 30));
+TEST_F(GameFlow, TheExpertBotWinsEveryLevelWithoutAnError) {
+  GameOptions o = Options(GameOptions::BotMode::Play, 30);
+  ASSERT_TRUE(BotSkill::FromName("expert", o.skill));
+  Outcome run = Play(o);
   EXPECT_EQ(run.problem, "");
   ASSERT_EQ(run.rows.size(), 30u) << run.table;
   for (size_t i = 0; i < run.rows.size(); ++i) {
