@@ -74,7 +74,6 @@ bool GameRun::Start(std::string& error) {
     Prefs::SetMemoryOnly();
   else
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
-  if (_options.startLevel >= 0) Progress::SetCurrentLevelIndex(_options.startLevel);
 
   AssetStore::SetDataRoot(_options.data);
   ProjectSettings::Reload();
@@ -95,6 +94,8 @@ bool GameRun::Start(std::string& error) {
     _windowOpen = true;
   }
   AddGameSystems(*_engine);
+  // Stored like any change of level, once the preference store is in place.
+  if (_options.startLevel >= 0) Progress::SetCurrentLevelIndex(_options.startLevel);
   if (!_options.recordAudio.empty() && !_engine->GetSystem<AudioMixer>().RecordTo(_options.recordAudio)) {
     error = "cannot record the sound to '" + _options.recordAudio + "'";
     return false;

@@ -211,7 +211,7 @@ std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays) {
         ++s.runs;
         if (!p->scene.empty() && p->scene != "-") s.scene = p->scene;
         if (!p->played) {
-          ++s.failedRuns;
+          if (s.failedRuns++ == 0) s.problem = p->problem;
           continue;
         }
         (p->won ? wins : losses).push_back(p->seconds);
@@ -407,7 +407,8 @@ bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curveP
                       w->At(0).AsNumber(), w->At(1).AsNumber());
         problems.push_back(buf);
       }
-      if (s.failedRuns > 0) problems.push_back(who + ": " + std::to_string(s.failedRuns) + " plays did not end");
+      if (s.failedRuns > 0)
+        problems.push_back(who + ": " + std::to_string(s.failedRuns) + " plays did not end (" + s.problem + ")");
     }
   }
   return true;

@@ -30,7 +30,8 @@ struct LevelSummary {
   std::string scene;
   int runs = 0;
   int wins = 0;
-  int failedRuns = 0;  // runs that did not end the level
+  int failedRuns = 0;   // runs that did not end the level
+  std::string problem;  // why the first of them did not
   double passRate = 0;
   double winMedian = 0, winP90 = 0;    // seconds; 0 without wins
   double loseMedian = 0, loseP90 = 0;  // seconds; 0 without losses

@@ -159,6 +159,18 @@ TEST_F(GameFlow, AfterTheLastLevelPlayWrapsToTheFirst) {
   EXPECT_EQ(run.storedLevel, 1);
 }
 
+TEST_F(GameFlow, AStartLevelIsStoredAndPlayedFirst) {
+  GameOptions o = Options(GameOptions::BotMode::Play, 1);
+  o.startLevel = 13;
+  Outcome run = Play(o);
+  ASSERT_EQ(run.rows.size(), 1u) << run.problem;
+  EXPECT_EQ(run.rows[0].index, 13);
+  EXPECT_EQ(run.rows[0].scene, "Level14");
+  EXPECT_TRUE(run.rows[0].won) << run.table;
+  EXPECT_GE(run.rows[0].enemies, run.rows[0].kills);
+  EXPECT_EQ(run.storedLevel, 14);
+}
+
 TEST_F(GameFlow, AnalyticsOutboxesHoldTheGameAndLevelEventsInOrder) {
   Play(Options(GameOptions::BotMode::Play, 1));
   Play(Options(GameOptions::BotMode::Idle, 1));
