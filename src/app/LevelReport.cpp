@@ -125,6 +125,20 @@ int SequenceLength(const std::string& data) {
   return names && names->Is(DataNode::Kind::Array) ? static_cast<int>(names->Size()) : 0;
 }
 
+std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds) {
+  std::vector<LevelPlay> plays;
+  for (const std::string& profile : profiles)
+    for (int level = first; level <= last; ++level)
+      for (int s = 1; s <= seeds; ++s) {
+        LevelPlay p;
+        p.level = level;
+        p.profile = profile;
+        p.seed = static_cast<uint64_t>(s);
+        plays.push_back(p);
+      }
+  return plays;
+}
+
 void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit) {
   workers = std::max(1, workers);
   std::error_code ec;

@@ -40,6 +40,8 @@ struct LevelSummary {
   double itemsLeft = 0;  // mean
 };
 
+// Every play of levels first..last (0-based) for each profile with seeds 1..seeds.
+std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds);
 // Plays every entry (in place). `data` is the data folder; `levelTimeLimit` the game seconds
 // after which a play counts as not ended.
 void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit = 120);

@@ -29,15 +29,7 @@ void Usage(std::FILE* to) {
 // Plays every level of the sequence with the expert bot; one line per level it lost.
 int PlayCheck(const std::string& dir, int seeds) {
   int levels = SequenceLength(dir);
-  std::vector<LevelPlay> plays;
-  for (int level = 0; level < levels; ++level)
-    for (int s = 1; s <= seeds; ++s) {
-      LevelPlay p;
-      p.level = level;
-      p.profile = "expert";
-      p.seed = static_cast<uint64_t>(s);
-      plays.push_back(p);
-    }
+  std::vector<LevelPlay> plays = PlanPlays({"expert"}, 0, levels - 1, seeds);
   PlayLevels(plays, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), dir);
   int bad = 0;
   for (const LevelSummary& row : Summarise(plays)) {

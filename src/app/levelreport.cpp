@@ -110,16 +110,7 @@ int main(int argc, char** argv) {
     last = b;
   }
 
-  std::vector<LevelPlay> plays;
-  for (const std::string& profile : profiles)
-    for (int level = first; level <= last; ++level)
-      for (long s = 1; s <= seeds; ++s) {
-        LevelPlay p;
-        p.level = level - 1;
-        p.profile = profile;
-        p.seed = static_cast<uint64_t>(s);
-        plays.push_back(p);
-      }
+  std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, last - 1, static_cast<int>(seeds));
   auto t0 = std::chrono::steady_clock::now();
   PlayLevels(plays, static_cast<int>(jobs), data);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -15,17 +15,7 @@ constexpr int Seeds = 3;
 constexpr double Slack = 0.34;
 
 std::vector<LevelPlay> PlayAll(const std::vector<std::string>& profiles) {
-  int levels = SequenceLength("data");
-  std::vector<LevelPlay> plays;
-  for (const std::string& profile : profiles)
-    for (int level = 0; level < levels; ++level)
-      for (int s = 1; s <= Seeds; ++s) {
-        LevelPlay p;
-        p.level = level;
-        p.profile = profile;
-        p.seed = static_cast<uint64_t>(s);
-        plays.push_back(p);
-      }
+  std::vector<LevelPlay> plays = PlanPlays(profiles, 0, SequenceLength("data") - 1, Seeds);
   int workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   PlayLevels(plays, workers, "data");
   return plays;
