@@ -508,7 +508,6 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         }
       }
       if ((there && settled && miss < 0.35f && !blocked) || now - _stateTime > AimEnemyTimeout) {
-        _tracker.CountThrow();
         Release();
         _state = State::Cooldown;
         _stateTime = now;

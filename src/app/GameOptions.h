@@ -21,5 +21,6 @@ struct GameOptions {
   std::string recordAudio;         // WAV file of the mix
   std::string screenshot;          // PNG of frame `frames` (needs frames)
   std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
+  bool debug = false;              // the testers' panel, frame counter and restart button
   double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
 };

@@ -10,6 +10,7 @@
 #include "Bot.h"
 #include "GameSystems.h"
 #include "LevelTracker.h"
+#include "flow/DebugTools.h"
 #include "flow/Progress.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
@@ -69,6 +70,7 @@ bool GameRun::Start(std::string& error) {
   eo.headless = !_options.window;
   eo.seed = _options.seed;
   _engine = std::make_unique<Engine>(eo);
+  DebugTools::SetEnabled(_options.debug);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
   if (_options.memoryPrefs)
     Prefs::SetMemoryOnly();

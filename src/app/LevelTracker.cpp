@@ -49,6 +49,10 @@ void LevelTracker::BeginLevel(LevelManager* manager) {
   if (_current.scene.empty() && e.Scenes().ActiveScene()) _current.scene = e.Scenes().ActiveScene()->Name();
   // Every death of this level counts once; a death reported after the next load does not.
   int serial = _serial;
+  if (Taker* taker = e.FindFirstActive<Taker>())
+    taker->Thrown.Subscribe([this, serial](TakeableObject*) {
+      if (serial == _serial && !_ended) ++_current.throws;
+    });
   auto watch = [this, serial](Enemy* enemy) {
     enemy->DeathEvent.Subscribe([this, serial](Enemy* dead) {
       if (serial != _serial || _dead.count(dead)) return;

@@ -2,7 +2,8 @@
 // Watches the level cycle from the outside, the way a player sees it: a new level has loaded
 // (the controller holds a new level manager), the player's first touch started it, a panel
 // ended it, and the panel has settled (it can be closed; the reward is paid). Keeps one
-// LevelResult per ended level and counts the kills of the level being played.
+// LevelResult per ended level and counts the kills and throws of the level being played (the
+// controller's throws, whoever works the pointer).
 
 #include <set>
 #include <string>
@@ -25,8 +26,6 @@ class LevelTracker {
   // The game-over panel that is up, if any (win, lose or second chance).
   BaseGameOverPanel* ShownPanel() const;
   bool IsDead(const Enemy* e) const { return _dead.count(e) != 0; }
-  // The bot reports each release that threw a held item.
-  void CountThrow() { ++_current.throws; }
   // Game time since the level being played started (or loaded, before its start).
   double LevelSeconds() const;
   // A serial that changes with every level load.

@@ -20,7 +20,10 @@ const char* const Usage =
     "  --headless          no window and no sound device; a fixed frame time (the default\n"
     "                      without a display: DISPLAY and WAYLAND_DISPLAY unset)\n"
     "  --autoplay          the bot plays (the default when headless)\n"
-    "  --idle              the bot starts each level and then does nothing (it loses)\n"
+    "  --idle              the bot starts each level and then does nothing (it loses;\n"
+    "                      the first level waits for a first take)\n"
+    "  --debug             show the testers' panel (restart, next, previous, restore items,\n"
+    "                      restart the whole game) and the frame counter\n"
     "  --bot PROFILE       the bot plays with a player's skill: novice, casual, expert,\n"
     "                      idle (the same as --idle) or machine (no human limits, the default)\n"
     "  --bot-skill LIST    explicit skill parameters over the profile, key=value,...:\n"
@@ -94,6 +97,8 @@ int ParseArgs(int argc, char** argv, Command& c) {
       return 0;
     } else if (arg == "--headless") {
       c.headless = true;
+    } else if (arg == "--debug") {
+      o.debug = true;
     } else if (arg == "--autoplay") {
       o.bot = GameOptions::BotMode::Play;
       c.botChosen = true;

@@ -101,7 +101,7 @@ void Enemy::AddExplosionForce(float force, Vector3 position, float radius) {
   if (_rigidbody->IsKinematic()) return;
   // An enemy that takes several hits counts a blast as one.
   if (EnemyHealth* health = GetObject()->GetComponent<EnemyHealth>();
-      health && !_ragdoll->IsEnabled() && health->TryToAbsorbHit(Vector3::zero()))
+      health && !_ragdoll->IsEnabled() && health->TryToAbsorbHit(Vector3::zero(), true))
     return;
   _ragdoll->AddExplosionForce(force, position, radius);
 }

@@ -11,8 +11,9 @@ class EnemyHealth : public Behaviour {
  public:
   static void Reflect(TypeBuilder<EnemyHealth>& t);
 
-  // A hit landed: true when it was absorbed (the enemy stays up).
-  bool TryToAbsorbHit(Vector3 velocity);
+  // A hit landed: true when it was absorbed (the enemy stays up). An item's hit knocks one
+  // piece of armour off; a blast strips it all.
+  bool TryToAbsorbHit(Vector3 velocity, bool blast = false);
   int HitsLeft() const { return _hits - _taken; }
   int Hits() const { return _hits; }
   void SetHits(int hits) { _hits = hits; }

@@ -52,8 +52,11 @@ void RagdollEntity::AddExplosionForce(float force, Vector3 position, float radiu
     if (!b) continue;
     float mass = b->Mass();
     b->AddExplosionForce(force * mass, position, radius, 0, ForceMode::Force);
-    if (auto* piece = b->GetObject()->GetComponent<DestroyableEntity>())
-      piece->ExplosionDestroy(force / mass, position, radius);
+    // The pieces that ride on this limb: on its own object, or on a child without a body of
+    // its own (a helmet, a shield); a piece under another limb's body waits for that one.
+    for (DestroyableEntity* piece : b->GetComponentsInChildren<DestroyableEntity>())
+      if (piece->GetObject()->GetComponentInParent<RigidBody>() == b.Get())
+        piece->ExplosionDestroy(force / mass, position, radius);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "enemies/Enemy.h"
 #include "enemies/EnemyWave.h"
+#include "flow/LevelGuide.h"
 #include "foundation/IGameOverPanels.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
@@ -43,6 +44,7 @@ LevelManager::LevelManager() {
 }
 
 LevelManager::~LevelManager() {
+  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
   for (const Ref<Enemy>& enemy : _enemies)
     if (enemy) enemy->DeathEvent.Unsubscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items)
@@ -58,15 +60,32 @@ void LevelManager::Prepare() {
 }
 
 void LevelManager::Start() {
+  _started = true;
+  // A level that teaches keeps its enemies standing until the player's first take.
+  LevelGuide* guide = engine().FindFirstActive<LevelGuide>();
+  if (guide && guide->HoldsEnemies()) {
+    if (!_guide) {
+      _guide.Reset(guide);
+      guide->FirstTakeCompleted.Subscribe(this, &LevelManager::StartEnemies);
+    }
+  } else {
+    StartEnemies();
+  }
+  AnalyticsService::Instance()->LogEvent("Level_Started");
+}
+
+void LevelManager::StartEnemies() {
+  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
+  _guide.Reset();
+  _enemiesRunning = true;
   // An enemy that fell before the start dies inside StartMove and leaves the list: walk a copy.
   const std::vector<Ref<Enemy>> enemies = _enemies;
   for (const Ref<Enemy>& enemy : enemies)
     if (enemy) enemy->StartMove();
-  _started = true;
+  // The waves' clocks run from when the enemies do.
   const std::vector<Ref<EnemyWave>> waves = _waves;
   for (const Ref<EnemyWave>& wave : waves)
     if (wave) wave->Begin();
-  AnalyticsService::Instance()->LogEvent("Level_Started");
   if (_enemies.empty() && !_waves.empty()) OnFieldClear();
 }
 
@@ -88,7 +107,7 @@ void LevelManager::OnWaveArrived(EnemyWave* wave) {
 void LevelManager::OnFieldClear() {
   if (!_waves.empty()) {
     // Nobody waits for a wave: with the field clear the next one comes now.
-    if (!_started) return;
+    if (!_enemiesRunning) return;
     EnemyWave* next = nullptr;
     for (const Ref<EnemyWave>& wave : _waves)
       if (wave && (!next || wave->Delay() < next->Delay())) next = wave.Get();

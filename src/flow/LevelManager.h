@@ -1,7 +1,8 @@
 #pragma once
 // The state of the level being played: the enemies still alive and where each takeable item
 // lay when the level was loaded. Built by the controller once a level scene has loaded,
-// prepared at once, started on the player's first touch; it shows the win panel when the
+// prepared at once, started on the player's first touch (a level with a guide keeps its
+// enemies standing until the first take); it shows the win panel when the
 // last enemy has died and can put taken items back.
 
 #include <vector>
@@ -12,6 +13,7 @@
 
 class Enemy;
 class EnemyWave;
+class LevelGuide;
 class TakeableObject;
 
 class LevelManager : public ILevelManager {
@@ -47,12 +49,15 @@ class LevelManager : public ILevelManager {
   void RestoreItems() override;
 
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
+  // Whether the player's first touch has started the level.
+  bool Started() const { return _started; }
   const std::vector<ItemInfo>& Items() const { return _items; }
   // Waves that have not arrived yet.
   const std::vector<Ref<EnemyWave>>& PendingWaves() const { return _waves; }
 
  private:
   void OnEnemyDied(Enemy* enemy);
+  void StartEnemies();
   void OnTakeableDestroyed(TakeableObject* takeable);
   void OnWaveArrived(EnemyWave* wave);
   // No enemy is left: the next wave comes at once, or the level is won.
@@ -61,5 +66,8 @@ class LevelManager : public ILevelManager {
   std::vector<Ref<Enemy>> _enemies;
   std::vector<ItemInfo> _items;
   std::vector<Ref<EnemyWave>> _waves;
+  // The level's guide, while the enemies wait for its first take.
+  Ref<LevelGuide> _guide;
   bool _started = false;
+  bool _enemiesRunning = false;
 };

@@ -1,5 +1,6 @@
 #include "flow/RestartSceneButton.h"
 
+#include "flow/SceneLoader.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -18,8 +19,9 @@ void RestartSceneButton::OnDestroy() {
 }
 
 void RestartSceneButton::RestartScene() {
-  SceneManager& scenes = Engine::Current().Scenes();
-  if (Scene* active = scenes.ActiveScene()) scenes.LoadScene(active->BuildIndex());
+  // Reloading the active scene alone (the level) would leave it without the user-interface
+  // scene and the controller in it: the whole game starts again instead.
+  if (SceneLoader* loader = SceneLoader::Instance()) loader->RestartGame();
 }
 
 void RestartSceneButton::Reflect(TypeBuilder<RestartSceneButton>&) {}

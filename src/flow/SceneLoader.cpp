@@ -29,5 +29,13 @@ void SceneLoader::LoadGameScene(const std::string& sceneName, Callback<> onCompl
   });
 }
 
+void SceneLoader::RestartGame() {
+  SceneManager& scenes = Engine::Current().Scenes();
+  _loadedGameSceneName.reset();
+  // The start scene is the first of the build.
+  scenes.LoadScene(0);
+  scenes.LoadSceneAsync(_uiSceneName, true);
+}
+
 void SceneLoader::Reflect(TypeBuilder<SceneLoader>& t) { t.Field("_uiSceneName", &SceneLoader::_uiSceneName); }
 REGISTER_COMPONENT(SceneLoader, "SceneLoader");

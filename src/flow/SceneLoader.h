@@ -15,6 +15,9 @@ class SceneLoader : public Singleton<SceneLoader> {
   // sceneName. When the load completes: onCompleted, then the record, then the new scene
   // becomes the active one.
   void LoadGameScene(const std::string& sceneName, Callback<> onCompleted = nullptr);
+  // The whole game again: the start scene replaces every loaded scene, and the user-interface
+  // scene (whose level loader then loads the stored level) is requested beside it.
+  void RestartGame();
   // Whether a loaded scene has exactly this name.
   bool IsSceneLoaded(const std::string& sceneName) const;
 

@@ -11,6 +11,11 @@ class CameraRotator : public Behaviour {
   // moveDelta: the drag in screen pixels (dx, dy, 0); z is not used.
   void UpdateRotation(Vector3 moveDelta);
   Vector3 EulerAngles() const { return _eulerAngles; }
+  // Back to the angles it had before its first frame (each level starts looking ahead).
+  void ResetAim();
+  // Whether some turn within the limits points the camera at a world point (its own
+  // position seen from the camera, in the frame of the camera's parent).
+  bool CanAimAt(Vector3 worldPoint) const;
 
   void Start() override;
 
@@ -21,4 +26,6 @@ class CameraRotator : public Behaviour {
   MinMaxFloat _yEuler{-180, 180};
   MinMaxFloat _xEuler{-90, 90};
   Vector3 _eulerAngles;
+  Vector3 _startAngles;
+  bool _hasStartAngles = false;
 };

@@ -1,16 +1,32 @@
 #include "grab/SlowableObject.h"
 
-#include <set>
+#include <algorithm>
 
-#include "foundation/BehaviourExtensions.h"
 #include "foundation/IMoveable.h"
-#include "platform/core/Engine.h"
+#include "foundation/IMoveableExtensions.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 
 void SlowableObject::Throw(Vector3 direction) {
+  _slowed.clear();
   _chilled = false;
   TakeableObject::Throw(direction);
+}
+
+void SlowableObject::Slow(IMoveable* moveable) {
+  auto* host = dynamic_cast<Object*>(moveable);
+  if (!moveable || !host) return;
+  if (std::any_of(_slowed.begin(), _slowed.end(), [host](const Ref<Object>& r) { return r.Get() == host; })) return;
+  _slowed.emplace_back(host);
+  IMoveableExtensions::ModifySpeed(moveable, _speedMultiplier, _time);
+}
+
+void SlowableObject::OnContactBegin(const Collision& c) {
+  TakeableObject::OnContactBegin(c);
+  // Only a thrown block slows: one lying in the level or held does not.
+  SceneObject* other = c.object.Get();
+  if (!WasTaken() || !other) return;
+  Slow(other->GetComponentInParent<IMoveable>());
 }
 
 void SlowableObject::HandleCollisionFromMe(const Collision& collision) {
@@ -22,17 +38,9 @@ void SlowableObject::Chill() {
   _chilled = true;
   // A multiplier of 0 could never be undone; a radius of 0 reaches nothing.
   if (_radius <= 0 || _speedMultiplier <= 0 || _time <= 0) return;
-  Vector3 centre = GetTransform()->Position();
-  std::set<IMoveable*> done;
-  for (Collider* c : Physics::OverlapSphere(centre, _radius)) {
+  for (Collider* c : Physics::OverlapSphere(GetTransform()->Position(), _radius)) {
     SceneObject* o = c ? c->GetObject() : nullptr;
-    if (!o) continue;
-    auto* target = o->GetComponent<IMoveable>();
-    auto* host = dynamic_cast<Behaviour*>(target);
-    if (!target || !host || !done.insert(target).second) continue;
-    float m = _speedMultiplier;
-    target->ModifySpeedMultiplier(m);
-    BehaviourExtensions::DelayedAction(host, _time, [target, m] { target->ModifySpeedMultiplier(1 / m); });
+    if (o) Slow(o->GetComponent<IMoveable>());
   }
 }
 

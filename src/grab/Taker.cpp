@@ -48,6 +48,10 @@ void Taker::Init() {
   else
     Log::Error("Taker on " + GetObject()->Path() +
                ": _text: no start hint set; only the tap-to-start panel can start the level");
+  // A new level, or the same one again: the view starts straight ahead.
+  if (CameraService* cameras = CameraService::Instance())
+    if (Camera* camera = cameras->Main())
+      if (CameraRotator* rotator = camera->GetComponent<CameraRotator>()) rotator->ResetAim();
   LevelManager = ILevelManager::Create();
   if (LevelManager)
     LevelManager->Prepare();
@@ -57,6 +61,8 @@ void Taker::Init() {
 
 void Taker::StartLevel() {
   const std::string where = "Taker on " + GetObject()->Path() + ": ";
+  // Started: the hint goes, so the press that follows a start elsewhere does not start again.
+  if (_text) _text->SetActive(false);
   CameraService* cameras = CameraService::Instance();
   Camera* camera = cameras ? cameras->Main() : nullptr;
   _cameraRotator.Reset(camera ? camera->GetComponent<CameraRotator>() : nullptr);
@@ -220,10 +226,12 @@ Routine Taker::StartTake(float totalTime, std::function<void()> onCompleted) {
 void Taker::CompleteTake() {
   ++_completedTakes;
   _taking = false;
-  if (TakeableObject* item = _takenObject.Get()) item->Take();
+  TakeableObject* item = _takenObject.Get();
+  if (item) item->Take();
   StopRoutine(_updateRay);
   if (_weapon && _weapon->Beam()) _weapon->StopShooting();
   Pop();
+  if (item) TakeCompleted.Invoke(item);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,6 +272,7 @@ bool Taker::TryToThrow() {
     ThrowForward();
   itemObject->SetLayer(layer);
   Pop();
+  Thrown.Invoke(item);
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/ILevelManager.h"
 #include "grab/ItemPosTag.h"
+#include "platform/core/Event.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/PointerEvents.h"
@@ -38,6 +39,8 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
 
   TakeableObject* CurrentTakenObject() const { return _takenObject.Get(); }
   TakeableObject* LastTakenObject() const { return _lastTakenObject.Get(); }
+  // An item whose take has completed is held.
+  bool Holding() const { return _takenObject && !_taking; }
   // The world position of the held-position marker, read anew at every call.
   Vector3 GetTakenPosition() const;
 
@@ -48,6 +51,11 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
 
   // Holding: a taken item closes in on the held position.
   void PhysicsUpdate() override;
+
+  // A take has completed: the item is held.
+  Event<TakeableObject*> TakeCompleted;
+  // A held item has been thrown, by whoever works the pointer.
+  Event<TakeableObject*> Thrown;
 
  private:
   void Press();

@@ -1,12 +1,16 @@
 #include "grab/ThrowTrajectory.h"
 
+#include "platform/core/Screen.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/ui/EventSystem.h"
 
 void ThrowTrajectory::Update() {
-  Vector2 p = Pointer::Position();
-  Ray ray = _camera->ScreenPointToRay({p.x, p.y, 0});
+  Camera* camera = _camera ? _camera.Get() : Camera::Main();
+  if (!camera) return;
+  Vector2 p = _alongSight ? Vector2(static_cast<float>(Screen::Width()) / 2, static_cast<float>(Screen::Height()) / 2)
+                          : Pointer::Position();
+  Ray ray = camera->ScreenPointToRay({p.x, p.y, 0});
   RaycastHit hit;
   // Only the default layer counts as ground for the arc.
   if (!Physics::Raycast(ray, hit, 999, 1, QueryTriggerInteraction::Ignore)) return;
@@ -31,6 +35,7 @@ void ThrowTrajectory::Reflect(TypeBuilder<ThrowTrajectory>& t) {
   t.Field("_middle", &ThrowTrajectory::_middle)
       .Field("_end", &ThrowTrajectory::_end)
       .Field("_camera", &ThrowTrajectory::_camera)
-      .Field("_heightMultiplier", &ThrowTrajectory::_heightMultiplier);
+      .Field("_heightMultiplier", &ThrowTrajectory::_heightMultiplier)
+      .Field("_alongSight", &ThrowTrajectory::_alongSight);
 }
 REGISTER_COMPONENT(ThrowTrajectory, "ThrowTrajectory");

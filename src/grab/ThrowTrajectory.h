@@ -1,7 +1,10 @@
 #pragma once
 // Keeps the two markers of a throw arc under the pointer: the end on the ground under the
 // pointer, the middle above the midpoint at a height that grows with the throw's length.
-// Which component draws the arc through them is up to the level.
+// Which component draws the arc through them is up to the level. A level scene cannot name
+// the camera of the start scene: without one set it uses the main camera. With _alongSight
+// the ray goes through the crosshair (the screen's centre) instead, which is where the
+// controller throws.
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
@@ -22,4 +25,5 @@ class ThrowTrajectory : public Behaviour {
   Ref<SceneObject> _end;
   Ref<Camera> _camera;
   float _heightMultiplier = 1;
+  bool _alongSight = false;
 };

@@ -63,7 +63,7 @@ class Triangulator {
     return true;
   }
 
-  // The spec'd fan around the ring's first point.
+  // A fan around the ring's first point, exact for a convex region.
   void Fan(int start, int subMesh) {
     for (int i = next[Index(start)]; next[Index(i)] != start; i = next[Index(i)])
       Emit(start, i, next[Index(i)], subMesh);

@@ -4,11 +4,22 @@
 #include "foundation/BehaviourExtensions.h"
 #include "foundation/CoroutineHelper.h"
 #include "platform/core/Engine.h"
+#include "services/AudioService.h"
+#include "ui/SettingsPanel.h"
 
 void BaseGameOverPanel::Show() {
   if (Engine::Current().FindFirstActive<BaseGameOverPanel>()) return;
+  // Not under the settings panel: the panel comes up once the player has closed it.
+  if (SettingsPanel* settings = Engine::Current().FindFirstActive<SettingsPanel>()) {
+    Ref<BaseGameOverPanel> self(this);
+    settings->AfterClose([self] {
+      if (self) self->Show();
+    });
+    return;
+  }
   _skipUI->SetAlpha(0);
   GetObject()->SetActive(true);
+  if (AudioService* audio = AudioService::Instance()) audio->PlaySound(_showSound);
   _canBeClosed = false;
   AnimationExtensions::Play(_animation.Get(), "Show", this, [this] {
     BehaviourExtensions::DelayedAction(this, 1.0f, [this] {

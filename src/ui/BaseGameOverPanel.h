@@ -4,8 +4,11 @@
 // after it has appeared, and only one panel of any kind is up at a time: a panel counts as
 // shown while its object is active.
 
+#include <memory>
+
 #include "foundation/IGameOverPresenter.h"
 #include "platform/animation/Animation.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/CanvasGroup.h"
@@ -24,11 +27,14 @@ class BaseGameOverPanel : public Behaviour, public IGameOverPresenter {
   static void ReflectPanel(TypeBuilder<T>& t) {
     t.Field("_animation", static_cast<Ref<Animation> T::*>(&BaseGameOverPanel::_animation))
         .Field("_skipUI", static_cast<Ref<CanvasGroup> T::*>(&BaseGameOverPanel::_skipUI))
+        .Field("_showSound", static_cast<std::shared_ptr<AudioClip> T::*>(&BaseGameOverPanel::_showSound))
         .Method("Show", static_cast<void (T::*)()>(&BaseGameOverPanel::Show))
         .Method("Hide", static_cast<void (T::*)()>(&BaseGameOverPanel::Hide));
   }
 
   Ref<Animation> _animation;
   Ref<CanvasGroup> _skipUI;
+  // Played through the audio service as the panel comes up (the win and lose jingles).
+  std::shared_ptr<AudioClip> _showSound;
   bool _canBeClosed = false;
 };

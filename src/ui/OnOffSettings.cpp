@@ -35,7 +35,8 @@ Routine OnOffSettings::StateComponents::Slide(StateComponents state, Ref<Image> 
   Color startHandle = handle->GetColor();
   float elapsed = 0;
   while (elapsed < duration) {
-    elapsed += Time::DeltaTime();
+    // Real time: the switches sit on the settings panel, which stops game time while open.
+    elapsed += Time::UnscaledDeltaTime();
     float t = elapsed / duration;
     if (back) back->SetColor(Color::Lerp(startBack, state._background, t));
     if (handle) {

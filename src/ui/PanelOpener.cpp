@@ -1,7 +1,14 @@
 #include "ui/PanelOpener.h"
 
+#include "ui/SettingsPanel.h"
+
+namespace {
+// The settings panel stays shut while a game-over panel is up.
+bool MayOpen(SceneObject* panel) { return !panel->GetComponent<SettingsPanel>() || SettingsPanel::CanOpen(); }
+}  // namespace
+
 void PanelOpener::Open() {
-  if (_panel) _panel->SetActive(true);
+  if (_panel && MayOpen(_panel.Get())) _panel->SetActive(true);
 }
 
 void PanelOpener::Close() {
@@ -9,7 +16,11 @@ void PanelOpener::Close() {
 }
 
 void PanelOpener::Toggle() {
-  if (_panel) _panel->SetActive(!_panel->ActiveSelf());
+  if (!_panel) return;
+  if (_panel->ActiveSelf())
+    _panel->SetActive(false);
+  else if (MayOpen(_panel.Get()))
+    _panel->SetActive(true);
 }
 
 void PanelOpener::Reflect(TypeBuilder<PanelOpener>& t) {

@@ -1,9 +1,19 @@
 #include "ui/SettingsPanel.h"
 
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "services/AudioService.h"
 #include "services/VibrationService.h"
+#include "ui/BaseGameOverPanel.h"
+
+bool SettingsPanel::CanOpen() { return !Engine::Current().FindFirstActive<BaseGameOverPanel>(); }
 
 void SettingsPanel::OnEnable() {
+  if (!_stoppedTime) {
+    _timeScaleBefore = Time::TimeScale();
+    Time::SetTimeScale(0);
+    _stoppedTime = true;
+  }
   AudioService* audio = AudioService::Instance();
   VibrationService* vibration = VibrationService::Instance();
   if (audio) {
@@ -11,6 +21,16 @@ void SettingsPanel::OnEnable() {
     _sound->SetState(!audio->SoundMuted());
   }
   if (vibration) _vibration->SetState(vibration->IsEnabled());
+}
+
+void SettingsPanel::OnDisable() {
+  if (_stoppedTime) {
+    Time::SetTimeScale(_timeScaleBefore);
+    _stoppedTime = false;
+  }
+  std::vector<std::function<void()>> actions;
+  actions.swap(_afterClose);
+  for (auto& a : actions) a();
 }
 
 void SettingsPanel::Start() {

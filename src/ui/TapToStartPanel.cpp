@@ -18,7 +18,19 @@ void TapToStartPanel::StartLevel(PointerEventData&) {
   taker->StartLevel();
   // A fresh press, as if it had landed on the controller; nothing of the panel's press.
   PointerEventData press(EventSystem::Current());
+  _pressedController.Reset(taker->GetObject());
   ExecuteEvents::Execute<IPointerDownHandler>(taker->GetObject(), press, ExecuteEvents::pointerDownHandler);
+}
+
+void TapToStartPanel::OnPointerUp(PointerEventData& eventData) {
+  SceneObject* controller = _pressedController.Get();
+  _pressedController.Reset();
+  if (controller) ExecuteEvents::Execute<IPointerUpHandler>(controller, eventData, ExecuteEvents::pointerUpHandler);
+}
+
+void TapToStartPanel::OnDrag(PointerEventData& eventData) {
+  if (SceneObject* controller = _pressedController.Get())
+    ExecuteEvents::Execute<IDragHandler>(controller, eventData, ExecuteEvents::dragHandler);
 }
 
 void TapToStartPanel::Reflect(TypeBuilder<TapToStartPanel>& t) {

@@ -3,6 +3,7 @@
 #include "app/GameSystems.h"
 #include "kit/AudioKit.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -157,4 +158,36 @@ TEST_F(Mixer, RecordingToAnUnwritablePathLogsOneLine) {
   EXPECT_TRUE(Log::Contains("/nonexistent-dir/x.wav"));
   EXPECT_FALSE(engine->GetSystem<AudioMixer>().Recording());
   engine->Frames(2);
+}
+
+TEST_F(Mixer, LoudClustersAreLimitedBelowFullScaleAndQuietSoundsPassUntouched) {
+  StartRecording();
+  // Four loud tones at once sum to 2.8; alone afterwards, one quiet tone.
+  std::vector<AudioSource*> loud;
+  for (int i = 0; i < 4; ++i) loud.push_back(MakeSource(Tone("loud" + std::to_string(i), 0.5f, 0.7f)));
+  for (AudioSource* s : loud) s->Play();
+  engine->Frames(60);
+  AudioSource* quiet = MakeSource(Tone("quiet", 0.5f, 0.3f));
+  quiet->Play();
+  engine->Frames(60);
+  FinishRecording();
+  const float ceiling = 0.8913f;  // -1 dBFS
+  EXPECT_LE(Peak(0.0, 0.5), ceiling);
+  EXPECT_GT(Peak(0.0, 0.5), 0.85f) << "the cluster should sound at the ceiling";
+  // After the limiter's release the quiet tone comes through at its own level.
+  EXPECT_NEAR(Peak(1.3, 1.5), 0.3f, 0.01f);
+}
+
+TEST(GameSoundLevels, NoSoundCarriesAnOffset) {
+  Engine engine;
+  AssetStore::SetDataRoot("data");
+  for (const char* path : {"sounds/music_pursuit.wav", "sounds/music_rampage.wav", "sounds/win.wav", "sounds/lose.wav",
+                           "sounds/explosion.wav", "sounds/hit.wav"}) {
+    auto clip = AssetStore::Load<AudioClip>(path);
+    ASSERT_TRUE(clip) << path;
+    double sum = 0;
+    const long long n = clip->Samples() * clip->Channels();
+    for (long long i = 0; i < n; ++i) sum += clip->Data()[i];
+    EXPECT_LT(std::fabs(sum / static_cast<double>(n)), 0.002) << path;
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -194,4 +195,42 @@ TEST_F(WavAssets, TheAssetStoreLoadsClipsAndReportsBrokenOnes) {
   EXPECT_EQ(error.rfind("sounds/cut.wav: truncated data chunk", 0), 0u) << error;
   EXPECT_FALSE(AssetStore::Load<AudioClip>("sounds/missing.wav", error));
   EXPECT_NE(error.find("sounds/missing.wav"), std::string::npos) << error;
+}
+
+// A file clip converts its samples only as far as they are asked for; in whatever steps that
+// happens, the result is the whole-file conversion to the sample.
+TEST(WavStreaming, ConvertingInStepsGivesTheWholeFileConversion) {
+  struct Case {
+    uint16_t channels;
+    uint32_t rate;
+    std::vector<long long> steps;  // frames asked for, in order
+  };
+  const Case cases[] = {
+      {1, 22050, {1, 700, 735, 20000, 20001}},  // the game's own sounds: mono at half rate
+      {2, 22050, {9000}},
+      {1, 44100, {1, 8193, 30000}},  // no resampling
+      {2, 11025, {3, 5000, 100000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
+    std::vector<int16_t> raw(15000u * c.channels);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<int16_t>((i * 7919) % 60000 - 30000);
+    std::vector<float> values(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) values[i] = raw[i] / 32768.0f;
+    auto whole = AudioClip::Create("whole", c.channels, static_cast<int>(c.rate), values);
+    Bytes file = MakeWav({1, c.channels, c.rate, 16, Pcm16(raw)});
+    std::string error;
+    auto streamed = AudioClip::DecodeWav(file.data(), file.size(), "sounds/s.wav", error);
+    ASSERT_TRUE(streamed) << error;
+    ASSERT_EQ(streamed->Samples(), whole->Samples());
+    EXPECT_FLOAT_EQ(streamed->Length(), whole->Length());
+    const float* first = streamed->DataUpTo(0);
+    for (long long upTo : c.steps) {
+      long long n = std::min(upTo, whole->Samples());
+      const float* d = streamed->DataUpTo(n);
+      EXPECT_EQ(d, first) << "the samples moved while more were converted";
+      EXPECT_EQ(std::memcmp(d, whole->Data(), static_cast<size_t>(n) * c.channels * sizeof(float)), 0) << n;
+    }
+    EXPECT_EQ(std::memcmp(streamed->Data(), whole->Data(), static_cast<size_t>(whole->Samples()) * c.channels * 4), 0);
+  }
 }

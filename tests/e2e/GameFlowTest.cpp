@@ -81,7 +81,7 @@ class GameFlow : public ::testing::Test {
     Prefs::Save();
   }
 
-  // The analytics events each outbox holds, in order, repeats in a row counted once.
+  // The analytics events each outbox holds, in order, every one of them.
   std::vector<std::pair<std::string, std::vector<std::string>>> Outboxes() const {
     std::vector<std::pair<std::string, std::vector<std::string>>> out;
     fs::path folder = fs::path(dir) / "player" / "analytics";
@@ -94,11 +94,7 @@ class GameFlow : public ::testing::Test {
       std::string line;
       while (std::getline(in, line))
         for (const char* name : {"Game_Start", "Level_Started", "Level_Completed", "Level_Failed"})
-          // The first tap of a run lands on the tap-to-start panel while the start hint is
-          // up, which starts the level twice; a repeat says nothing about the order.
-          if (line.find(std::string("\"name\":\"") + name + "\"") != std::string::npos &&
-              (events.empty() || events.back() != name))
-            events.push_back(name);
+          if (line.find(std::string("\"name\":\"") + name + "\"") != std::string::npos) events.push_back(name);
       out.emplace_back(f.filename().string(), events);
     }
     return out;
@@ -134,17 +130,19 @@ TEST_F(GameFlow, WinsPayAdvanceAndSurviveARestartOfTheProgram) {
 }
 
 TEST_F(GameFlow, ALevelLeftAloneIsLostAndRestarted) {
+  // The first level waits for the player's first take; the second does not.
+  StoreLevel(1);
   Outcome idle = Play(Options(GameOptions::BotMode::Idle, 2));
   ASSERT_EQ(idle.rows.size(), 2u) << idle.problem;
   for (const LevelResult& r : idle.rows) {
-    EXPECT_EQ(r.index, 0);
-    EXPECT_EQ(r.scene, "Level01");
+    EXPECT_EQ(r.index, 1);
+    EXPECT_EQ(r.scene, "Level02");
     EXPECT_FALSE(r.won);
     EXPECT_EQ(r.throws, 0);
     EXPECT_EQ(r.kills, 0);
     EXPECT_EQ(r.money, 0);
   }
-  EXPECT_EQ(idle.storedLevel, 0);
+  EXPECT_EQ(idle.storedLevel, 1);
 }
 
 TEST_F(GameFlow, AfterTheLastLevelPlayWrapsToTheFirst) {

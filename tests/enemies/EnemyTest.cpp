@@ -6,7 +6,7 @@
 
 #include "enemies/EnemyHealth.h"
 #include "enemies/EnemyMaterial.h"
-#include "enemies/IMoveableExtensions.h"
+#include "foundation/IMoveableExtensions.h"
 #include "grab/SlowableObject.h"
 #include "kit/EnemyWorld.h"
 #include "platform/animation/Animator.h"

@@ -171,26 +171,34 @@ TEST_F(Startup, LevelScenesComeAndGoOneAtATime) {
   EXPECT_EQ(builds["UIScene"], 1);
 }
 
-TEST_F(Startup, TheRestartButtonReloadsTheActiveSceneAlone) {
-  Scene* ui = MakeScene("UI");
+TEST_F(Startup, TheRestartButtonStartsTheWholeGameAgain) {
+  // Reloading the active level scene alone would leave it without the user-interface scene
+  // and the controller in it: the restart starts from the start scene instead.
+  AddServicesTemplate();
+  engine->Scenes().LoadSceneNow("Start");
+  for (int i = 0; i < 3; ++i) engine->Frame();
+  SceneLoader* loader = SceneLoader::Instance();
+  ASSERT_NE(loader, nullptr);
+  loader->LoadGameScene("LevelA");
+  for (int i = 0; i < 3; ++i) engine->Frame();
+  ASSERT_EQ(LoadedScenes(), (std::vector<std::string>{"Start", "UIScene", "LevelA"}));
+
   SceneObject* buttonObject = SceneObject::Create("Restart");
   Button* button = buttonObject->AddComponent<Button>();
   buttonObject->AddComponent<RestartSceneButton>();
-  SceneObject::Create("kept")->SetPersistent();
-  Scene* level = engine->Scenes().LoadSceneNow("LevelA");
-  engine->Scenes().SetActiveScene(level);
-  ASSERT_NE(ui, nullptr);
-
   button->Click();  // before its first frame the restart button is not listening yet
   engine->Frame();
-  EXPECT_EQ(builds["LevelA"], 1);
+  EXPECT_EQ(builds["Start"], 1);
 
   button->Click();
-  engine->Frame();
-  EXPECT_EQ(builds["LevelA"], 2);
-  EXPECT_EQ(LoadedScenes(), std::vector<std::string>{"LevelA"});
-  EXPECT_EQ(engine->Scenes().ActiveScene()->Name(), "LevelA");
-  EXPECT_EQ(engine->Scenes().PersistentScene()->Roots().size(), 1u);
+  for (int i = 0; i < 3; ++i) engine->Frame();
+  EXPECT_EQ(LoadedScenes(), (std::vector<std::string>{"Start", "UIScene"}));
+  EXPECT_EQ(builds["Start"], 2);
+  EXPECT_EQ(builds["UIScene"], 2);
+  EXPECT_EQ(engine->Scenes().ActiveScene()->Name(), "Start");
+  EXPECT_FALSE(loader->LoadedGameSceneName().has_value());
+  // One services copy still: the second GameSetup finds it.
+  EXPECT_EQ(engine->FindAllActive<ServicesInitializer>().size(), 1u);
 }
 
 TEST_F(Startup, TheFrameCounterSmoothsTheUnscaledFrameTime) {

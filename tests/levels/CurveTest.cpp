@@ -14,8 +14,9 @@ constexpr int Seeds = 3;
 // With three seeds a pass rate moves in steps of a third.
 constexpr double Slack = 0.34;
 
-std::vector<LevelPlay> PlayAll(const std::vector<std::string>& profiles) {
-  std::vector<LevelPlay> plays = PlanPlays(profiles, 0, SequenceLength("data") - 1, Seeds);
+// Levels from `first` (1-based) to the last.
+std::vector<LevelPlay> PlayAll(const std::vector<std::string>& profiles, int first) {
+  std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, SequenceLength("data") - 1, Seeds);
   int workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   PlayLevels(plays, workers, "data");
   return plays;
@@ -25,7 +26,11 @@ std::vector<LevelPlay> PlayAll(const std::vector<std::string>& profiles) {
 
 TEST(DifficultyCurve, TheBotsOfEachSkillPlayTheLevelsAsDesigned) {
   ASSERT_GE(SequenceLength("data"), 30);
-  std::vector<LevelPlay> plays = PlayAll({"novice", "casual", "expert", "idle"});
+  std::vector<LevelPlay> plays = PlayAll({"novice", "casual", "expert"}, 1);
+  // The first level teaches: its enemies wait for the first take, so an idle player never
+  // meets them there.
+  std::vector<LevelPlay> idle = PlayAll({"idle"}, 2);
+  plays.insert(plays.end(), idle.begin(), idle.end());
   for (const LevelPlay& p : plays) EXPECT_TRUE(p.played) << p.profile << " level " << p.level + 1 << ": " << p.problem;
   std::vector<LevelSummary> rows = Summarise(plays);
   std::vector<std::string> problems;
@@ -44,6 +49,7 @@ TEST(DifficultyCurve, ACurveThatAsksTooMuchIsReported) {
   rows[0].wins = 2;
   rows[0].passRate = 0.5;
   rows[1].profile = "idle";
+  rows[1].level = 1;
   rows[1].runs = 4;
   rows[1].wins = 1;
   rows[1].passRate = 0.25;
@@ -59,7 +65,7 @@ TEST(DifficultyCurve, ACurveThatAsksTooMuchIsReported) {
   ASSERT_EQ(problems.size(), 4u);
   EXPECT_NE(problems[0].find("expert level 1"), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find("median win takes 8.0 s"), std::string::npos) << problems[1];
-  EXPECT_NE(problems[2].find("idle level 1"), std::string::npos) << problems[2];
+  EXPECT_NE(problems[2].find("idle level 2"), std::string::npos) << problems[2];
   EXPECT_NE(problems[3].find("a loss took 40.0 s"), std::string::npos) << problems[3];
 }
 

@@ -116,6 +116,15 @@ void MixAt(Buffer& dst, const Buffer& src, double at, double gain) {
   for (size_t i = 0; i < src.size(); ++i) dst[start + i] += static_cast<float>(src[i] * gain);
 }
 
+// Takes out any constant offset (a loop stays seamless): an offset only moves the speaker.
+void RemoveDc(Buffer& b) {
+  if (b.empty()) return;
+  double sum = 0;
+  for (float v : b) sum += v;
+  const float mean = static_cast<float>(sum / static_cast<double>(b.size()));
+  for (float& v : b) v -= mean;
+}
+
 void Normalize(Buffer& b, double peak) {
   float m = 0.0f;
   for (float v : b) m = std::max(m, std::fabs(v));
@@ -682,6 +691,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Output& o : outputs) {
     Buffer b = o.make();
+    RemoveDc(b);
     Normalize(b, o.peak);
     if (o.edge > 0) Edges(b, o.edge);
     ok = WriteWav(dir + "/" + o.file, b) && ok;

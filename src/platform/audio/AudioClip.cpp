@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,16 +18,22 @@ uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 std::string StemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 // Linear interpolation is plenty for game sounds, and exact for the 2x step from 22050.
-std::vector<float> Resample(const std::vector<float>& in, int channels, int from, int to, long long& framesOut) {
-  long long framesIn = static_cast<long long>(in.size()) / channels;
-  if (from == to || framesIn == 0) {
-    framesOut = framesIn;
-    return in;
-  }
-  framesOut = (framesIn * to + from / 2) / from;
-  std::vector<float> out(static_cast<size_t>(framesOut * channels));
+long long ResampledFrames(long long framesIn, int from, int to) {
+  return from == to || framesIn == 0 ? framesIn : (framesIn * to + from / 2) / from;
+}
+
+// The source frame each output frame starts from.
+long long SourceFrameOf(long long i, int from, int to, long long framesIn) {
+  long long a = static_cast<long long>(i * (static_cast<double>(from) / to));
+  return a >= framesIn ? framesIn - 1 : a;
+}
+
+// Output frames [first, last) from the source frames in `in`, which holds at least every frame
+// those need.
+void ResampleRange(const float* in, long long framesIn, int channels, int from, int to, long long first, long long last,
+                   float* out) {
   const double step = static_cast<double>(from) / to;
-  for (long long i = 0; i < framesOut; ++i) {
+  for (long long i = first; i < last; ++i) {
     double src = i * step;
     long long a = static_cast<long long>(src);
     if (a >= framesIn) a = framesIn - 1;
@@ -36,11 +43,42 @@ std::vector<float> Resample(const std::vector<float>& in, int channels, int from
     float f = static_cast<float>(src - static_cast<double>(a));
     for (int c = 0; c < channels; ++c) {
       float va = in[static_cast<size_t>(a * channels + c)], vb = in[static_cast<size_t>(b * channels + c)];
-      out[static_cast<size_t>(i * channels + c)] = va + (vb - va) * f;
+      out[static_cast<size_t>((i - first) * channels + c)] = va + (vb - va) * f;
     }
   }
+}
+
+std::vector<float> Resample(const std::vector<float>& in, int channels, int from, int to, long long& framesOut) {
+  long long framesIn = static_cast<long long>(in.size()) / channels;
+  framesOut = ResampledFrames(framesIn, from, to);
+  if (from == to || framesIn == 0) return in;
+  std::vector<float> out(static_cast<size_t>(framesOut * channels));
+  ResampleRange(in.data(), framesIn, channels, from, to, 0, framesOut, out.data());
   return out;
 }
+
+// PCM samples of a WAV file's data chunk, converted as they are read.
+class PcmSource : public AudioClip::Source {
+ public:
+  PcmSource(const unsigned char* bytes, size_t size, int bits, int channels)
+      : _bytes(bytes, bytes + size), _bits(bits), _channels(channels) {}
+  void Read(float* out, long long frames) override {
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(_channels);
+    const unsigned char* p = _bytes.data();
+    if (_bits == 8) {
+      for (size_t i = 0; i < count; ++i) out[i] = (static_cast<int>(p[_next + i]) - 128) / 128.0f;
+    } else {
+      for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(U16(p + 2 * (_next + i))) / 32768.0f;
+    }
+    _next += count;
+  }
+
+ private:
+  std::vector<unsigned char> _bytes;
+  int _bits;
+  int _channels;
+  size_t _next = 0;  // values read so far
+};
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int channels, int sourceRate,
@@ -106,14 +144,54 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(const unsigned char* d, size_t s
   const size_t frameBytes = static_cast<size_t>(channels) * (bits / 8);
   if (sampleBytes % frameBytes != 0) return fail("truncated data chunk (a partial sample frame at the end)");
 
-  size_t count = sampleBytes / (bits / 8);
-  std::vector<float> values(count);
-  if (bits == 8) {
-    for (size_t i = 0; i < count; ++i) values[i] = (static_cast<int>(samples[i]) - 128) / 128.0f;
-  } else {
-    for (size_t i = 0; i < count; ++i) values[i] = static_cast<int16_t>(U16(samples + 2 * i)) / 32768.0f;
+  const long long frames = static_cast<long long>(sampleBytes / frameBytes);
+  return Streamed(StemOf(path), channels, static_cast<int>(rate), frames,
+                  std::make_unique<PcmSource>(samples, sampleBytes, bits, channels));
+}
+
+std::shared_ptr<AudioClip> AudioClip::Streamed(const std::string& name, int channels, int sourceRate,
+                                               long long sourceFrames, std::unique_ptr<Source> source) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->_name = name;
+  clip->_channels = channels;
+  clip->_sourceRate = sourceRate;
+  clip->_sourceFrames = sourceFrames;
+  clip->_frames = ResampledFrames(sourceFrames, sourceRate, kSampleRate);
+  if (clip->_frames > 0) {
+    clip->_source = std::move(source);
+    // Reserved, not filled: pages the clip never plays are never touched.
+    clip->_data.reserve(static_cast<size_t>(clip->_frames * channels));
   }
-  return Create(StemOf(path), channels, static_cast<int>(rate), values);
+  return clip;
+}
+
+const float* AudioClip::DataUpTo(long long frames) const {
+  long long ready = static_cast<long long>(_data.size()) / _channels;
+  if (!_source || frames <= ready) return _data.data();
+  // Whole blocks, so playing a long clip converts it in a few hundred steps.
+  constexpr long long kBlock = 8192;
+  long long last = std::min(_frames, std::max(frames, ready + kBlock));
+  const int ch = _channels;
+  if (_sourceRate == kSampleRate) {
+    _data.resize(static_cast<size_t>(last * ch));
+    _source->Read(_data.data() + ready * ch, last - ready);
+  } else {
+    // Source frames up to the one after the last output's; the final one leads back to 0.
+    long long needIn = std::min(_sourceFrames, SourceFrameOf(last - 1, _sourceRate, kSampleRate, _sourceFrames) + 2);
+    long long haveIn = static_cast<long long>(_input.size()) / ch;
+    if (needIn > haveIn) {
+      if (_input.empty()) _input.reserve(static_cast<size_t>(_sourceFrames * ch));
+      _input.resize(static_cast<size_t>(needIn * ch));
+      _source->Read(_input.data() + haveIn * ch, needIn - haveIn);
+    }
+    _data.resize(static_cast<size_t>(last * ch));
+    ResampleRange(_input.data(), _sourceFrames, ch, _sourceRate, kSampleRate, ready, last, _data.data() + ready * ch);
+  }
+  if (last == _frames) {
+    _source.reset();
+    _input = std::vector<float>();
+  }
+  return _data.data();
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& fullPath, const std::string& path,

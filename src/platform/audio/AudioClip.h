@@ -1,6 +1,8 @@
 #pragma once
-// Sound data, decoded once and kept at the mixer's rate as 32-bit floats, so mixing is a
-// plain walk through the samples. Loaded from PCM WAV files (8 or 16 bit, mono or stereo,
+// Sound data, kept at the mixer's rate as 32-bit floats, so mixing is a plain walk through
+// the samples. A clip loaded from a file checks the file at once but converts its samples
+// only as far as they are played, so loading every sound costs the game's start little and a
+// long track is converted block by block while it plays. Loaded from PCM WAV files (8 or 16 bit, mono or stereo,
 // any rate) through the asset store, or made in code.
 
 #include <memory>
@@ -33,12 +35,32 @@ class AudioClip : public Asset {
   long long Samples() const { return _frames; }
   // The rate of the data the clip was made from.
   int SourceFrequency() const { return _sourceRate; }
-  const float* Data() const { return _data.data(); }
+  // Every sample, converted first where that is still to do.
+  const float* Data() const { return DataUpTo(_frames); }
+  // The samples of frames [0, frames) at least, for the mixer: it asks only for what it plays.
+  const float* DataUpTo(long long frames) const;
+
+  // Where the samples of a file clip come from, in order, at the source rate.
+  class Source {
+   public:
+    virtual ~Source() = default;
+    // The next `frames` interleaved frames into `out`.
+    virtual void Read(float* out, long long frames) = 0;
+  };
 
  private:
+  static std::shared_ptr<AudioClip> Streamed(const std::string& name, int channels, int sourceRate,
+                                             long long sourceFrames, std::unique_ptr<Source> source);
+
   std::string _name;
   int _channels = 1;
   int _sourceRate = kSampleRate;
   long long _frames = 0;
-  std::vector<float> _data;
+  // Converted samples; for a file clip its capacity is the whole clip, so the pointer the
+  // mixer holds stays put while more is converted.
+  mutable std::vector<float> _data;
+  // File clips: what is still to read, and the source frames read so far.
+  mutable std::unique_ptr<Source> _source;
+  mutable std::vector<float> _input;
+  long long _sourceFrames = 0;
 };

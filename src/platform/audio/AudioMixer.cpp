@@ -24,6 +24,9 @@ struct AudioMixer::Impl {
   WavRecorder recorder;
   double pending = 0;  // fraction of a frame carried to the next
   long long mixed = 0;
+  bool paused = false;
+  // The master bus limiter's gain.
+  float gain = 1;
   std::vector<float> block;
 };
 
@@ -64,17 +67,52 @@ void AudioMixer::OnComponentDestroyed(Component* c) {
   if (auto* s = dynamic_cast<AudioSource*>(c)) RemoveSource(s);
 }
 
+namespace {
+// The mix's ceiling, -1 dBFS: clustered hits and explosions sum past full scale.
+constexpr float LimiterCeiling = 0.891f;
+// The limiter's gain recovers by this share of the way per sample (about 60 ms).
+constexpr float LimiterRelease = 0.0004f;
+}  // namespace
+
+// The master bus limiter: its gain drops at once to keep the louder channel at the ceiling
+// and climbs back slowly, so nothing clips and the gain never pumps at the sound's own
+// frequency. Below the ceiling the mix passes untouched. (The sounds themselves carry no DC
+// offset: their generator takes it out.)
+template <class Impl>
+static void MasterBus(Impl& bus, float* out, int frames) {
+  for (int f = 0; f < frames; ++f) {
+    float* frame = out + static_cast<size_t>(f) * AudioMixer::kChannels;
+    float peak = 0;
+    for (int c = 0; c < AudioMixer::kChannels; ++c) peak = std::max(peak, std::fabs(frame[c]));
+    const float wanted = peak > LimiterCeiling ? LimiterCeiling / peak : 1.0f;
+    bus.gain = wanted < bus.gain ? wanted : bus.gain + (wanted - bus.gain) * LimiterRelease;
+    for (int c = 0; c < AudioMixer::kChannels; ++c) frame[c] *= bus.gain;
+  }
+}
+
 void AudioMixer::Mix(float* out, int frames) {
   if (frames <= 0) return;
   std::fill(out, out + static_cast<size_t>(frames) * kChannels, 0.0f);
   // A copy, so a source that goes away while mixing cannot upset the walk.
   std::vector<AudioSource*> list = _impl->sources;
   for (AudioSource* s : list) s->MixInto(out, frames);
-  for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  MasterBus(*_impl, out, frames);
   _impl->mixed += frames;
 }
 
+void AudioMixer::PausedFrame() {
+  if (_impl->paused) return;
+  _impl->paused = true;
+  if (_impl->device) _impl->device->SetPaused(true);
+}
+
+bool AudioMixer::Paused() const { return _impl->paused; }
+
 void AudioMixer::EndFrame() {
+  if (_impl->paused) {
+    _impl->paused = false;
+    if (_impl->device) _impl->device->SetPaused(false);
+  }
   _impl->pending += static_cast<double>(Time::UnscaledDeltaTime()) * kRate;
   long long frames = static_cast<long long>(std::floor(_impl->pending + 1e-6));
   _impl->pending -= static_cast<double>(frames);

@@ -38,6 +38,10 @@ class AudioMixer : public EngineSystem {
   void Mix(float* out, int frames);
 
   void EndFrame() override;
+  // The sound stops where it is and goes on from there when the pause ends.
+  void PausedFrame() override;
+  // Whether the last frame was a paused one.
+  bool Paused() const;
   void OnComponentDestroyed(Component* c) override;
   int Order() const override { return 100; }
 

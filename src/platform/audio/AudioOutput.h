@@ -13,6 +13,8 @@ class AudioDevice {
   virtual long long Buffered() const = 0;
   // Queues interleaved stereo frames; what does not fit is dropped.
   virtual void Push(const float* frames, int count) = 0;
+  // A paused device plays nothing and keeps what it holds for later.
+  virtual void SetPaused(bool paused) = 0;
 };
 
 // The SDL output, or none with the reason in `error`.

@@ -41,6 +41,12 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
   _oneShots.push_back(std::move(v));
 }
 
+bool AudioSource::PlayingOneShot(const std::string& clipName) const {
+  for (const Voice& v : _oneShots)
+    if (v.clip && v.clip->Name() == clipName) return true;
+  return false;
+}
+
 void AudioSource::Stop() {
   _playing = false;
   _delayFrames = 0;
@@ -74,7 +80,8 @@ bool AudioSource::MixVoice(Voice& v, float gain, bool loop, float* out, int fram
   const long long total = c.Samples();
   if (total == 0) return false;
   const int ch = c.Channels();
-  const float* data = c.Data();
+  // Only what this block plays needs to be ready; a wrap starts again at frames ready already.
+  const float* data = c.DataUpTo(std::min(total, v.position + frames));
   // A short ramp from the previous block's gain keeps volume changes free of clicks.
   float g0 = v.lastGain < 0 ? gain : v.lastGain;
   const float step = (gain - g0) / static_cast<float>(frames);

@@ -35,6 +35,9 @@ class AudioSource : public Behaviour {
   void Stop();
   // The clip is playing or waiting for its delay (one-shots do not count).
   bool IsPlaying() const { return _playing; }
+  // Whether a one-shot of a clip with this name (the file name without its folder and
+  // extension) is still sounding.
+  bool PlayingOneShot(const std::string& clipName) const;
   // Position in the clip, seconds.
   float Time() const;
   void SetTime(float seconds);

@@ -55,6 +55,10 @@ class SdlAudioDevice : public AudioDevice {
     _write.store(w + n, std::memory_order_release);
   }
 
+  void SetPaused(bool paused) override {
+    if (_device) SDL_PauseAudioDevice(_device, paused ? 1 : 0);
+  }
+
  private:
   static void SDLCALL Callback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<SdlAudioDevice*>(user);

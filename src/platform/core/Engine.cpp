@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/Application.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -168,6 +169,11 @@ bool Engine::RunUntil(const std::function<bool()>& pred, int maxFrames) {
 
 void Engine::Frame(float dt) {
   Impl& m = *_impl;
+  // Paused: the frame's time is dropped rather than caught up later.
+  if (Application::IsPaused() && !Application::RunInBackground()) {
+    for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->PausedFrame();
+    return;
+  }
   TimeState& t = m.time;
   t.frame++;
   t.unscaledDelta = dt;

@@ -15,6 +15,10 @@ class EngineSystem {
   virtual void Render() {}
   // Frame end, after deferred destruction.
   virtual void EndFrame() {}
+  // The whole of a frame while the application is paused and does not run in the background:
+  // nothing else runs, so game time, physics, routines and animation stand still. A system
+  // that reads the window reads it here (to see the pause end) and may draw the still frame.
+  virtual void PausedFrame() {}
   // A component is about to be destroyed; drop anything that points at it.
   virtual void OnComponentDestroyed(Component* c) {}
   // Lower runs first within each step.

@@ -1,6 +1,7 @@
 #include "platform/core/SceneObject.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/core/Engine.h"
 #include "platform/core/EngineInternal.h"
@@ -91,16 +92,22 @@ Transform* Transform::Root() {
   return t;
 }
 
-Transform* Transform::Find(const std::string& name) const {
-  size_t slash = name.find('/');
-  std::string head = name.substr(0, slash);
-  for (auto& ch : GetObject()->_children)
+namespace {
+// Depth first, by name at each level; a path whose first match leads nowhere tries the next
+// child of that name. Views, not copies: animation looks paths up every frame.
+Transform* FindPath(const SceneObject* o, std::string_view path) {
+  const size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (auto& ch : o->Children())
     if (ch->Name() == head) {
-      if (slash == std::string::npos) return ch->GetTransform();
-      if (Transform* t = ch->GetTransform()->Find(name.substr(slash + 1))) return t;
+      if (slash == std::string_view::npos) return ch->GetTransform();
+      if (Transform* t = FindPath(ch.get(), path.substr(slash + 1))) return t;
     }
   return nullptr;
 }
+}  // namespace
+
+Transform* Transform::Find(const std::string& name) const { return FindPath(GetObject(), name); }
 
 bool Transform::IsChildOf(const Transform* other) const {
   for (const Transform* t = this; t; t = t->_parent)
@@ -109,8 +116,11 @@ bool Transform::IsChildOf(const Transform* other) const {
 }
 
 void Transform::MarkChanged() {
+  if (_subtreeMarked) return;
   _hasChanged = true;
+  _cached = 0;
   for (auto& ch : GetObject()->_children) ch->GetTransform()->MarkChanged();
+  _subtreeMarked = true;
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
@@ -126,19 +136,46 @@ void Transform::SetLocalScale(Vector3 s) {
   MarkChanged();
 }
 
-Matrix4x4 Transform::LocalToWorldMatrix() const {
-  Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
-  return _parent ? _parent->LocalToWorldMatrix() * local : local;
+const Matrix4x4& Transform::LocalToWorld() const {
+  if (!(_cached & kMatrix)) {
+    Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+    _localToWorld = _parent ? _parent->LocalToWorld() * local : local;
+    _cached |= kMatrix;
+    Unmark();
+  }
+  return _localToWorld;
 }
 
-Vector3 Transform::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+const Matrix4x4& Transform::WorldToLocal() const {
+  if (!(_cached & kInverse)) {
+    _worldToLocal = LocalToWorld().Inverse();
+    _cached |= kInverse;
+  }
+  return _worldToLocal;
+}
+
+Vector3 Transform::Position() const {
+  if (!(_cached & kPosition)) {
+    _position = _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+    _cached |= kPosition;
+    Unmark();
+  }
+  return _position;
+}
 
 void Transform::SetPosition(Vector3 p) {
   _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
   MarkChanged();
 }
 
-Quaternion Transform::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+Quaternion Transform::Rotation() const {
+  if (!(_cached & kRotation)) {
+    _rotation = _parent ? _parent->Rotation() * _localRotation : _localRotation;
+    _cached |= kRotation;
+    Unmark();
+  }
+  return _rotation;
+}
 
 void Transform::SetRotation(Quaternion q) {
   _localRotation = (_parent ? Quaternion::Inverse(_parent->Rotation()) * q : q).Normalized();
@@ -146,12 +183,19 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
-  SetPosition(p);
-  SetRotation(q);
+  // One write: the parent's pose is the same for both halves.
+  _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
+  _localRotation = (_parent ? Quaternion::Inverse(_parent->Rotation()) * q : q).Normalized();
+  MarkChanged();
 }
 
 Vector3 Transform::LossyScale() const {
-  return _parent ? Vector3::Scale(_parent->LossyScale(), _localScale) : _localScale;
+  if (!(_cached & kScale)) {
+    _lossyScale = _parent ? Vector3::Scale(_parent->LossyScale(), _localScale) : _localScale;
+    _cached |= kScale;
+    Unmark();
+  }
+  return _lossyScale;
 }
 
 void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
@@ -162,11 +206,7 @@ void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
 
 void Transform::Rotate(Vector3 e) { SetLocalRotation(_localRotation * Quaternion::Euler(e)); }
 
-Vector3 Transform::TransformPoint(Vector3 p) const { return LocalToWorldMatrix().MultiplyPoint3x4(p); }
-
-Vector3 Transform::InverseTransformPoint(Vector3 p) const { return WorldToLocalMatrix().MultiplyPoint3x4(p); }
-
-Vector3 Transform::TransformVector(Vector3 v) const { return LocalToWorldMatrix().MultiplyVector(v); }
+Vector3 Transform::TransformVector(Vector3 v) const { return LocalToWorld().MultiplyVector(v); }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == _parent) return;
@@ -332,11 +372,14 @@ bool SceneObject::SetParentInternal(Transform* parent, int index) {
     dest = &s->_roots;
     _scene = s;
   }
+  const bool moved = _transform._parent != parent;
   _transform._parent = parent;
   if (index < 0 || index > static_cast<int>(dest->size()))
     dest->push_back(std::move(owned));
   else
     dest->insert(dest->begin() + index, std::move(owned));
+  // Its world pose now comes through another parent.
+  if (moved) _transform.MarkChanged();
   if (!e.Constructing()) RefreshLifecycle();
   return true;
 }

@@ -133,26 +133,47 @@ class Transform : public Component {
   void Translate(Vector3 worldDelta) { SetPosition(Position() + worldDelta); }
   void Rotate(Vector3 eulerDegrees);  // in local space
 
-  Vector3 TransformPoint(Vector3 p) const;
-  Vector3 InverseTransformPoint(Vector3 p) const;
+  Vector3 TransformPoint(Vector3 p) const { return LocalToWorld().MultiplyPoint3x4(p); }
+  Vector3 InverseTransformPoint(Vector3 p) const { return WorldToLocal().MultiplyPoint3x4(p); }
   Vector3 TransformDirection(Vector3 d) const { return Rotation() * d; }
   Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(Rotation()) * d; }
   Vector3 TransformVector(Vector3 v) const;
-  Matrix4x4 LocalToWorldMatrix() const;
-  Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+  Matrix4x4 LocalToWorldMatrix() const { return LocalToWorld(); }
+  Matrix4x4 WorldToLocalMatrix() const { return WorldToLocal(); }
 
   // Set by every write to this transform or an ancestor's; cleared only by its users.
   bool HasChanged() const { return _hasChanged; }
-  void SetHasChanged(bool v) { _hasChanged = v; }
+  void SetHasChanged(bool v) {
+    _hasChanged = v;
+    if (!v) Unmark();
+  }
 
  private:
   friend class SceneObject;
+  // World poses are kept once worked out, until a write to this transform or an ancestor.
+  enum Cached : uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16 };
+  const Matrix4x4& LocalToWorld() const;
+  const Matrix4x4& WorldToLocal() const;
+  // Flags this transform and everything below it as changed, with their world poses to be
+  // worked out again. A subtree already flagged throughout is not walked again.
   void MarkChanged();
+  // This transform is no longer flagged throughout, so neither are its ancestors.
+  void Unmark() const {
+    for (const Transform* t = this; t && t->_subtreeMarked; t = t->_parent) t->_subtreeMarked = false;
+  }
   Transform* _parent = nullptr;
   Vector3 _localPosition;
   Quaternion _localRotation;
   Vector3 _localScale{1, 1, 1};
   bool _hasChanged = true;
+  // Every transform below this one (and this one) is changed and has no world pose kept.
+  mutable bool _subtreeMarked = true;
+  mutable uint8_t _cached = 0;
+  mutable Vector3 _position;
+  mutable Quaternion _rotation;
+  mutable Vector3 _lossyScale;
+  mutable Matrix4x4 _localToWorld;
+  mutable Matrix4x4 _worldToLocal;
 };
 
 class SceneObject : public Object {

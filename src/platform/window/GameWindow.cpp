@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 struct GameWindow::Impl {
@@ -12,7 +13,20 @@ struct GameWindow::Impl {
   int width = 0, height = 0;
   std::string renderer;
   bool pointerDown = false;
+  int aspectW = 0, aspectH = 0;  // the shape asked for at opening
 };
+
+WindowSize FitWindowSize(int width, int height, int usableWidth, int usableHeight, int decoration) {
+  WindowSize s{width, height};
+  if (usableWidth <= 0 || usableHeight <= 0 || width <= 0 || height <= 0) return s;
+  const int roomH = std::max(1, usableHeight - decoration);
+  const int roomW = std::max(1, usableWidth);
+  // Scale by the tighter side, keeping the asked shape; never grow.
+  const double scale = std::min({1.0, static_cast<double>(roomH) / height, static_cast<double>(roomW) / width});
+  s.height = std::max(1, static_cast<int>(height * scale));
+  s.width = std::max(1, static_cast<int>(s.height * static_cast<long long>(width) / height));
+  return s;
+}
 
 GameWindow::GameWindow() : _impl(std::make_unique<Impl>()) {}
 
@@ -37,6 +51,14 @@ bool GameWindow::Open(int width, int height, const std::string& title, bool hidd
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  _impl->aspectW = width;
+  _impl->aspectH = height;
+  SDL_Rect usable{};
+  if (!hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    const WindowSize fit = FitWindowSize(width, height, usable.w, usable.h);
+    width = fit.width;
+    height = fit.height;
+  }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (hidden) flags |= SDL_WINDOW_HIDDEN;
   _impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -85,7 +107,9 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
   };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: out.push_back({WindowEvent::Kind::Quit}); break;
+      case SDL_QUIT:
+        out.push_back({WindowEvent::Kind::Quit});
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE) out.push_back({WindowEvent::Kind::KeyEscape});
         break;
@@ -119,11 +143,21 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: out.push_back({WindowEvent::Kind::FocusLost}); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back({WindowEvent::Kind::FocusLost});
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: out.push_back({WindowEvent::Kind::FocusGained}); break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED: {
+          case SDL_WINDOWEVENT_RESTORED:
+            out.push_back({WindowEvent::Kind::FocusGained});
+            break;
+          case SDL_WINDOWEVENT_RESIZED:
+            // The player's resize keeps the shape the window opened with: the new height rules.
+            if (_impl->aspectW > 0 && _impl->aspectH > 0 && e.window.data2 > 0) {
+              const int w = static_cast<int>(static_cast<long long>(e.window.data2) * _impl->aspectW / _impl->aspectH);
+              if (std::abs(w - e.window.data1) > 1) SDL_SetWindowSize(_impl->window, w, e.window.data2);
+            }
+            [[fallthrough]];
+          case SDL_WINDOWEVENT_SIZE_CHANGED: {
             SDL_GL_GetDrawableSize(_impl->window, &_impl->width, &_impl->height);
             WindowEvent w;
             w.kind = WindowEvent::Kind::Resized;
@@ -132,12 +166,61 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
             out.push_back(w);
             break;
           }
-          default: break;
+          default:
+            break;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
+}
+
+void GameWindow::Inject(Injected kind, int x, int y) {
+  if (!_impl->window) return;
+  SDL_Event e{};
+  const Uint32 id = SDL_GetWindowID(_impl->window);
+  auto window = [&](Uint8 what) {
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = what;
+  };
+  auto button = [&](Uint32 type) {
+    e.type = type;
+    e.button.windowID = id;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  };
+  switch (kind) {
+    case Injected::FocusLost:
+      window(SDL_WINDOWEVENT_FOCUS_LOST);
+      break;
+    case Injected::FocusGained:
+      window(SDL_WINDOWEVENT_FOCUS_GAINED);
+      break;
+    case Injected::Minimised:
+      window(SDL_WINDOWEVENT_MINIMIZED);
+      break;
+    case Injected::Restored:
+      window(SDL_WINDOWEVENT_RESTORED);
+      break;
+    case Injected::PointerDown:
+      button(SDL_MOUSEBUTTONDOWN);
+      break;
+    case Injected::PointerUp:
+      button(SDL_MOUSEBUTTONUP);
+      break;
+    case Injected::PointerMove:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = id;
+      e.motion.which = 0;
+      e.motion.x = x;
+      e.motion.y = y;
+      break;
+  }
+  SDL_PushEvent(&e);
 }
 
 void GameWindow::Swap() {

@@ -8,23 +8,45 @@
 #include <vector>
 
 struct WindowEvent {
-  enum class Kind { None, Quit, PointerDown, PointerMove, PointerUp, FocusLost, FocusGained, Resized, KeyEscape } kind =
-      Kind::None;
+  enum class Kind {
+    None,
+    Quit,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    FocusLost,
+    FocusGained,
+    Resized,
+    KeyEscape
+  } kind = Kind::None;
   float x = 0, y = 0;  // pointer position in pixels, origin bottom-left
   int width = 0, height = 0;
 };
+
+// The largest size up to width x height, with the same 9:16 shape, that fits a screen area
+// of usableWidth x usableHeight once the title bar and frame (`decoration` pixels of
+// height) are counted. A non-positive usable size leaves the size as asked.
+struct WindowSize {
+  int width = 0, height = 0;
+};
+WindowSize FitWindowSize(int width, int height, int usableWidth, int usableHeight, int decoration = 64);
 
 class GameWindow {
  public:
   GameWindow();
   ~GameWindow();
-  // Opens the window; false with a one-line reason when no display or context is available.
+  // Opens the window, shrunk to fit the screen's usable area (FitWindowSize); false with a
+  // one-line reason when no display or context is available.
   bool Open(int width, int height, const std::string& title, bool hidden, std::string& error);
   bool IsOpen() const;
   // Drawable size in pixels (differs from the window size on high-DPI screens).
   int Width() const;
   int Height() const;
   void Poll(std::vector<WindowEvent>& out);
+  // Puts an event into the window system's own queue, as the desktop would, so that the next
+  // Poll reads it like a real one. Pointer positions are window pixels from the top left.
+  enum class Injected { FocusLost, FocusGained, Minimised, Restored, PointerDown, PointerMove, PointerUp };
+  void Inject(Injected kind, int x = 0, int y = 0);
   void Swap();
   // Reads the back buffer of the frame just drawn (before Swap) as RGBA, top row first.
   std::vector<unsigned char> ReadPixels() const;

@@ -21,6 +21,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/window/GameWindow.h"
 #include "platform/window/GlRenderer.h"
 
@@ -127,15 +128,34 @@ struct WindowSystem::Impl {
           else
             gl.DrawRect(gr, col);
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
-          float px = static_cast<float>(txt->FontSize()) * scale;
-          float w = gl.TextWidth(txt->GetText(), px);
-          float x = r.x + (r.width - w) * 0.5f;
-          float y = r.y + (r.height - px * 0.72f) * 0.5f;
-          gl.DrawText(txt->GetText(), x, y, px, col);
+          DrawTextLabel(*txt, r, col, alpha, scale);
         }
       }
     }
     for (auto& ch : o->Children()) DrawUiObject(ch.get(), scale);
+  }
+
+  // Centred in its rectangle, wrapped or shrunk to fit it, with its outline first.
+  void DrawTextLabel(const Text& txt, const Rect& r, Color col, float alpha, float scale) {
+    TextLines fit = FitText(txt.GetText(), static_cast<float>(txt.FontSize()) * scale, r.width, r.height,
+                            [this](const std::string& s, float px) { return gl.TextWidth(s, px); });
+    const float px = fit.pixelHeight, lh = fit.lineHeight;
+    const float total = lh * static_cast<float>(fit.lines.size());
+    // The rim shrinks with the text.
+    const float rim = txt.OutlineWidth() * px / std::max(1.0f, static_cast<float>(txt.FontSize()));
+    Color rimColor = txt.OutlineColor();
+    rimColor.a *= alpha;
+    for (size_t i = 0; i < fit.lines.size(); ++i) {
+      const std::string& line = fit.lines[i];
+      float x = r.x + (r.width - gl.TextWidth(line, px)) * 0.5f;
+      float y = r.y + (r.height + total) * 0.5f - lh * static_cast<float>(i + 1) + (lh - px * 0.72f) * 0.5f;
+      if (rim > 0 && rimColor.a > 0.001f) {
+        static const float dirs[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                         {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+        for (const auto& d : dirs) gl.DrawText(line, x + d[0] * rim, y + d[1] * rim, px, rimColor);
+      }
+      gl.DrawText(line, x, y, px, col);
+    }
   }
 
   void DrawUi() {
@@ -173,7 +193,14 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
 bool WindowSystem::IsOpen() const { return _impl->open; }
 bool WindowSystem::ScreenshotDone() const { return _impl->screenshotDone; }
 
-void WindowSystem::ProcessInput() {
+void WindowSystem::ProcessInput() { ReadWindow(false); }
+
+void WindowSystem::PausedFrame() {
+  ReadWindow(true);
+  Render();
+}
+
+void WindowSystem::ReadWindow(bool paused) {
   if (!_impl->open) return;
   std::vector<WindowEvent> events;
   _impl->window.Poll(events);
@@ -184,12 +211,15 @@ void WindowSystem::ProcessInput() {
       case WindowEvent::Kind::KeyEscape:
         Application::Quit();
         break;
+      // While paused the game takes no presses or drags (the click that brings the window
+      // back is not a touch); a release still ends a press, once the game goes on.
       case WindowEvent::Kind::PointerDown:
+        if (paused) break;
         _impl->pointerDown = true;
         Pointer::Press(p);
         break;
       case WindowEvent::Kind::PointerMove:
-        if (_impl->pointerDown) Pointer::Move(p);
+        if (_impl->pointerDown && !paused) Pointer::Move(p);
         break;
       case WindowEvent::Kind::PointerUp:
         if (_impl->pointerDown) Pointer::Release(p);
@@ -247,5 +277,6 @@ void WindowSystem::Render() {
 
 void WindowSystem::RequestCapture() { _impl->captureNext = true; }
 const std::vector<unsigned char>& WindowSystem::CapturedPixels() const { return _impl->captured; }
+GameWindow& WindowSystem::Window() { return _impl->window; }
 int WindowSystem::Width() const { return _impl->window.Width(); }
 int WindowSystem::Height() const { return _impl->window.Height(); }

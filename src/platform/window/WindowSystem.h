@@ -10,6 +10,8 @@
 
 #include "platform/core/EngineSystem.h"
 
+class GameWindow;
+
 struct WindowOptions {
   int width = 540;
   int height = 960;
@@ -34,11 +36,18 @@ class WindowSystem : public EngineSystem {
   int Width() const;
   int Height() const;
 
+  // The window itself (tests inject its events).
+  GameWindow& Window();
+
   void ProcessInput() override;
   void Render() override;
+  // Reads the window (to see focus come back) and draws the still frame.
+  void PausedFrame() override;
   int Order() const override { return 100; }  // draw after everything else has moved
 
  private:
+  void ReadWindow(bool paused);
+
   struct Impl;
   std::unique_ptr<Impl> _impl;
 };

@@ -1,4 +1,4 @@
-#include "enemies/IMoveableExtensions.h"
+#include "foundation/IMoveableExtensions.h"
 
 #include "foundation/BehaviourExtensions.h"
 #include "foundation/IMoveable.h"

@@ -1,0 +1,43 @@
+#include "flow/LevelGuide.h"
+
+#include "grab/Taker.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+void LevelGuide::OnEnable() {
+  if (_guide) _guide->SetActive(!_done);
+  Listen();
+}
+
+void LevelGuide::OnDisable() { StopListening(); }
+void LevelGuide::OnDestroy() { StopListening(); }
+
+void LevelGuide::Listen() {
+  if (_done || _taker) return;
+  Taker* taker = Engine::Current().FindFirstActive<Taker>();
+  if (!taker) {
+    Log::Error("LevelGuide on " + GetObject()->Path() +
+               ": no active Taker among the loaded scenes; the guide stays up");
+    return;
+  }
+  _taker.Reset(taker);
+  taker->TakeCompleted.Subscribe(this, &LevelGuide::OnTakeCompleted);
+}
+
+void LevelGuide::StopListening() {
+  if (Taker* taker = _taker.Get()) taker->TakeCompleted.Unsubscribe(this, &LevelGuide::OnTakeCompleted);
+  _taker.Reset();
+}
+
+void LevelGuide::OnTakeCompleted(TakeableObject*) {
+  if (_done) return;
+  _done = true;
+  StopListening();
+  if (_guide) _guide->SetActive(false);
+  FirstTakeCompleted.Invoke();
+}
+
+void LevelGuide::Reflect(TypeBuilder<LevelGuide>& t) {
+  t.Field("_guide", &LevelGuide::_guide).Field("_holdEnemies", &LevelGuide::_holdEnemies);
+}
+REGISTER_COMPONENT(LevelGuide, "LevelGuide");

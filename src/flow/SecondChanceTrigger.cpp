@@ -1,0 +1,57 @@
+#include "flow/SecondChanceTrigger.h"
+
+#include "flow/LevelManager.h"
+#include "grab/CameraRotator.h"
+#include "grab/TakeableObject.h"
+#include "grab/Taker.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+#include "services/CameraService.h"
+
+namespace {
+// Items below this height have fallen out of the level.
+constexpr float LostBelowY = -5;
+}  // namespace
+
+bool SecondChanceTrigger::AnyItemLeft() {
+  Engine& e = Engine::Current();
+  Taker* taker = e.FindFirstActive<Taker>();
+  if (taker && taker->CurrentTakenObject()) return true;
+  CameraService* cameras = CameraService::Instance();
+  Camera* camera = cameras ? cameras->Main() : nullptr;
+  CameraRotator* rotator = camera ? camera->GetComponent<CameraRotator>() : nullptr;
+  for (TakeableObject* item : e.FindAllActive<TakeableObject>()) {
+    const Vector3 p = item->GetTransform()->Position();
+    if (p.y < LostBelowY) continue;
+    if (!rotator || rotator->CanAimAt(p)) return true;
+  }
+  return false;
+}
+
+void SecondChanceTrigger::Update() {
+  Taker* taker = Engine::Current().FindFirstActive<Taker>();
+  const ILevelManager* attempt = taker ? taker->LevelManager.get() : nullptr;
+  if (attempt != _attempt) {
+    _attempt = attempt;
+    _fired = false;
+    _emptyFor = 0;
+  }
+  const auto* manager = dynamic_cast<const LevelManager*>(attempt);
+  bool enemiesLeft = false;
+  if (manager && manager->Started())
+    for (const Ref<Enemy>& enemy : manager->Enemies()) enemiesLeft = enemiesLeft || static_cast<bool>(enemy);
+  if (_fired || !enemiesLeft || AnyItemLeft()) {
+    _emptyFor = 0;
+    return;
+  }
+  _emptyFor += Time::DeltaTime();
+  if (_emptyFor < _delay) return;
+  _fired = true;
+  _noItemsLeft.Invoke();
+}
+
+void SecondChanceTrigger::Reflect(TypeBuilder<SecondChanceTrigger>& t) {
+  t.Field("_noItemsLeft", &SecondChanceTrigger::_noItemsLeft).Field("_delay", &SecondChanceTrigger::_delay);
+}
+REGISTER_COMPONENT(SecondChanceTrigger, "SecondChanceTrigger");

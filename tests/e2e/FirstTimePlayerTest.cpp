@@ -1,0 +1,416 @@
+// The game as a newcomer plays it, through pointer events only: the first level teaches,
+// pauses hold, the second chance comes, and the aids and fixes a player meets are there.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "GameRun.h"
+#include "app/GameSystems.h"
+#include "enemies/DestroyableEntity.h"
+#include "enemies/Enemy.h"
+#include "flow/LevelLoader.h"
+#include "flow/Progress.h"
+#include "grab/CameraRotator.h"
+#include "grab/FingerRoot.h"
+#include "grab/SlowableObject.h"
+#include "grab/TakeableObject.h"
+#include "grab/Taker.h"
+#include "grab/ThrowTrajectory.h"
+#include "grab/Weapon.h"
+#include "grab/WeaponBeam.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/core/Application.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "services/AudioService.h"
+#include "ui/BaseGameOverPanel.h"
+#include "ui/SettingsPanel.h"
+#include "ui/UIManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FirstTimePlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/beamgame-newcomer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    run.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // A run without the bot on a profile that has reached `level`; steps until the level has
+  // loaded and shows its first frame.
+  void Start(int level = 0, bool debug = false) {
+    if (level > 0) {
+      Engine engine;
+      AddGameSystems(engine);
+      Prefs::SetPath(dir + "/prefs.json");
+      Prefs::SetInt(Progress::CurrentLevelIndexKey, level);
+      Prefs::Save();
+    }
+    GameOptions o;
+    o.bot = GameOptions::BotMode::None;
+    o.prefs = dir + "/prefs.json";
+    o.persistentDataPath = dir + "/player";
+    o.debug = debug;
+    run = std::make_unique<GameRun>(o);
+    std::string error;
+    ASSERT_TRUE(run->Start(error)) << error;
+    Log::SetEcho(false, false);
+    ASSERT_TRUE(StepUntil([&] { return LevelLoaded(); }, 300));
+    Steps(2);
+  }
+  bool LevelLoaded() {
+    Taker* t = Controller();
+    return t && t->LevelManager && !Engine::Current().FindAllActive<Enemy>().empty();
+  }
+  Taker* Controller() { return Engine::Current().FindFirstActive<Taker>(); }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) run->Step();
+  }
+  bool StepUntil(const std::function<bool()>& done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      run->Step();
+    }
+    return done();
+  }
+  // The tap that closes the start panel and starts the level, then `frames` of play.
+  void TapToStart(int frames) {
+    Pointer::Press(Centre());
+    Steps(1);
+    Pointer::Release(Centre());
+    Steps(frames);
+  }
+  static Vector2 Centre() {
+    return {static_cast<float>(Screen::Width()) / 2, static_cast<float>(Screen::Height()) / 2};
+  }
+  // A tap on the named control of the user interface, where it is drawn.
+  bool Tap(const std::string& name) {
+    for (RectTransform* r : Engine::Current().FindAllActive<RectTransform>())
+      if (r->GetObject()->Name() == name) {
+        Rect rect = r->ScreenRect();
+        Pointer::Press(rect.center());
+        Steps(1);
+        Pointer::Release(rect.center());
+        Steps(1);
+        return true;
+      }
+    return false;
+  }
+  BaseGameOverPanel* Panel(int which) {
+    UIManager* ui = Engine::Current().FindFirstActive<UIManager>();
+    if (!ui) return nullptr;
+    IGameOverPresenter* p = which == 0 ? ui->WinPanel() : which == 1 ? ui->LosePanel() : ui->AddItemsPanel();
+    return dynamic_cast<BaseGameOverPanel*>(p);
+  }
+  bool Up(int which) {
+    BaseGameOverPanel* p = Panel(which);
+    return p && p->GetObject()->ActiveInHierarchy();
+  }
+  static int Logged(const std::string& text) {
+    int n = 0;
+    for (const Log::Entry& e : Log::Entries()) n += e.text == text ? 1 : 0;
+    return n;
+  }
+  static Enemy* FirstEnemy() {
+    auto enemies = Engine::Current().FindAllActive<Enemy>();
+    return enemies.empty() ? nullptr : enemies.front();
+  }
+  static bool BeamShown() {
+    Weapon* w = Engine::Current().FindFirstActive<Weapon>();
+    return w && w->Beam() && w->Beam()->GetObject()->ActiveInHierarchy();
+  }
+  static Text* TextReading(const std::string& s) {
+    for (Text* t : Engine::Current().FindAllActive<Text>())
+      if (t->GetText() == s) return t;
+    return nullptr;
+  }
+
+  std::string dir;
+  std::unique_ptr<GameRun> run;
+};
+
+}  // namespace
+
+TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
+  Start();
+  Camera* camera = Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  // The first view: an item in the sights, the guide finger on screen, readable hints.
+  RaycastHit hit;
+  Transform* eye = camera->GetTransform();
+  ASSERT_TRUE(Physics::Raycast(eye->Position(), eye->Forward(), hit));
+  ASSERT_NE(hit.transform, nullptr);
+  EXPECT_NE(hit.transform->GetObject()->GetComponent<TakeableObject>(), nullptr) << hit.transform->GetObject()->Path();
+  FingerRoot* finger = Engine::Current().FindFirstActive<FingerRoot>();
+  ASSERT_NE(finger, nullptr);
+  Vector3 s = camera->WorldToScreenPoint(finger->GetTransform()->Position());
+  EXPECT_GT(s.z, 0);
+  EXPECT_TRUE(s.x > 0 && s.x < Screen::Width() && s.y > 0 && s.y < Screen::Height());
+  for (const char* line : {"hold on an item, release to throw", "drag to turn the view"}) {
+    Text* t = TextReading(line);
+    ASSERT_NE(t, nullptr) << line;
+    EXPECT_GT(t->OutlineWidth(), 0) << line;
+  }
+
+  // No arc before anything is held.
+  ThrowTrajectory* idleArc = Engine::Current().FindFirstActive<ThrowTrajectory>();
+  ASSERT_NE(idleArc, nullptr);
+  EXPECT_FALSE(idleArc->GetComponent<LineRenderer>()->Enabled());
+
+  Enemy* enemy = FirstEnemy();
+  ASSERT_NE(enemy, nullptr);
+  const Vector3 enemyAt = enemy->GetTransform()->Position();
+  // The press lands on the tap-to-start panel, which starts the level once.
+  Pointer::Press(Centre());
+  ASSERT_TRUE(StepUntil([&] { return Controller()->Holding(); }, 120));
+  EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
+  EXPECT_LT(Vector3::Distance(enemy->GetTransform()->Position(), enemyAt), 0.01f) << "the enemy ran before the take";
+  EXPECT_EQ(Engine::Current().FindFirstActive<FingerRoot>(), nullptr) << "the guide stays after the take";
+  Steps(30);
+  EXPECT_GT(Vector3::Distance(enemy->GetTransform()->Position(), enemyAt), 0.05f) << "the enemy waits after the take";
+
+  // While held, the throw arc shows; the release throws, stops the beam and hides the arc.
+  ThrowTrajectory* arc = Engine::Current().FindFirstActive<ThrowTrajectory>();
+  ASSERT_NE(arc, nullptr);
+  LineRenderer* line = arc->GetComponent<LineRenderer>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->Enabled());
+  EXPECT_GE(line->PositionCount(), 3);
+  Pointer::Release(Centre());
+  Steps(2);
+  EXPECT_FALSE(BeamShown());
+  EXPECT_FALSE(Controller()->Holding());
+  EXPECT_FALSE(arc->Enabled());
+  EXPECT_FALSE(line->Enabled());
+
+  // Left alone now, the player loses; the row counts the player's own throw.
+  ASSERT_TRUE(StepUntil([&] { return !run->Results().empty(); }, 60 * 60));
+  EXPECT_EQ(run->Results()[0].throws, 1);
+  EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
+}
+
+TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheController) {
+  Start(1);
+  CameraRotator* rotator = Camera::Main()->GetComponent<CameraRotator>();
+  ASSERT_NE(rotator, nullptr);
+  const Vector3 ahead = rotator->EulerAngles();
+  Pointer::Press(Centre());
+  Steps(3);
+  EXPECT_TRUE(BeamShown());
+  for (int i = 1; i <= 10; ++i) {
+    Pointer::Move(Centre() + Vector2(12.0f * static_cast<float>(i), 0));
+    Steps(1);
+  }
+  EXPECT_GT(rotator->EulerAngles().y, ahead.y + 5) << "the drag did not turn the view";
+  Pointer::Release(Centre() + Vector2(120, 0));
+  Steps(2);
+  EXPECT_FALSE(BeamShown()) << "the beam stayed on after the release";
+  EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
+
+  // A restart looks ahead again.
+  Engine::Current().FindFirstActive<LevelLoader>()->RestartLevel();
+  const ILevelManager* old = Controller()->LevelManager.get();
+  ASSERT_TRUE(StepUntil([&] { return Controller()->LevelManager.get() != old; }, 300));
+  Steps(1);
+  EXPECT_NEAR(rotator->EulerAngles().y, ahead.y, 1e-3f);
+  EXPECT_NEAR(rotator->EulerAngles().x, ahead.x, 1e-3f);
+}
+
+TEST_F(FirstTimePlayer, APauseStopsGameTimePhysicsAndSoundAndGoesOnWithoutACatchUp) {
+  Start(1);
+  TapToStart(30);
+  ASSERT_FALSE(Application::RunInBackground());
+  Enemy* enemy = FirstEnemy();
+  ASSERT_NE(enemy, nullptr);
+  AudioMixer* mixer = Engine::Current().FindSystem<AudioMixer>();
+  ASSERT_NE(mixer, nullptr);
+  const double time = Time::TimeSinceStart();
+  const Vector3 at = enemy->GetTransform()->Position();
+  const long long mixed = mixer->MixedFrames();
+
+  Application::SetPaused(true);
+  Steps(120);
+  EXPECT_EQ(Time::TimeSinceStart(), time);
+  EXPECT_EQ(enemy->GetTransform()->Position(), at);
+  EXPECT_EQ(mixer->MixedFrames(), mixed);
+  EXPECT_TRUE(mixer->Paused());
+
+  Application::SetPaused(false);
+  Steps(1);
+  EXPECT_NEAR(Time::TimeSinceStart() - time, 1.0 / 60, 1e-6);
+  EXPECT_GT(Vector3::Distance(enemy->GetTransform()->Position(), at), 0.0f);
+}
+
+TEST_F(FirstTimePlayer, TheSettingsPanelStopsTheLevelAndKeepsGameOverPanelsBack) {
+  Start(1);
+  TapToStart(20);
+  Enemy* enemy = FirstEnemy();
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_TRUE(Tap("SettingsButton"));
+  ASSERT_NE(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+  const double time = Time::TimeSinceStart();
+  const Vector3 at = enemy->GetTransform()->Position();
+  Steps(60);
+  EXPECT_EQ(Time::TimeSinceStart(), time);
+  EXPECT_EQ(enemy->GetTransform()->Position(), at);
+
+  // An enemy's attack while the panel is open: the lose panel waits for it to close.
+  enemy->DealDamage();
+  Steps(5);
+  EXPECT_FALSE(Up(1));
+  ASSERT_TRUE(Tap("CloseButton"));
+  Steps(2);
+  EXPECT_EQ(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+  EXPECT_TRUE(Up(1));
+  EXPECT_GT(Time::TimeSinceStart(), time);
+  // The lose panel comes with its sound.
+  ASSERT_NE(AudioService::Instance(), nullptr);
+  EXPECT_TRUE(AudioService::Instance()->SoundSource()->PlayingOneShot("lose"));
+
+  // Over a game-over panel the settings panel does not open.
+  ASSERT_TRUE(Tap("SettingsButton"));
+  EXPECT_EQ(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+}
+
+TEST_F(FirstTimePlayer, WithNothingLeftToThrowTheSecondChanceComesOncePerAttempt) {
+  Start(1);
+  TapToStart(5);
+  // Every item used up: taken and lost below the level.
+  std::vector<std::pair<TakeableObject*, Vector3>> items;
+  auto loseAll = [&] {
+    for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
+      item->Take();
+      item->GetRigidbody()->SetIsKinematic(true);
+      item->GetTransform()->SetPosition({0, -50, 0});
+    }
+  };
+  for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>())
+    items.emplace_back(item, item->GetTransform()->Position());
+  ASSERT_FALSE(items.empty());
+  loseAll();
+  ASSERT_TRUE(StepUntil([&] { return Up(2); }, 4 * 60));
+  ASSERT_TRUE(StepUntil([&] { return Panel(2)->CanBeClosed(); }, 5 * 60));
+  Steps(70);  // the closing controls fade in
+  // Accepting is free and puts the items back.
+  ASSERT_TRUE(Tap("AcceptButton"));
+  ASSERT_TRUE(StepUntil([&] { return !Up(2); }, 3 * 60));
+  Steps(2);
+  for (auto& [item, start] : items) {
+    EXPECT_TRUE(item->GetObject()->ActiveInHierarchy());
+    EXPECT_LT(Vector3::Distance(item->GetTransform()->Position(), start), 0.5f) << item->GetObject()->Path();
+    item->GetRigidbody()->SetIsKinematic(false);
+  }
+  // Once per attempt: running out again does not bring it back.
+  loseAll();
+  Steps(5 * 60);
+  EXPECT_FALSE(Up(2));
+}
+
+TEST_F(FirstTimePlayer, DecliningTheSecondChanceRestartsTheLevel) {
+  Start(1);
+  TapToStart(5);
+  for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) item->GetObject()->SetActive(false);
+  ASSERT_TRUE(StepUntil([&] { return Up(2); }, 4 * 60));
+  ASSERT_TRUE(StepUntil([&] { return Panel(2)->CanBeClosed(); }, 5 * 60));
+  Steps(70);
+  const ILevelManager* attempt = Controller()->LevelManager.get();
+  ASSERT_TRUE(Tap("DeclineButton"));
+  ASSERT_TRUE(StepUntil([&] { return Controller()->LevelManager.get() != attempt && LevelLoaded(); }, 5 * 60));
+  EXPECT_EQ(Progress::CurrentLevelIndex(), 1);
+  EXPECT_FALSE(Up(2));
+}
+
+TEST_F(FirstTimePlayer, TheDebugToolsComeOnlyWithTheFlagAndTheirRestartLeavesAPlayableGame) {
+  Start(1);
+  EXPECT_EQ(TextReading("Reload scene"), nullptr);
+  run.reset();
+
+  Start(1, true);
+  ASSERT_NE(TextReading("Reload scene"), nullptr);
+  ASSERT_TRUE(Tap("ReloadScene"));
+  Steps(2);
+  ASSERT_TRUE(StepUntil([&] { return LevelLoaded(); }, 300));
+  Steps(2);
+  // Playable: the press takes, the level starts.
+  Pointer::Press(Centre());
+  Steps(3);
+  EXPECT_TRUE(BeamShown());
+  Pointer::Release(Centre());
+  Steps(2);
+  EXPECT_NE(Engine::Current().FindFirstActive<UIManager>(), nullptr);
+  EXPECT_NE(TextReading("Reload scene"), nullptr);
+}
+
+TEST_F(FirstTimePlayer, ExplosionsShatterEnemyArmour) {
+  Start(5);
+  int pieces = 0, shattered = 0;
+  for (Enemy* enemy : Engine::Current().FindAllActive<Enemy>()) {
+    std::vector<DestroyableEntity*> armour;
+    enemy->GetObject()->GetComponentsInChildren<DestroyableEntity>(armour);
+    if (armour.empty()) continue;
+    Vector3 at = enemy->GetTransform()->Position();
+    enemy->AddExplosionForce(20, at + Vector3(0, 1, 1), 4);
+    for (DestroyableEntity* d : armour) {
+      ++pieces;
+      shattered += d->Destroyed() ? 1 : 0;
+    }
+  }
+  ASSERT_GT(pieces, 0);
+  EXPECT_EQ(shattered, pieces);
+}
+
+TEST_F(FirstTimePlayer, AThrownIceBlockSlowsTheEnemyItTouchesForItsTime) {
+  for (int level = 0; level < 8; ++level) {
+    Start(level);
+    if (Engine::Current().FindFirstActive<SlowableObject>()) break;
+    run.reset();
+  }
+  ASSERT_NE(run, nullptr);
+  SlowableObject* ice = Engine::Current().FindFirstActive<SlowableObject>();
+  ASSERT_NE(ice, nullptr) << "no level has an ice block";
+  TapToStart(3);
+  Enemy* enemy = FirstEnemy();
+  ASSERT_NE(enemy, nullptr);
+  const float before = enemy->SpeedMultiplier();
+  // Thrown gently onto the enemy's feet: a touch, not a knock-down.
+  ice->Take();
+  ice->Throw(Vector3::forward());
+  ice->GetRigidbody()->SetVelocity(Vector3::zero());
+  ice->GetTransform()->SetPosition(enemy->GetTransform()->Position() + Vector3(0, 0.3f, 0));
+  ASSERT_TRUE(StepUntil([&] { return enemy->SpeedMultiplier() < before; }, 30));
+  EXPECT_NEAR(enemy->SpeedMultiplier(), before * ice->SpeedMultiplier(), 1e-4f);
+  Steps(static_cast<int>(ice->SlowTime() * 60) + 10);
+  EXPECT_NEAR(enemy->SpeedMultiplier(), before, 1e-4f);
+}
+
+TEST_F(FirstTimePlayer, TheWinPanelComesWithItsSound) {
+  Start(1);
+  TapToStart(10);
+  for (Enemy* enemy : Engine::Current().FindAllActive<Enemy>())
+    enemy->Push(enemy->GetTransform()->Position() + Vector3(0, 1, 0), Vector3(0, 0, 10));
+  ASSERT_TRUE(StepUntil([&] { return Up(0); }, 120));
+  ASSERT_NE(AudioService::Instance(), nullptr);
+  EXPECT_TRUE(AudioService::Instance()->SoundSource()->PlayingOneShot("win"));
+}
