@@ -1,18 +1,52 @@
 #!/usr/bin/env bash
-# Builds the scene-file fuzzer (clang, libFuzzer and AddressSanitizer, its own build folder)
-# and runs it: fuzz/run.sh [SECONDS] (default 60). Findings are left in the build folder.
+# Builds the fuzzers (clang, libFuzzer and AddressSanitizer, their own build folder) and runs
+# them: fuzz/run.sh [SECONDS] [NAME...] runs each named fuzzer (default: all of them) for
+# SECONDS (default 60), several at a time (at most 8, at most the cores), each on its own
+# corpus in the build folder seeded from fuzz/seeds/NAME. Findings are left in the build
+# folder as NAME-crash-* and the like; the script fails when any fuzzer found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-deps clang libclang-rt-14-dev
 seconds=${1:-60}
+shift || true
+all=(scene prefs credentials clip controller image font sound mesh)
+names=("$@")
+[ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_FUZZ=ON >/dev/null
 fi
-cmake --build "$build" -j "$jobs" --target scene_fuzz
-corpus="$build/scene-corpus"
-mkdir -p "$corpus"
-exec "$build/fuzz/scene_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-  -dict=fuzz/scene.dict -artifact_prefix="$build/" -print_final_stats=1 "$corpus" fuzz/seeds
+targets=()
+for n in "${names[@]}"; do targets+=("${n}_fuzz"); done
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+run_one() {
+  local n=$1 dict=()
+  local corpus="$build/$n-corpus"
+  mkdir -p "$corpus"
+  [ -f "fuzz/$n.dict" ] && dict=(-dict="fuzz/$n.dict")
+  "$build/fuzz/${n}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    "${dict[@]}" -artifact_prefix="$build/$n-" -print_final_stats=1 "$corpus" "fuzz/seeds/$n" \
+    >"$build/$n.log" 2>&1
+}
+
+pids=() failed=0
+for n in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || failed=1; done
+  echo "fuzzing $n for $seconds s (log: $build/$n.log)"
+  run_one "$n" &
+  pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p" || failed=1; done
+for n in "${names[@]}"; do
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$n.log" | grep -o '[0-9]*$' || echo '?')
+  if grep -q 'ERROR: \|==ERROR\|deadly signal\|Test unit written' "$build/$n.log"; then
+    echo "$n: FINDING after $runs runs, see $build/$n.log"
+    failed=1
+  else
+    echo "$n: $runs runs, nothing found"
+  fi
+done
+exit $failed

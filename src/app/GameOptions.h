@@ -23,4 +23,5 @@ struct GameOptions {
   std::string persistentDataPath;  // the player's data folder (analytics outboxes); empty: default
   bool debug = false;              // the testers' panel, frame counter and restart button
   double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
+  double levelStartLimit = 60;     // seconds of game time the run waits for the next level to be ready
 };

@@ -78,6 +78,16 @@ bool GameRun::Start(std::string& error) {
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
 
   AssetStore::SetDataRoot(_options.data);
+  // Broken project settings would run the game on defaults it was not made for.
+  {
+    ProjectSettings settings;
+    std::vector<std::string> problems;
+    ProjectFiles::ReadSettings(settings, problems);
+    if (!problems.empty()) {
+      error = problems.front();
+      return false;
+    }
+  }
   ProjectSettings::Reload();
   // Every scene and template comes from the data folder.
   LevelData::Install(*_engine);
@@ -86,7 +96,7 @@ bool GameRun::Start(std::string& error) {
   if (wantWindow) {
     WindowOptions wo;
     wo.hidden = !_options.window;
-    wo.fontPath = _options.data + "/fonts/DejaVuSans.ttf";
+    wo.fontAsset = "fonts/DejaVuSans.ttf";
     wo.screenshotPath = _options.screenshot;
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
     if (!_engine->AddSystem<WindowSystem>().Open(wo, error)) {
@@ -107,6 +117,10 @@ bool GameRun::Start(std::string& error) {
   _bot = std::make_unique<Bot>(_options.bot, _options.skill, _options.seed, *_tracker);
   if (!_engine->Scenes().LoadSceneNow(StartSceneName)) {
     error = std::string("the start scene \"") + StartSceneName + "\" could not be loaded";
+    return false;
+  }
+  if (!Application::Failure().empty()) {
+    error = Application::Failure();
     return false;
   }
   _lastRealTime = WallSeconds();
@@ -132,10 +146,34 @@ bool GameRun::Step() {
   _tracker->Update();
 
   long long frame = Time::FrameCount();
+  if (!Application::Failure().empty()) {
+    _problem = Application::Failure();
+    _over = true;
+  }
   if (Application::QuitRequested()) _over = true;
   if (_options.frames >= 0 && frame >= _options.frames) _over = true;
   if (!_options.screenshot.empty() && _windowOpen && _engine->GetSystem<WindowSystem>().ScreenshotDone()) _over = true;
   if (_options.levels >= 0 && _tracker->ClosedCount() >= _options.levels) _over = true;
+  if (!_options.screenshot.empty() && _windowOpen && !_engine->GetSystem<WindowSystem>().ScreenshotError().empty()) {
+    _problem = _engine->GetSystem<WindowSystem>().ScreenshotError();
+    _over = true;
+  }
+  // A level that never comes (a load that never completes, a start that never happens) must
+  // not keep a headless run spinning.
+  const bool waiting = _tracker->CurrentPhase() == LevelTracker::Phase::NoLevel ||
+                       _tracker->CurrentPhase() == LevelTracker::Phase::Ended;
+  if (!waiting)
+    _waitingSince = -1;
+  else if (_waitingSince < 0)
+    _waitingSince = Time::TimeSinceStart();
+  if (_options.bot != GameOptions::BotMode::None && waiting && !_over &&
+      Time::TimeSinceStart() - _waitingSince > _options.levelStartLimit) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "no level was ready to play within %.0f seconds of game time",
+                  _options.levelStartLimit);
+    _problem = buf;
+    _over = true;
+  }
   if (_options.bot != GameOptions::BotMode::None && _tracker->CurrentPhase() != LevelTracker::Phase::NoLevel &&
       _tracker->CurrentPhase() != LevelTracker::Phase::Ended && _tracker->LevelSeconds() > _options.levelTimeLimit) {
     char buf[160];
@@ -154,9 +192,15 @@ void GameRun::RunToEnd() {
 
 void GameRun::Finish() {
   if (!_engine) return;
-  // Unsaved values (the balance is stored unflushed) are written on the way out.
-  Prefs::Save();
-  if (AudioMixer* mixer = _engine->FindSystem<AudioMixer>()) mixer->StopRecording();
+  // Unsaved values (the balance is stored unflushed) are written on the way out; a run whose
+  // progress or recording could not be written has failed.
+  std::string problem;
+  if (!Prefs::Save()) problem = Prefs::SaveError();
+  if (AudioMixer* mixer = _engine->FindSystem<AudioMixer>()) {
+    std::string error;
+    if (!mixer->StopRecording(&error) && problem.empty()) problem = error;
+  }
+  if (_problem.empty()) _problem = problem;
 }
 
 const std::vector<LevelResult>& GameRun::Results() const {

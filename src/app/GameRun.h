@@ -28,7 +28,8 @@ class GameRun {
   bool Step();
   // Steps until the run is over.
   void RunToEnd();
-  // Writes what must outlive the run (preferences, audio recording).
+  // Writes what must outlive the run (preferences, audio recording); a failure to write
+  // either becomes the run's Problem.
   void Finish();
 
   const std::vector<LevelResult>& Results() const;
@@ -51,4 +52,5 @@ class GameRun {
   bool _windowOpen = false;
   bool _over = false;
   double _lastRealTime = 0;
+  double _waitingSince = -1;  // game time since which no level is loaded or playing
 };

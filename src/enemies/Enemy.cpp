@@ -139,13 +139,18 @@ void Enemy::DealDamage() {
 
 void Enemy::Reflect(TypeBuilder<Enemy>& t) {
   t.Field("_animator", &Enemy::_animator)
+      .Required()
       .Field("_speed", &Enemy::_speed)
       .AtLeast(0)
       .Field("_rigidbody", &Enemy::_rigidbody)
       .SameObject()
+      .Required()
+      // Without it no hit is ever seen and the level cannot be won.
       .Field("_collider", &Enemy::_collider)
       .SameObject()
+      .Required()
       .Field("_ragdoll", &Enemy::_ragdoll)
+      .Required()
       .Field("_hited", &Enemy::_hited)
       .Method("StartMove", &Enemy::StartMove)
       .Method("Stop", &Enemy::Stop)

@@ -2,6 +2,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/data/DataFile.h"
+#include "platform/data/LevelData.h"
 
 bool SceneSequence::GetSceneNameAt(int32_t index, std::optional<std::string>& sceneName) const {
   sceneName.reset();
@@ -51,7 +52,19 @@ std::shared_ptr<Asset> LoadSequence(const std::string& fullPath, const std::stri
     error = path + ": " + parseError;
     return nullptr;
   }
-  return SceneSequence::FromData(doc->Root(), path, error);
+  auto seq = SceneSequence::FromData(doc->Root(), path, error);
+  if (!seq) return nullptr;
+  // A name without a scene would be found only when its level is due, and then nothing loads.
+  for (int32_t i = 0; i < seq->ScenesCount(); ++i) {
+    std::optional<std::string> name;
+    seq->GetSceneNameAt(i, name);
+    std::string why;
+    if (name && AssetStore::Resolve(LevelData::SceneFile(*name), why).empty()) {
+      error = path + ": _sceneNames[" + std::to_string(i) + "]: no scene " + *name + " (" + why + ")";
+      return nullptr;
+    }
+  }
+  return seq;
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "flow/ServicesInitializer.h"
 
+#include "flow/SceneLoader.h"
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
@@ -19,9 +21,9 @@ void ServicesInitializer::Setup() {
       prototype = t;
       break;
     }
+  // Without the services nothing loads the user-interface scene nor the levels.
   if (!prototype) {
-    Log::Error(std::string("resources: no template with a ServicesInitializer under \"") + ResourcePath +
-               "\"; the game runs without its services copy");
+    Application::Fail(std::string("resources.json: -: ") + ResourcePath + ": no template with a ServicesInitializer");
     return;
   }
   SceneObject* copy = e.Instantiate(prototype);
@@ -29,5 +31,10 @@ void ServicesInitializer::Setup() {
   _instance = Ref<ServicesInitializer>(copy->GetComponent<ServicesInitializer>());
 }
 
-void ServicesInitializer::Reflect(TypeBuilder<ServicesInitializer>&) {}
+// The start-up copies it; without it nothing loads the user-interface scene nor the levels.
+static const bool s_servicesNeeded =
+    (Registry::Get().RequireInResource(ServicesInitializer::ResourcePath, typeid(ServicesInitializer)), true);
+
+// The services object loads the user-interface scene and the levels.
+void ServicesInitializer::Reflect(TypeBuilder<ServicesInitializer>& t) { t.Requires<SceneLoader>(); }
 REGISTER_COMPONENT(ServicesInitializer, "ServicesInitializer");

@@ -8,7 +8,9 @@ void GunScope::SetNotTaken() { _scope->SetSprite(_notTaken); }
 
 void GunScope::Reflect(TypeBuilder<GunScope>& t) {
   t.Field("_scope", &GunScope::_scope)
+      .Required()
       .Field("_progressBar", &GunScope::_progressBar)
+      .Required()
       .Field("_taken", &GunScope::_taken)
       .Field("_notTaken", &GunScope::_notTaken);
 }

@@ -1,5 +1,6 @@
 #include "grab/Weapon.h"
 
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 
 void Weapon::Start() {
@@ -13,6 +14,11 @@ void Weapon::Start() {
   ct->SetLocalScale(pt->LocalScale());
   _beam.Reset(copy->GetComponent<WeaponBeam>());
   _scope.Reset(Engine::Current().FindFirstActive<GunScope>());
+  // The crosshair comes from the user-interface scene; without it nothing can be taken.
+  if (!_scope) {
+    Application::Fail("Weapon on " + GetObject()->Path() + ": no active GunScope among the loaded scenes");
+    return;
+  }
   _scope->ProgressBar()->SetValue(0);
 }
 
@@ -24,6 +30,6 @@ void Weapon::ShootAt(Vector3 position) {
 void Weapon::StopShooting() { _beam->GetObject()->SetActive(false); }
 
 void Weapon::Reflect(TypeBuilder<Weapon>& t) {
-  t.Field("_beamParent", &Weapon::_beamParent).Field("_beamTemplate", &Weapon::_beamTemplate);
+  t.Field("_beamParent", &Weapon::_beamParent).Field("_beamTemplate", &Weapon::_beamTemplate).Required();
 }
 REGISTER_COMPONENT(Weapon, "Weapon");

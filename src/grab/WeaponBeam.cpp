@@ -9,6 +9,10 @@ void WeaponBeam::SetTargetPosition(Vector3 position) { _beamTo->SetPosition(posi
 void WeaponBeam::PostUpdate() { _lineRenderer->SetPositions({GetTransform()->Position(), _beamTo->Position()}); }
 
 void WeaponBeam::Reflect(TypeBuilder<WeaponBeam>& t) {
-  t.Field("_lineRenderer", &WeaponBeam::_lineRenderer).SameObject().Field("_beamTo", &WeaponBeam::_beamTo);
+  t.Field("_lineRenderer", &WeaponBeam::_lineRenderer)
+      .SameObject()
+      .Required()
+      .Field("_beamTo", &WeaponBeam::_beamTo)
+      .Required();
 }
 REGISTER_COMPONENT(WeaponBeam, "WeaponBeam");

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "DataKit.h"
+#include "kit/TempFolder.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
@@ -87,9 +93,12 @@ TEST_F(DataTest, ObjFilesGiveOneSubMeshPerMaterial) {
   };
   for (const Bad& b : bad) {
     error.clear();
+    // The broken mesh lives with the broken fixtures, so that the good folder checks clean.
+    AssetStore::SetDataRoot(std::string(b.path) == "meshes/bad.obj" ? kBrokenData : kGoodData);
     EXPECT_FALSE(AssetStore::Load<Mesh>(b.path, error));
     EXPECT_EQ(error, b.error);
   }
+  AssetStore::SetDataRoot(kGoodData);
 }
 
 TEST_F(DataTest, MaterialsTexturesSpritesAndFontsLoad) {
@@ -126,10 +135,54 @@ TEST_F(DataTest, MaterialsTexturesSpritesAndFontsLoad) {
   EXPECT_EQ(part->UvMax(), Vector2(1, 1));
 
   EXPECT_FALSE(AssetStore::Load<Font>("textures/checker.png", error));
-  EXPECT_EQ(error, "textures/checker.png: not a TrueType or OpenType font");
+  EXPECT_EQ(error, "textures/checker.png: not a TrueType font");
   AssetStore::SetDataRoot("data");
   auto font = AssetStore::Load<Font>("fonts/DejaVuSans.ttf", error);
   ASSERT_TRUE(font) << error;
   EXPECT_EQ(font->name, "DejaVuSans");
   EXPECT_GT(font->Data().size(), 100000u);
+}
+
+namespace fs = std::filesystem;
+
+// Paths and files that must not be read: each gives its one line, and a failed asset is
+// read once per run, not again at every reference.
+TEST_F(DataTest, HostileAssetPathsAndFilesAreRefused) {
+  TempFolder dir("hostile_assets");
+  TempFolder outside("hostile_outside");
+  fs::create_directories(dir / "fonts");
+  fs::create_directories(dir / "sounds");
+  fs::copy_file("data/fonts/DejaVuSans.ttf", outside / "font.ttf");
+  fs::create_symlink(outside / "font.ttf", dir / "fonts" / "linked.ttf");
+  ASSERT_EQ(::mkfifo((dir / "sounds" / "pipe.wav").c_str(), 0600), 0);
+  fs::create_directories(dir / "sounds" / "folder.wav");
+  AssetStore::SetDataRoot(dir.string());
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"fonts/linked.ttf", "fonts/linked.ttf: the path leads out of the data folder"},
+      {"sounds/pipe.wav", "sounds/pipe.wav: not a regular file"},
+      {"sounds/folder.wav", "sounds/folder.wav: not a regular file"},
+      {std::string("sounds/a.wav\0../../etc/passwd", 29), "sounds/a.wav\\0../../etc/passwd: the path holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string error;
+    EXPECT_FALSE(AssetStore::Load(typeid(AudioClip), c.path, error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_FALSE(AssetStore::Load<Font>("fonts/linked.ttf", error));
+
+  std::ofstream(dir / "sounds" / "late.wav") << "not yet a sound";
+  EXPECT_FALSE(AssetStore::Load<AudioClip>("sounds/late.wav", error));
+  EXPECT_EQ(error, "sounds/late.wav: not a WAV file (no RIFF/WAVE header)");
+  fs::copy_file("data/sounds/button_click.wav", dir / "sounds" / "late.wav", fs::copy_options::overwrite_existing);
+  error.clear();
+  EXPECT_FALSE(AssetStore::Load<AudioClip>("sounds/late.wav", error));
+  EXPECT_EQ(error, "sounds/late.wav: not a WAV file (no RIFF/WAVE header)");
+  AssetStore::ClearCache();
+  EXPECT_TRUE(AssetStore::Load<AudioClip>("sounds/late.wav", error)) << error;
 }

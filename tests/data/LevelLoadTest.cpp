@@ -160,7 +160,7 @@ TEST_F(DataTest, ProjectSettingsFallBackToDefaults) {
   };
   const Case cases[] = {
       {nullptr, nullptr},
-      {R"({"fixedStep": -1})", "project.json: -: fixedStep: expected a number of seconds above 0 and at most 1"},
+      {R"({"fixedStep": -1})", "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
       {R"({"layers": ["A", "A"]})", "project.json: -: layers[1]: layer name A is used twice"},
       {R"({"collisionMatrix": ["1"]})", "project.json: -: collisionMatrix: expected 32 rows"},
       {R"({"gravity": 1})", "project.json: -: gravity: unknown key"},

@@ -59,6 +59,11 @@ TEST_F(LevelLoaderTest, SequenceFileLoadsAndBadFilesAreNamed) {
   write("good.json", R"({"_sceneNames": ["Level1", null, "Level3"]})");
   write("broken.json", R"({"_sceneNames": ["Level1", )");
   write("wrong.json", R"({"_sceneNames": ["Level1", 7]})");
+  // A name with no scene file is refused when the sequence loads, not when its level is due.
+  write("unknown.json", R"({"_sceneNames": ["Level1", "Nowhere"]})");
+  std::filesystem::create_directories(root / "scenes");
+  std::ofstream(root / "scenes" / "Level1.json") << "{}";
+  std::ofstream(root / "scenes" / "Level3.json") << "{}";
   AssetStore::SetDataRoot(root.string());
 
   std::string error;
@@ -70,7 +75,7 @@ TEST_F(LevelLoaderTest, SequenceFileLoadsAndBadFilesAreNamed) {
   EXPECT_TRUE(seq->GetSceneNameAt(2, name));
   EXPECT_EQ(*name, "Level3");
 
-  for (const char* bad : {"levels/broken.json", "levels/wrong.json"}) {
+  for (const char* bad : {"levels/broken.json", "levels/wrong.json", "levels/unknown.json"}) {
     SCOPED_TRACE(bad);
     error.clear();
     EXPECT_FALSE(AssetStore::Load<SceneSequence>(bad, error));

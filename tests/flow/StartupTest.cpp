@@ -105,7 +105,9 @@ TEST_F(Startup, AMissingServicesTemplateIsReportedOnce) {
   engine->Scenes().LoadSceneNow("Start");
   EXPECT_EQ(ServicesInitializer::Instance(), nullptr);
   EXPECT_EQ(Log::ErrorCount(), 1);
-  EXPECT_TRUE(Log::Contains("\"Services\""));
+  EXPECT_TRUE(Log::Contains("Services: no template with a ServicesInitializer"));
+  // Nothing could load the levels: the run ends with this error.
+  EXPECT_EQ(Application::Failure(), "resources.json: -: Services: no template with a ServicesInitializer");
 }
 
 TEST_F(Startup, TheUserInterfaceSceneIsRequestedOnlyWhenNotLoaded) {

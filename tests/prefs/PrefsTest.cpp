@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -139,7 +142,7 @@ TEST_F(PrefsFile, SaveCreatesMissingFoldersAndAFailedSaveKeepsTheValues) {
   EXPECT_TRUE(Prefs::HasUnsavedChanges());
 }
 
-TEST_F(PrefsFile, UnreadableFileIsKeptAsideWithOneWarningAndTheRunStartsWithDefaults) {
+TEST_F(PrefsFile, AnUnparsableFileIsCopiedAsideWithOneWarningAndTheRunStartsWithDefaults) {
   struct Case {
     const char* name;
     std::string text;
@@ -148,10 +151,6 @@ TEST_F(PrefsFile, UnreadableFileIsKeptAsideWithOneWarningAndTheRunStartsWithDefa
       {"empty", ""},
       {"truncated", "{\"ints\": {\"CurrentLevel\": 4"},
       {"not an object", "[1, 2]"},
-      {"int as text", R"({"ints": {"CurrentLevel": "4"}})"},
-      {"int out of range", R"({"ints": {"CurrentLevel": 4294967296}})"},
-      {"string as number", R"({"strings": {"Money": 120}})"},
-      {"ints not an object", R"({"ints": 3})"},
       {"binary", std::string("\x00\xff\x13garbage", 10)},
   };
   for (const Case& c : cases) {
@@ -166,15 +165,58 @@ TEST_F(PrefsFile, UnreadableFileIsKeptAsideWithOneWarningAndTheRunStartsWithDefa
     ASSERT_EQ(WarningCount(), 1);
     EXPECT_NE(Log::Entries()[0].text.find(file.string()), std::string::npos);
     EXPECT_EQ(ReadAll(dir / "prefs.json.corrupt"), c.text);
+    // A copy, not a move: the file stays until a save replaces it.
+    EXPECT_EQ(ReadAll(file), c.text);
+
+    // A run that reads the same broken file again keeps no second copy.
+    Restart();
+    EXPECT_FALSE(Prefs::HasKey("CurrentLevel"));
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.corrupt.1"));
 
     // The run goes on normally and the next one starts clean.
     Prefs::SetInt("CurrentLevel", 2);
-    Prefs::Save();
+    EXPECT_TRUE(Prefs::Save());
     Restart();
     Log::Clear();
     EXPECT_EQ(Prefs::GetInt("CurrentLevel"), 2);
     EXPECT_EQ(WarningCount(), 0);
     EXPECT_EQ(ReadAll(dir / "prefs.json.corrupt"), c.text);
+  }
+}
+
+// One bad entry costs that entry only: the level and the money stay.
+TEST_F(PrefsFile, EntriesThatCannotBeReadAreDroppedAndTheOthersKept) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* named;  // what the warning names
+  };
+  const std::vector<Case> cases = {
+      {"number beyond a double", R"({"ints":{"CurrentLevel":3},"strings":{"Money":"50"},"x":1e400})", "1e400"},
+      {"int beyond a double", R"({"ints":{"CurrentLevel":3,"Big":-1e999},"strings":{"Money":"50"}})", "-1e999"},
+      {"int as text", R"({"ints":{"CurrentLevel":3,"Sound":"1"},"strings":{"Money":"50"}})", "ints.Sound"},
+      {"int out of range", R"({"ints":{"CurrentLevel":3,"Sound":4294967296},"strings":{"Money":"50"}})", "ints.Sound"},
+      {"string as number", R"({"ints":{"CurrentLevel":3},"strings":{"Money":"50","Name":120}})", "strings.Name"},
+      {"strings not an object", R"({"ints":{"CurrentLevel":3},"strings":3,"more":{"Money":"50"}})", "\"strings\""},
+      {"both an int and a string", R"({"ints":{"CurrentLevel":3,"Money":1},"strings":{"Money":"50"}})",
+       "strings.Money"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteAll(file, c.text);
+    Restart();
+    Log::Clear();
+    EXPECT_EQ(Prefs::GetInt("CurrentLevel", -7), 3);
+    if (std::string(c.name) != "strings not an object" && std::string(c.name) != "both an int and a string") {
+      EXPECT_EQ(Prefs::GetString("Money", "0"), "50");
+    }
+    ASSERT_EQ(WarningCount(), 1);
+    const std::string& w = Log::Entries()[0].text;
+    EXPECT_NE(w.find(file.string()), std::string::npos) << w;
+    EXPECT_NE(w.find(c.named), std::string::npos) << w;
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.corrupt"));
   }
 }
 
@@ -188,15 +230,90 @@ TEST_F(PrefsFile, ASecondCorruptFileDoesNotReplaceTheFirstCopy) {
   EXPECT_EQ(ReadAll(dir / "prefs.json.corrupt.1"), "second");
 }
 
-TEST_F(PrefsFile, AFolderInPlaceOfTheFileIsMovedAside) {
-  fs::create_directories(file / "inner");
-  EXPECT_EQ(Prefs::GetInt("k", 4), 4);
-  EXPECT_EQ(WarningCount(), 1);
-  EXPECT_TRUE(fs::is_directory(dir / "prefs.json.corrupt" / "inner"));
-  Prefs::SetInt("k", 5);
-  Prefs::Save();
+// What is not a regular file is never read, moved or replaced: the run starts with
+// defaults, and saving fails, said so, rather than putting a file in its place.
+TEST_F(PrefsFile, APathThatIsNoRegularFileIsLeftAloneAndNothingIsSaved) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::function<bool()> intact;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"folder", [&] { fs::create_directories(file / "inner"); }, [&] { return fs::is_directory(file / "inner"); },
+       "folder"},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       [&] { return fs::is_fifo(fs::symlink_status(file)); }, "not a regular file"},
+      {"link to a device", [&] { fs::create_symlink("/dev/zero", file); },
+       [&] { return fs::is_symlink(fs::symlink_status(file)) && fs::read_symlink(file) == "/dev/zero"; },
+       "not a regular file"},
+      {"link to a fifo",
+       [&] {
+         ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+         fs::create_symlink(dir / "pipe", file);
+       },
+       [&] { return fs::is_symlink(fs::symlink_status(file)) && fs::is_fifo(dir / "pipe"); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make();
+    Restart();
+    Log::Clear();
+    EXPECT_EQ(Prefs::GetInt("k", 4), 4);
+    ASSERT_EQ(WarningCount(), 1);
+    EXPECT_NE(Log::Entries()[0].text.find(c.why), std::string::npos) << Log::Entries()[0].text;
+    Prefs::SetInt("k", 5);
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_NE(Prefs::SaveError().find(file.string()), std::string::npos) << Prefs::SaveError();
+    EXPECT_TRUE(c.intact());
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.corrupt"));
+    Restart();
+    EXPECT_TRUE(c.intact());
+  }
+}
+
+TEST_F(PrefsFile, ALinkToAFileStaysALinkAndItsTargetIsSaved) {
+  fs::path target = dir / "real.json";
+  WriteAll(target, R"({"ints":{"k":1}})");
+  fs::create_symlink(target, file);
   Restart();
-  EXPECT_EQ(Prefs::GetInt("k"), 5);
+  EXPECT_EQ(Prefs::GetInt("k"), 1);
+  Prefs::SetInt("k", 2);
+  EXPECT_TRUE(Prefs::Save());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+  Restart();
+  EXPECT_EQ(Prefs::GetInt("k"), 2);
+  EXPECT_NE(ReadAll(target).find("\"k\": 2"), std::string::npos);
+}
+
+TEST_F(PrefsFile, AFileBeyondTheSizeCapIsNotReadNorReplaced) {
+  const std::string big = "{\"ints\":{\"k\":1}," + std::string(2 << 20, ' ') + "}";
+  WriteAll(file, big);
+  Restart();
+  Log::Clear();
+  EXPECT_EQ(Prefs::GetInt("k", 9), 9);
+  ASSERT_EQ(WarningCount(), 1);
+  EXPECT_NE(Log::Entries()[0].text.find("larger than 1 MiB"), std::string::npos) << Log::Entries()[0].text;
+  Prefs::SetInt("k", 2);
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_EQ(fs::file_size(file), big.size());
+}
+
+// Temporary files of a save killed halfway are cleared by a later run, once old enough not
+// to belong to a save still going on.
+TEST_F(PrefsFile, StaleTemporaryFilesOfKilledSavesAreRemoved) {
+  WriteAll(file, R"({"ints":{"k":1}})");
+  WriteAll(dir / "prefs.json.tmp-AbC123", "torn");
+  WriteAll(dir / "prefs.json.tmp-fresh1", "in progress");
+  WriteAll(dir / "other.tmp-AbC123", "not ours");
+  auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  fs::last_write_time(dir / "prefs.json.tmp-AbC123", old);
+  fs::last_write_time(dir / "other.tmp-AbC123", old);
+  Restart();
+  EXPECT_EQ(Prefs::GetInt("k"), 1);
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"other.tmp-AbC123", "prefs.json", "prefs.json.tmp-fresh1"}));
 }
 
 TEST_F(EngineTest, TheFileComesFromTheFlagTheEnvironmentOrTheConfigFolder) {

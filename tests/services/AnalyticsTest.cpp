@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -18,6 +20,7 @@
 #include "platform/core/Registry.h"
 #include "platform/device/AnalyticsCredentials.h"
 #include "platform/device/AttributionSdk.h"
+#include "platform/device/Outbox.h"
 #include "platform/device/SocialSdk.h"
 #include "platform/device/StatsSdk.h"
 #include "services/analytics/AnalyticsService.h"
@@ -287,6 +290,61 @@ INSTANTIATE_TEST_SUITE_P(
         BadCredential{"BrokenFile", "{\"StatsSecret\": \"Zy9Xw8Vu7Ts6Rq5Po4Nm3Lk2Ji1Hg0Fe\",\n \"DevKey\": Ab3De6",
                       nullptr, "Ab3De6", "not valid JSON"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A hostile credentials file gives one error line naming the file and what is wrong, never
+// a secret, and the run goes on without the settings.
+TEST_F(AnalyticsTest, HostileCredentialsFilesGiveOneLineAndNoSettings) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* line;  // after "<path>"
+  };
+  const Case cases[] = {
+      {"a number beyond a double",
+       [](const std::string& p) { std::ofstream(p) << R"({"DevKey": "Ab3De6Gh9Jk2Mn5Pq8St1V", "x": 1e400})"; },
+       ": credentials file holds a number out of range"},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       ": credentials file cannot be read: is not a regular file"},
+      {"a link to an endless device", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       ": credentials file cannot be read: is not a regular file"},
+      {"far too large",
+       [](const std::string& p) { std::ofstream(p) << "{\"DevKey\": \"" << std::string(100000, 'a') << "\"}"; },
+       ": credentials file cannot be read: larger than 64 KiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(CredentialsPath());
+    c.make(CredentialsPath());
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    Log::SetEcho(false, false);
+    EXPECT_TRUE(AnalyticsCredentials::Get().DevKey.empty());
+    ASSERT_FALSE(Log::Entries().empty());
+    EXPECT_EQ(Log::Entries()[0].text, CredentialsPath() + c.line);
+  }
+}
+
+// A run killed mid-write leaves a torn last line; the next record cuts it off rather than
+// joining it. An outbox never sent is moved aside at its cap instead of growing for ever.
+TEST_F(AnalyticsTest, OutboxesKeepWholeLinesAndStayWithinTheirCap) {
+  const std::string path = device::OutboxPath("test.jsonl");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << "{\"op\":\"whole\"}\n{\"op\":\"tor";
+  device::AppendToOutbox("test.jsonl", "next");
+  auto records = Records(path);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["op"], "whole");
+  EXPECT_EQ(records[1]["op"], "next");
+
+  const std::string pad(1000, 'x');
+  for (int i = 0; i < 1200; ++i) device::AppendToOutbox("test.jsonl", "pad", {{"pad", pad}, {"i", i}});
+  EXPECT_LE(std::filesystem::file_size(path), 1u << 20);
+  EXPECT_LE(std::filesystem::file_size(path + ".1"), 1u << 20);
+  auto last = Records(path);
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.back()["i"], 1199);
+  EXPECT_EQ(Log::ErrorCount(), 0);
+}
 
 TEST_F(AnalyticsTest, BrokenCredentialsFileErrorGivesLineAndColumn) {
   WriteCredentials("{\n  \"DevKey\": oops\n}");

@@ -2,14 +2,14 @@
 // place in it; nothing half-read is kept.
 
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Assets.h"
+#include "platform/core/FileRead.h"
 
 using json = nlohmann::json;
 
@@ -24,10 +24,13 @@ class Reader {
   bool Parse(const std::string& text, json& out) {
     try {
       out = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+      // Syntax errors and numbers beyond a double's range alike.
       std::string what = e.what();
       size_t close = what.find("] ");
-      return Fail("", close == std::string::npos ? what : what.substr(close + 2));
+      if (close != std::string::npos) what = what.substr(close + 2);
+      if (e.id != 101) what = TextPlace(text, QuotedTokenOffset(text, what)) + ": " + what;
+      return Fail("", what);
     }
     if (!out.is_object()) return Fail("", "expected an object at the top");
     return true;
@@ -43,7 +46,9 @@ class Reader {
   }
   bool Number(const json& j, const std::string& where, float& out) {
     if (!j.is_number()) return Fail(where, "expected a number");
-    out = j.get<float>();
+    const double d = j.get<double>(), limit = std::numeric_limits<float>::max();
+    if (!(d >= -limit && d <= limit)) return Fail(where, "the number is out of range");
+    out = static_cast<float>(d);
     return true;
   }
   bool String(const json& j, const std::string& where, std::string& out) {
@@ -60,8 +65,7 @@ class Reader {
     if (!j.is_array() || j.size() != 3) return Fail(where, "expected 3 numbers");
     for (size_t i = 0; i < 3; ++i)
       if (!j[i].is_number()) return Fail(where, "expected 3 numbers");
-    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-    return true;
+    return Number(j[0], where, out.x) && Number(j[1], where, out.y) && Number(j[2], where, out.z);
   }
   bool Arg(const json& j, const std::string& where, HookArg& out) {
     if (j.is_null())
@@ -82,16 +86,11 @@ class Reader {
   std::string& _error;
 };
 
+// Clips and controllers are small hand-made files; anything near this is not one.
+constexpr size_t kMaxAnimationFileBytes = size_t(4) << 20;
+
 bool ReadText(const std::string& full, const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(full, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
+  return AssetStore::ReadFile(full, path, kMaxAnimationFileBytes, text, error);
 }
 
 std::string DefaultName(const std::string& path) {
@@ -217,7 +216,12 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJsonText(const std::
         if (def && !r.Number(*def, where + ".default", param.defaultFloat)) return nullptr;
       } else if (type == "int") {
         param.type = AnimatorParameterType::Int;
-        if (def && !def->is_number_integer()) return r.Fail(where + ".default", "expected an integer"), nullptr;
+        bool fits =
+            def && def->is_number_integer() &&
+            (def->is_number_unsigned() ? def->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+                                       : def->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                             def->get<int64_t>() <= std::numeric_limits<int>::max());
+        if (def && !fits) return r.Fail(where + ".default", "expected an integer of 32 bits"), nullptr;
         if (def) param.defaultInt = def->get<int>();
       } else {
         return r.Fail(where + ".type", "expected \"bool\", \"float\", \"int\" or \"trigger\""), nullptr;
@@ -350,3 +354,5 @@ std::shared_ptr<Asset> LoadControllerFile(const std::string& full, const std::st
 
 REGISTER_ASSET_LOADER(AnimationClip, LoadClipFile);
 REGISTER_ASSET_LOADER(AnimatorController, LoadControllerFile);
+REGISTER_ASSET_FILE_KIND(AnimationClip, ".clip.json");
+REGISTER_ASSET_FILE_KIND(AnimatorController, ".controller.json");

@@ -1,9 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -196,24 +194,14 @@ const float* AudioClip::DataUpTo(long long frames) const {
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& fullPath, const std::string& path,
                                               std::string& error) {
-  FILE* f = std::fopen(fullPath.c_str(), "rb");
-  if (!f) {
-    error = path + ": cannot be opened: " + std::strerror(errno);
-    return nullptr;
-  }
-  std::vector<unsigned char> bytes;
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) {
-    error = path + ": read error";
-    return nullptr;
-  }
-  return DecodeWav(bytes.data(), bytes.size(), path, error);
+  // A minute of CD-quality stereo is 10 MiB; game sounds are far shorter.
+  constexpr size_t kMaxSoundFileBytes = size_t(32) << 20;
+  std::string bytes;
+  if (!AssetStore::ReadFile(fullPath, path, kMaxSoundFileBytes, bytes, error)) return nullptr;
+  return DecodeWav(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
 }
 
+REGISTER_ASSET_FILE_KIND(AudioClip, ".wav");
 REGISTER_ASSET_LOADER(AudioClip, [](const std::string& full, const std::string& path, std::string& error) {
   return std::static_pointer_cast<Asset>(AudioClip::LoadWav(full, path, error));
 });

@@ -49,7 +49,11 @@ bool AudioMixer::RecordTo(const std::string& path) {
   return true;
 }
 
-void AudioMixer::StopRecording() { _impl->recorder.Close(); }
+bool AudioMixer::StopRecording(std::string* error) {
+  bool ok = _impl->recorder.Close();
+  if (!ok && error) *error = "audio recording: " + _impl->recorder.Error();
+  return ok;
+}
 bool AudioMixer::Recording() const { return _impl->recorder.IsOpen(); }
 bool AudioMixer::HasDevice() const { return static_cast<bool>(_impl->device); }
 long long AudioMixer::MixedFrames() const { return _impl->mixed; }

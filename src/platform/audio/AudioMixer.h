@@ -25,7 +25,8 @@ class AudioMixer : public EngineSystem {
   // error and returns false when the file cannot be written.
   bool RecordTo(const std::string& path);
   // Completes the file's header and closes it; also done when the engine ends.
-  void StopRecording();
+  // Ends the recording; false (with the reason in `error`) when it could not all be written.
+  bool StopRecording(std::string* error = nullptr);
   bool Recording() const;
 
   // Whether the mix goes to a sound device (window mode with a working device).

@@ -26,12 +26,17 @@ class WavRecorder {
   ~WavRecorder();
   bool Open(const std::string& path, int rate, int channels, std::string& error);
   void Write(const float* frames, int count);
-  void Close();
+  // False when any write failed (a full disk): the recording is then incomplete.
+  bool Close();
   bool IsOpen() const { return _file != nullptr; }
+  // The first write error ("" while there is none).
+  const std::string& Error() const { return _error; }
 
  private:
   void PatchHeader();
+  void Put(const void* data, size_t n);
   FILE* _file = nullptr;
+  std::string _path, _error;
   int _channels = 2;
   unsigned long long _dataBytes = 0;
 };

@@ -27,6 +27,8 @@ bool WavRecorder::Open(const std::string& path, int rate, int channels, std::str
   }
   _channels = channels;
   _dataBytes = 0;
+  _path = path;
+  _error.clear();
   unsigned char h[44] = {};
   std::memcpy(h, "RIFF", 4);
   std::memcpy(h + 8, "WAVE", 4);
@@ -39,9 +41,18 @@ bool WavRecorder::Open(const std::string& path, int rate, int channels, std::str
   Put16(h + 32, static_cast<uint16_t>(channels * 2));
   Put16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
-  std::fwrite(h, 1, sizeof h, _file);
+  Put(h, sizeof h);
   PatchHeader();
+  if (!_error.empty()) {
+    error = _error;
+    Close();
+    return false;
+  }
   return true;
+}
+
+void WavRecorder::Put(const void* data, size_t n) {
+  if (std::fwrite(data, 1, n, _file) != n && _error.empty()) _error = _path + ": write failed: " + std::strerror(errno);
 }
 
 void WavRecorder::Write(const float* frames, int count) {
@@ -53,7 +64,8 @@ void WavRecorder::Write(const float* frames, int count) {
     auto s = static_cast<int16_t>(std::lrint(v * 32767.0f));
     Put16(&bytes[2 * i], static_cast<uint16_t>(s));
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), _file);
+  if (!_error.empty()) return;  // the disk is full: stop, keeping what was written
+  Put(bytes.data(), bytes.size());
   _dataBytes += bytes.size();
 }
 
@@ -64,16 +76,19 @@ void WavRecorder::PatchHeader() {
   long end = std::ftell(_file);
   Put32(b, static_cast<uint32_t>(36 + data));
   std::fseek(_file, 4, SEEK_SET);
-  std::fwrite(b, 1, 4, _file);
+  Put(b, 4);
   Put32(b, static_cast<uint32_t>(data));
   std::fseek(_file, 40, SEEK_SET);
-  std::fwrite(b, 1, 4, _file);
+  Put(b, 4);
   std::fseek(_file, end, SEEK_SET);
 }
 
-void WavRecorder::Close() {
-  if (!_file) return;
+bool WavRecorder::Close() {
+  if (!_file) return _error.empty();
   PatchHeader();
-  std::fclose(_file);
+  // Buffered data reaches the disk only here; a full disk shows in the flush.
+  if (std::fflush(_file) != 0 && _error.empty()) _error = _path + ": write failed: " + std::strerror(errno);
+  if (std::fclose(_file) != 0 && _error.empty()) _error = _path + ": write failed: " + std::strerror(errno);
   _file = nullptr;
+  return _error.empty();
 }

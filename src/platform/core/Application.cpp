@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
 
 namespace {
@@ -12,6 +13,7 @@ struct AppState {
   int vsync = 1;
   bool paused = false;
   bool quit = false;
+  std::string failure;
   std::string dataPath;
 };
 RunScoped<AppState> g_app;
@@ -35,6 +37,12 @@ void Application::SetPaused(bool paused) {
 }
 void Application::Quit() { g_app.Get().quit = true; }
 bool Application::QuitRequested() { return g_app.Get().quit; }
+void Application::Fail(const std::string& reason) {
+  auto& app = g_app.Get();
+  if (app.failure.empty()) app.failure = reason.empty() ? "the run failed" : reason;
+  Log::Error(reason);
+}
+const std::string& Application::Failure() { return g_app.Get().failure; }
 std::string Application::PersistentDataPath() {
   AppState& a = g_app.Get();
   if (a.dataPath.empty()) {

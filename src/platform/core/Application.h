@@ -19,6 +19,10 @@ class Application {
   static Event<bool> pauseChanged;
   static void Quit();
   static bool QuitRequested();
+  // Ends the run with an error (logged): something the game needs is missing, and going on
+  // would crash or stall. The first reason is kept for the run's owner, which stops.
+  static void Fail(const std::string& reason);
+  static const std::string& Failure();  // "" while nothing failed
   // Folder of the player's own files (preferences, analytics outboxes).
   static std::string PersistentDataPath();
   static void SetPersistentDataPath(const std::string& path);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/RunScoped.h"
 
 namespace fs = std::filesystem;
@@ -11,6 +13,7 @@ namespace {
 struct Loaders {
   std::map<std::type_index, AssetStore::Loader> byType;
   std::map<std::pair<std::type_index, std::string>, std::function<std::shared_ptr<Asset>()>> builtins;
+  std::vector<std::pair<std::string, std::type_index>> kinds;
 };
 Loaders& L() {
   static Loaders l;
@@ -18,6 +21,8 @@ Loaders& L() {
 }
 struct Cache {
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> items;
+  // Assets that failed, with their error: a broken file is read and reported once.
+  std::map<std::pair<std::type_index, std::string>, std::string> failed;
   std::string root = "data";
 };
 RunScoped<Cache> g_cache;
@@ -30,18 +35,43 @@ void AssetStore::RegisterBuiltin(std::type_index type, const std::string& name,
   L().builtins[{type, name}] = std::move(make);
 }
 
+void AssetStore::RegisterFileKind(const std::string& suffix, std::type_index type) {
+  L().kinds.emplace_back(suffix, type);
+}
+
+const std::type_index* AssetStore::KindOf(const std::string& path) {
+  const std::type_index* best = nullptr;
+  size_t bestLength = 0;
+  for (auto& [suffix, type] : L().kinds)
+    if (suffix.size() > bestLength && path.size() > suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      best = &type;
+      bestLength = suffix.size();
+    }
+  return best;
+}
+
 void AssetStore::SetDataRoot(const std::string& root) {
   g_cache.Get().root = root;
-  g_cache.Get().items.clear();
+  ClearCache();
 }
 
 std::string AssetStore::DataRoot() { return g_cache.Get().root; }
 
-void AssetStore::ClearCache() { g_cache.Get().items.clear(); }
+void AssetStore::ClearCache() {
+  g_cache.Get().items.clear();
+  g_cache.Get().failed.clear();
+}
 
 std::string AssetStore::Resolve(const std::string& path, std::string& error) {
   if (path.empty()) {
     error = "empty asset path";
+    return {};
+  }
+  if (HasNulByte(path)) {
+    std::string shown;
+    for (char c : path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    error = shown + ": the path holds a NUL byte";
     return {};
   }
   fs::path p(path);
@@ -68,17 +98,47 @@ std::string AssetStore::Resolve(const std::string& path, std::string& error) {
     error = path + ": the path leads out of the data folder";
     return {};
   }
-  if (!fs::exists(full, ec)) {
+  fs::file_status st = fs::status(full, ec);
+  if (!fs::exists(st)) {
     error = path + ": file not found";
     return {};
   }
+  if (!fs::is_regular_file(st)) {
+    error = path + ": not a regular file";
+    return {};
+  }
   return fullStr;
+}
+
+bool AssetStore::ReadFile(const std::string& fullPath, const std::string& path, size_t maxBytes, std::string& out,
+                          std::string& error) {
+  std::string why;
+  switch (ReadRegularFile(fullPath, maxBytes, out, why)) {
+    case FileReadResult::Ok:
+      return true;
+    case FileReadResult::Missing:
+      error = path + ": file not found";
+      return false;
+    case FileReadResult::Failed:
+      break;
+  }
+  error = path + ": cannot be read: " + why;
+  return false;
 }
 
 std::shared_ptr<Asset> AssetStore::Load(std::type_index type, const std::string& path, std::string& error) {
   auto key = std::make_pair(type, path);
   auto& items = g_cache.Get().items;
   if (auto it = items.find(key); it != items.end()) return it->second;
+  auto& failed = g_cache.Get().failed;
+  if (auto it = failed.find(key); it != failed.end()) {
+    error = it->second;
+    return nullptr;
+  }
+  auto fail = [&]() -> std::shared_ptr<Asset> {
+    failed[key] = error;
+    return nullptr;
+  };
   std::shared_ptr<Asset> a;
   if (auto b = L().builtins.find(key); b != L().builtins.end()) {
     a = b->second();
@@ -89,11 +149,11 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, const std::string&
       return nullptr;
     }
     std::string full = Resolve(path, error);
-    if (full.empty()) return nullptr;
+    if (full.empty()) return fail();
     a = loader->second(full, path, error);
     if (!a) {
       if (error.empty()) error = path + ": could not be loaded";
-      return nullptr;
+      return fail();
     }
   }
   if (a) {

@@ -1,8 +1,9 @@
 #pragma once
 // Assets by path inside the data folder: meshes, materials, sprites, clips, fonts and the
 // rest. Each asset type registers a loader once (in the module that owns the type); loads
-// are cached for the run. Paths never leave the data folder: "..", absolute paths and links
-// that point outside are refused.
+// are cached for the run, and so are failures (one error line per asset, not one per
+// reference). Paths never leave the data folder: "..", absolute paths, NUL bytes and links
+// that point outside are refused, and only regular files are read.
 
 #include <functional>
 #include <memory>
@@ -45,9 +46,20 @@ class AssetStore {
   static std::string DataRoot();
   // The checked full path of a data-relative path, or empty with an error.
   static std::string Resolve(const std::string& path, std::string& error);
+  // Reads a resolved asset file for a loader, at most `maxBytes`; false with "path: why".
+  static bool ReadFile(const std::string& fullPath, const std::string& path, size_t maxBytes, std::string& out,
+                       std::string& error);
   static void ClearCache();
+
+  // File kinds by name ending (".png", ".clip.json"): the level checker loads every file of
+  // a known kind in the data folder, so a broken one is reported before the game meets it.
+  static void RegisterFileKind(const std::string& suffix, std::type_index type);
+  // The asset type of a file by its name (the longest matching ending), or none.
+  static const std::type_index* KindOf(const std::string& path);
 };
 
 // Registers a loader from a static initialiser in the owning module's source file.
 #define REGISTER_ASSET_LOADER(Type, Fn) \
   static const bool GAME_REG_CAT(s_asset_loader_, __LINE__) = (AssetStore::Register<Type>(Fn), true)
+#define REGISTER_ASSET_FILE_KIND(Type, Suffix) \
+  static const bool GAME_REG_CAT(s_asset_kind_, __LINE__) = (AssetStore::RegisterFileKind(Suffix, typeid(Type)), true)

@@ -189,7 +189,14 @@ void Engine::Frame(float dt) {
   // 3. fixed steps
   m.fixedAccumulator += t.delta;
   const float fixed = t.fixedDelta;
+  // A long frame (or a tiny step) must not turn into an endless run of steps: past the cap
+  // the game runs slower than real time instead.
+  int steps = 0;
   while (m.fixedAccumulator >= fixed - 1e-6f) {
+    if (++steps > kMaxFixedStepsPerFrame) {
+      m.fixedAccumulator = 0;
+      break;
+    }
     m.fixedAccumulator -= fixed;
     m.inFixedStep = true;
     for (size_t i = 0; i < m.behaviours.size(); ++i) {

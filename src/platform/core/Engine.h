@@ -30,6 +30,8 @@ struct EngineOptions {
 
 class Engine {
  public:
+  // Physics steps one frame may run at most; the time beyond is dropped.
+  static constexpr int kMaxFixedStepsPerFrame = 8;
   explicit Engine(EngineOptions options = {});
   ~Engine();
   Engine(const Engine&) = delete;

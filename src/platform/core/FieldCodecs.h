@@ -17,6 +17,7 @@
 //   EventHook                           [{"target": {"ref": "id", "type": "T"}, "method": "M", "arg": v}]
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -50,7 +51,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
         ctx.Error("expected an integer");
         return false;
       }
-      v = static_cast<T>(n.AsInt());
+      long long i = n.AsInt();
+      if (i < static_cast<long long>(std::numeric_limits<T>::lowest()) ||
+          static_cast<unsigned long long>(i) > static_cast<unsigned long long>(std::numeric_limits<T>::max())) {
+        ctx.Error("the integer is out of range");
+        return false;
+      }
+      v = static_cast<T>(i);
     } else {
       v = static_cast<T>(d);
     }
@@ -173,14 +180,18 @@ struct FieldCodec<std::vector<T>> {
 
 // Records: plain structs with a static Reflect(RecordBuilder<T>&).
 template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && requires(RecordBuilder<T>& b) { T::Reflect(b); } &&
-                                      !std::is_base_of_v<Component, T>>> {
-  static bool Read(const DataNode& n, T& v, LoadContext& ctx) { return codec::ReadRecord(RecordInfoOf<T>(), &v, n, ctx); }
-  static void Copy(const T& s, T& d, const CloneContext& c) {
-    for (auto& f : RecordInfoOf<T>().fields) f->Copy(&s, &d, c);
-  }
-  static std::string Schema() { return codec::RecordSchema(RecordInfoOf<T>()); }
-};
+    struct FieldCodec < T,
+    std::enable_if_t < std::is_class_v<T>&& requires(RecordBuilder<T>& b) {
+  T::Reflect(b);
+} && !std::is_base_of_v < Component, T >>> {static bool Read(const DataNode& n, T& v, LoadContext& ctx){
+                                               return codec::ReadRecord(RecordInfoOf<T>(), &v, n, ctx);
+}
+static void Copy(const T& s, T& d, const CloneContext& c) {
+  for (auto& f : RecordInfoOf<T>().fields) f->Copy(&s, &d, c);
+}
+static std::string Schema() { return codec::RecordSchema(RecordInfoOf<T>()); }
+}
+;
 
 template <>
 struct FieldCodec<Ref<SceneObject>> {
@@ -208,8 +219,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T> && !s
   static bool Read(const DataNode& n, Ref<T>& v, LoadContext& ctx) {
     Ref<T>* slot = &v;
     return codec::ReadComponentRef(
-        n, ctx, Registry::Get().NameOf<T>(),
-        [slot](Component* c) { slot->Reset(dynamic_cast<T*>(c)); },
+        n, ctx, Registry::Get().NameOf<T>(), [slot](Component* c) { slot->Reset(dynamic_cast<T*>(c)); },
         [](SceneObject* o) -> Component* { return o ? o->GetComponent<T>() : nullptr; });
   }
   static void Copy(const Ref<T>& s, Ref<T>& d, const CloneContext& c) { d.Reset(c.Remap(s.Get())); }

@@ -336,3 +336,7 @@ bool ReadHook(const DataNode& n, EventHook& hook, LoadContext& ctx) {
   return ok;
 }
 }  // namespace codec
+
+void Registry::RequireInResource(const std::string& resourcePath, std::type_index type) {
+  _resourceNeeds.emplace_back(resourcePath, type);
+}

@@ -104,6 +104,11 @@ class FieldInfo {
   virtual void Copy(const void* src, void* dst, const CloneContext& c) const = 0;
   virtual void FillFromSameObject(void* obj, SceneObject* o) const {}
   virtual std::string Schema() const = 0;
+  // The game uses the field without a check: loading refuses a component that leaves it
+  // empty, so the fault shows in the checker rather than as a crash in play.
+  bool required = false;
+  // Whether a reference or asset field holds something (other kinds always do).
+  virtual bool IsSet(const void* obj) const { return true; }
 };
 
 // Argument of a hook call configured in level data.
@@ -122,6 +127,9 @@ class TypeInfo {
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::vector<MethodInfo> methods;
   std::type_index baseType = typeid(void);  // a registered base, resolved on use
+  // Components the game takes from the same object unchecked (GetComponent): loading
+  // refuses an object that lacks one.
+  std::vector<std::type_index> requiredSiblings;
   const FieldInfo* FindField(const std::string& n) const;
   const MethodInfo* FindMethod(const std::string& n) const;
   // Fields of this type and its registered bases, base first.
@@ -153,9 +161,15 @@ class Registry {
   // Calls a registered method by name; false when the type has none of that name.
   bool Invoke(Component* target, const std::string& method, const HookArg& arg) const;
 
+  // A resource path whose templates must include one with a component of `type` on its root
+  // (the game copies it unchecked); the level checker reports a data folder that lacks it.
+  void RequireInResource(const std::string& resourcePath, std::type_index type);
+  const std::vector<std::pair<std::string, std::type_index>>& ResourceRequirements() const { return _resourceNeeds; }
+
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>> _byName;
   std::map<std::type_index, TypeInfo*> _byType;
+  std::vector<std::pair<std::string, std::type_index>> _resourceNeeds;
 };
 
 namespace detail {
@@ -174,6 +188,13 @@ class MemberField : public FieldInfo {
       FieldCodec<F>::FillFrom(static_cast<Owner*>(obj)->*member, o);
   }
   std::string Schema() const override { return FieldCodec<F>::Schema(); }
+  bool IsSet(const void* obj) const override {
+    const F& v = static_cast<const Owner*>(obj)->*member;
+    if constexpr (requires { static_cast<bool>(v); } && !std::is_arithmetic_v<F> && !std::is_enum_v<F>)
+      return static_cast<bool>(v);
+    else
+      return true;
+  }
 };
 }  // namespace detail
 
@@ -193,6 +214,11 @@ class RecordBuilder {
   // The field just declared is filled from the same object when the file leaves it out.
   RecordBuilder& SameObject() {
     if (_last) _last->sameObject = true;
+    return *this;
+  }
+  // The field just declared must be set (see FieldInfo::required).
+  RecordBuilder& Required() {
+    if (_last) _last->required = true;
     return *this;
   }
   // The field just declared is shown but not editable.
@@ -238,6 +264,16 @@ class TypeBuilder : public RecordBuilder<T> {
   }
   TypeBuilder& ReadOnly() {
     RecordBuilder<T>::ReadOnly();
+    return *this;
+  }
+  TypeBuilder& Required() {
+    RecordBuilder<T>::Required();
+    return *this;
+  }
+  // A component of type C must be on the same object (see TypeInfo::requiredSiblings).
+  template <class C>
+  TypeBuilder& Requires() {
+    this->_info.requiredSiblings.push_back(typeid(C));
     return *this;
   }
   TypeBuilder& MoreThan(float min) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -92,7 +93,8 @@ Scene* SceneManager::CreateScene(const std::string& name) {
 Scene* SceneManager::DoLoad(const std::string& name) {
   auto reg = _registered.find(name);
   if (reg == _registered.end() && !_source) {
-    Log::Error("scene " + name + ": not in the build");
+    // A scene the game asks for and cannot have: going on would wait for it forever.
+    Application::Fail("scene " + name + ": not in the build");
     return nullptr;
   }
   Engine& e = Engine::Current();
@@ -107,7 +109,7 @@ Scene* SceneManager::DoLoad(const std::string& name) {
   for (auto& r : s->_roots) roots.push_back(r.get());
   if (!ok) {
     e.EndConstruction({});
-    Log::Error(error.empty() ? "scene " + name + ": could not be loaded" : error);
+    Application::Fail(error.empty() ? "scene " + name + ": could not be loaded" : error);
     DoUnload(s);
     return nullptr;
   }

@@ -8,6 +8,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataFile.h"
+#include "platform/core/FileRead.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
 
@@ -72,6 +73,56 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
     }
   }
 }
+
+// Every file of a known asset kind under the data folder, loaded as the game would load it.
+void CheckAssetFiles(const fs::path& root, std::vector<std::string>& problems) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_directory(ec)) continue;
+    std::string rel = it->path().lexically_relative(root).generic_string();
+    const std::type_index* kind = AssetStore::KindOf(rel);
+    if (!kind) continue;
+    std::string error;
+    if (!AssetStore::Load(*kind, rel, error)) {
+      if (error.rfind(rel + ": ", 0) == 0) error = error.substr(rel.size() + 2);
+      found.push_back(rel + ": -: -: " + error);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  problems.insert(problems.end(), found.begin(), found.end());
+}
+
+bool HasComponentOf(const SceneObject* o, std::type_index type) {
+  for (auto& c : o->Components())
+    for (const TypeInfo* t = Registry::Get().TypeOf(c.get()); t;
+         t = t->baseType == typeid(void) ? nullptr : Registry::Get().Find(t->baseType))
+      if (t->type == type) return true;
+  return false;
+}
+
+// Resource paths the game copies from unchecked must offer what it needs.
+void CheckResourceNeeds(const std::map<std::string, std::vector<std::string>>& resources,
+                        std::vector<std::string>& problems) {
+  for (auto& [path, type] : Registry::Get().ResourceRequirements()) {
+    // Only where the folder lists the path; a template that does not load is reported already.
+    auto it = resources.find(path);
+    if (it == resources.end()) continue;
+    bool found = false, broken = false;
+    for (auto& t : it->second) {
+      std::string error;
+      SceneObject* proto = LevelData::LoadTemplate(t, error);
+      broken = broken || !proto;
+      found = found || (proto && HasComponentOf(proto, type));
+    }
+    if (!found && !broken) {
+      const TypeInfo* ti = Registry::Get().Find(type);
+      problems.push_back("resources.json: -: " + path + ": no template with a " +
+                         (ti ? ti->name : Registry::DemangledName(type)));
+    }
+  }
+}
 }  // namespace
 
 std::vector<std::string> CheckDataProblems(const std::string& dir) {
@@ -109,10 +160,12 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
       else
         LevelData::CheckTemplateFile(t, session);
     }
+  CheckResourceNeeds(resources, problems);
   CheckFolderLinks(root, "templates", session.problems);
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
   CheckFolderLinks(root, "scenes", session.problems);
   for (auto& s : JsonFiles(root, "scenes")) LevelData::CheckSceneFile(s, session);
+  CheckAssetFiles(root, session.problems);
 
   std::set<std::string> seen(problems.begin(), problems.end());
   for (auto& p : session.problems)
@@ -123,6 +176,6 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
 
 int CheckDataFolder(const std::string& dir, std::ostream& out) {
   std::vector<std::string> problems = CheckDataProblems(dir);
-  for (auto& p : problems) out << p << "\n";
+  for (auto& p : problems) out << OneLine(p) << "\n";
   return problems.empty() ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 #include "platform/data/DataFile.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <limits>
 
+#include "platform/core/FileRead.h"
 #include "platform/data/JsonNode.h"
 
 JsonNode::JsonNode(const Json& j) : _j(j) {
@@ -39,7 +40,12 @@ DataNode::Kind JsonNode::GetKind() const {
 
 bool JsonNode::AsBool() const { return _j.is_boolean() && _j.get<bool>(); }
 
-double JsonNode::AsNumber() const { return _j.is_number() ? _j.get<double>() : 0.0; }
+// Clamped to the float range: level values become floats, and a larger double has no float.
+double JsonNode::AsNumber() const {
+  if (!_j.is_number()) return 0.0;
+  const double limit = std::numeric_limits<float>::max();
+  return std::clamp(_j.get<double>(), -limit, limit);
+}
 
 bool JsonNode::IsInteger() const {
   if (_j.is_number_integer()) return true;
@@ -97,25 +103,13 @@ bool DepthWithin(const std::string& text, int limit, size_t& where) {
   return true;
 }
 
-void LineColumn(const std::string& text, size_t offset, size_t& line, size_t& column) {
-  line = 1;
-  column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-}
 }  // namespace
 
 bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
   size_t where = 0;
   if (!DepthWithin(text, kMaxDataDepth, where)) {
     size_t line, column;
-    LineColumn(text, where, line, column);
+    LineAndColumn(text, where, line, column);
     error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": nested deeper than " +
             std::to_string(kMaxDataDepth) + " levels";
     return false;
@@ -124,7 +118,7 @@ bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
     out = Json::parse(text);
   } catch (const Json::parse_error& e) {
     size_t line, column;
-    LineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
+    LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
     // nlohmann's text starts with its own tag and position; keep the reason only.
     std::string what = e.what();
     auto colon = what.find(": ");
@@ -132,7 +126,11 @@ bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
     error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
     return false;
   } catch (const std::exception& e) {
-    error = e.what();
+    // A number beyond a double's range ("number overflow parsing '1e400'"): name its place.
+    std::string what = e.what();
+    auto tag = what.find("] ");
+    if (tag != std::string::npos) what = what.substr(tag + 2);
+    error = TextPlace(text, QuotedTokenOffset(text, what)) + ": " + what;
     return false;
   }
   return true;
@@ -145,14 +143,13 @@ std::unique_ptr<DataDocument> ParseDataText(const std::string& text, std::string
 }
 
 std::unique_ptr<DataDocument> ParseDataFile(const std::string& fullPath, std::string& error) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
+  std::string text, why;
+  FileReadResult r = ReadRegularFile(fullPath, kMaxDataFileBytes, text, why);
+  if (r != FileReadResult::Ok) {
+    error = r == FileReadResult::Missing ? "file not found" : "cannot be read: " + why;
     return nullptr;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseDataText(ss.str(), error);
+  return ParseDataText(text, error);
 }
 
 std::string DescribeKind(DataNode::Kind k) {

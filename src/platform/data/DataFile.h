@@ -15,6 +15,9 @@ class DataDocument {
 
 // Data files nest at most this deep; deeper input is refused rather than risking the stack.
 constexpr int kMaxDataDepth = 128;
+// Scenes, templates, materials and sequences are text of a few kilobytes; anything near
+// this is not level data.
+constexpr size_t kMaxDataFileBytes = size_t(16) << 20;
 
 // Parses JSON text; on failure returns none and a one-line reason ("line 3, column 7: ...").
 std::unique_ptr<DataDocument> ParseDataText(const std::string& text, std::string& error);

@@ -9,6 +9,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/core/RunScoped.h"
@@ -79,7 +80,7 @@ class FileLoader final : public LoadContext {
 
   void Error(const std::string& what) override {
     _s.problems->push_back(_file + ": " + (_path.empty() ? "-" : _path) + ": " + (_field.empty() ? "-" : _field) +
-                           ": " + what);
+                           ": " + OneLine(what));
   }
   void ResolveObject(const std::string& id, std::function<void(SceneObject*)> set) override {
     _pending.push_back({_path, _field, _current, id, std::move(set)});
@@ -124,6 +125,34 @@ class FileLoader final : public LoadContext {
     }
     if (n.Get("template")) return BuildCopy(n, parent, makeRoot, parentPath, where);
     return BuildPlain(n, parent, makeRoot, parentPath, where);
+  }
+
+  // What the game uses unchecked must be there: required fields set, required components on
+  // the same object. Run once references are resolved, on every object under `root`.
+  void CheckRequired(SceneObject* root, const std::string& rootPath) {
+    const std::string path = rootPath.empty() ? root->Name() : rootPath;
+    for (auto& c : root->Components()) {
+      const TypeInfo* ti = Registry::Get().TypeOf(c.get());
+      if (!ti) continue;
+      std::vector<const FieldInfo*> all;
+      ti->AllFields(all);
+      for (const FieldInfo* f : all) {
+        if (!f->required || f->IsSet(c.get())) continue;
+        At(path, ti->name + "." + f->name);
+        Error(f->sameObject ? "required: give it, or put a component of its type on this object"
+                            : "required, but nothing is set");
+      }
+      for (const TypeInfo* t = ti; t; t = t->baseType == typeid(void) ? nullptr : Registry::Get().Find(t->baseType))
+        for (std::type_index need : t->requiredSiblings) {
+          const TypeInfo* want = Registry::Get().Find(need);
+          bool found = false;
+          for (auto& other : root->Components()) found = found || (want && IsOfType(other.get(), *want));
+          if (found) continue;
+          At(path, ti->name);
+          Error("needs a " + (want ? want->name : Registry::DemangledName(need)) + " on the same object");
+        }
+    }
+    for (auto& child : root->Children()) CheckRequired(child.get(), path + "/" + child->Name());
   }
 
   // References are set once every object of the file exists.
@@ -493,6 +522,7 @@ TemplateEntry* TemplateFor(Session& s, const std::string& path, bool forCopy, Fi
       };
       loader.BuildEntry(doc->Root(), nullptr, makeRoot, "", "");
       loader.ResolveAll();
+      if (e.proto) loader.CheckRequired(e.proto, "");
       e.ids = loader.Ids();
     }
   }
@@ -521,9 +551,16 @@ void BuildScene(Session& s, const std::string& file, const DataNode& root, const
     loader.Error("a scene file is an object with a list of \"objects\"");
     return;
   }
+  std::vector<SceneObject*> roots;
+  MakeRoot recordRoot = [&](const std::string& name) {
+    SceneObject* r = makeRoot(name);
+    roots.push_back(r);
+    return r;
+  };
   for (size_t i = 0; i < objects->Size(); ++i)
-    loader.BuildEntry(objects->At(i), nullptr, makeRoot, "", "objects[" + std::to_string(i) + "]");
+    loader.BuildEntry(objects->At(i), nullptr, recordRoot, "", "objects[" + std::to_string(i) + "]");
   loader.ResolveAll();
+  for (SceneObject* r : roots) loader.CheckRequired(r, "");
 }
 
 void CheckSceneDoc(const std::string& file, const std::unique_ptr<DataDocument>& doc, const std::string& parseError,

@@ -166,8 +166,9 @@ void ReadSettings(ProjectSettings& out, std::vector<std::string>& problems) {
       else
         out.queriesHitTriggers = v.AsBool();
     } else if (key == "fixedStep") {
-      if (!v.Is(DataNode::Kind::Number) || !(v.AsNumber() > 0.0) || v.AsNumber() > 1.0)
-        Problem(problems, file, key, "expected a number of seconds above 0 and at most 1");
+      // Below a millisecond a frame would need thousands of physics steps.
+      if (!v.Is(DataNode::Kind::Number) || !(v.AsNumber() >= 0.001) || v.AsNumber() > 1.0)
+        Problem(problems, file, key, "expected a number of seconds from 0.001 to 1");
       else
         out.fixedStep = static_cast<float>(v.AsNumber());
     } else {

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
 
@@ -37,42 +37,28 @@ bool AllAlnum(const std::string& v, size_t length) {
   return true;
 }
 
+// The credentials file holds four short settings.
+constexpr size_t kMaxCredentialsBytes = 64 << 10;
+
 // Line and column of a byte offset, for parse errors: the file's text itself stays out of
 // the message, since it holds secrets.
 std::string Place(const std::string& text, size_t byte) {
-  int line = 1, column = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
+  size_t line, column;
+  LineAndColumn(text, byte, line, column);
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
-// Reads the file's settings into `file` (string values only). A missing file is fine unless
-// BEAMGAME_CREDENTIALS names it.
-void ReadFile(const std::string& path, bool named, nlohmann::json& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    if (named) Log::Error(path + ": credentials file not found (named by BEAMGAME_CREDENTIALS)");
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Log::Error(path + ": credentials file cannot be read");
-    return;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+// Reads the settings of the file's text into `file` (string values only).
+void ParseSettings(const std::string& text, const std::string& path, nlohmann::json& file) {
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     Log::Error(path + ":" + Place(text, e.byte > 0 ? e.byte - 1 : 0) + ": credentials file is not valid JSON");
+    return;
+  } catch (const nlohmann::json::exception&) {
+    // A number beyond a double's range; its text could be part of a secret, so no place.
+    Log::Error(path + ": credentials file holds a number out of range");
     return;
   }
   if (!parsed.is_object()) {
@@ -94,17 +80,30 @@ void ReadFile(const std::string& path, bool named, nlohmann::json& file) {
   }
 }
 
-AnalyticsCredentials Load() {
-  AnalyticsCredentials c;
-  const char* named = std::getenv("BEAMGAME_CREDENTIALS");
-  const std::string path = AnalyticsCredentials::FilePath();
-  nlohmann::json file = nlohmann::json::object();
-  ReadFile(path, named && *named, file);
+// Reads the file's settings into `file`. A missing file is fine unless BEAMGAME_CREDENTIALS
+// names it.
+void ReadFile(const std::string& path, bool named, nlohmann::json& file) {
+  std::string text, why;
+  switch (ReadRegularFile(path, kMaxCredentialsBytes, text, why)) {
+    case FileReadResult::Missing:
+      if (named) Log::Error(path + ": credentials file not found (named by BEAMGAME_CREDENTIALS)");
+      return;
+    case FileReadResult::Failed:
+      Log::Error(path + ": credentials file cannot be read: " + why);
+      return;
+    case FileReadResult::Ok:
+      break;
+  }
+  ParseSettings(text, path, file);
+}
 
+// The settings from the environment first, then from the file's values.
+AnalyticsCredentials Build(const nlohmann::json& file, const std::string& path, bool useEnvironment) {
+  AnalyticsCredentials c;
   std::string missing;
   for (const Setting& s : kSettings) {
     std::string value, source;
-    if (const char* env = std::getenv(s.variable)) {
+    if (const char* env = useEnvironment ? std::getenv(s.variable) : nullptr) {
       value = env;
       source = s.variable;
     } else if (file.contains(s.name)) {
@@ -125,10 +124,18 @@ AnalyticsCredentials Load() {
     }
     c.*s.member = value;
   }
-  if (!missing.empty())
+  if (!missing.empty() && useEnvironment)
     Log::Warning("analytics credentials not configured: " + missing + " (set them in " + path +
                  " or the environment); events stay in the local outboxes");
   return c;
+}
+
+AnalyticsCredentials Load() {
+  const char* named = std::getenv("BEAMGAME_CREDENTIALS");
+  const std::string path = AnalyticsCredentials::FilePath();
+  nlohmann::json file = nlohmann::json::object();
+  ReadFile(path, named && *named, file);
+  return Build(file, path, true);
 }
 
 RunScoped<bool> g_loaded(false);
@@ -141,6 +148,12 @@ const AnalyticsCredentials& AnalyticsCredentials::Get() {
     g_loaded = true;
   }
   return g_credentials.Get();
+}
+
+AnalyticsCredentials AnalyticsCredentials::FromFileText(const std::string& text, const std::string& path) {
+  nlohmann::json file = nlohmann::json::object();
+  ParseSettings(text, path, file);
+  return Build(file, path, false);
 }
 
 std::string AnalyticsCredentials::FilePath() {

@@ -24,6 +24,9 @@ struct AnalyticsCredentials {
 
   // Read once per run, on first use.
   static const AnalyticsCredentials& Get();
+  // The settings a credentials file's text gives, without the environment; problems are
+  // logged, one line each, naming `path`.
+  static AnalyticsCredentials FromFileText(const std::string& text, const std::string& path);
   // The credentials file this run reads (whether or not it exists).
   static std::string FilePath();
   // Form checks, also used by tools that write the file.

@@ -1,10 +1,15 @@
 #include "platform/device/Outbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "platform/core/Application.h"
@@ -30,6 +35,77 @@ std::string UtcText(double seconds) {
 void ReportOnce(const std::string& path, const std::string& why) {
   if (g_reported.Get().insert(path).second) Log::Error("analytics outbox " + path + ": " + why);
 }
+
+// An outbox that is never sent must not grow without end: past this the file is moved to
+// "<name>.1" (replacing the one before) and a new one begun.
+constexpr off_t kMaxOutboxBytes = 1 << 20;
+
+// Cuts a torn last line (a run killed mid-write) back to the last whole one (`fd` is open
+// for reading too).
+void DropTornTail(int fd, off_t size) {
+  char c = 0;
+  if (size == 0 || ::pread(fd, &c, 1, size - 1) != 1 || c == '\n') return;
+  char buf[4096];
+  off_t end = size;
+  while (end > 0) {
+    off_t start = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+    ssize_t n = ::pread(fd, buf, static_cast<size_t>(end - start), start);
+    if (n <= 0) return;
+    for (ssize_t i = n - 1; i >= 0; --i)
+      if (buf[i] == '\n') {
+        if (::ftruncate(fd, start + i + 1) != 0) return;
+        return;
+      }
+    end = start;
+  }
+  if (::ftruncate(fd, 0) != 0) return;
+}
+
+// Appends one whole line or nothing: a write that fails halfway (a full disk) is cut back.
+bool AppendLine(const std::string& path, const std::string& line, std::string& why) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+      why = std::string("cannot be opened for writing (") + std::strerror(errno) + ")";
+      return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      why = "is not a regular file";
+      return false;
+    }
+    if (attempt == 0 && st.st_size + static_cast<off_t>(line.size()) > kMaxOutboxBytes && st.st_size > 0) {
+      ::close(fd);
+      if (::rename(path.c_str(), (path + ".1").c_str()) != 0) {
+        why = std::string("is full and cannot be moved aside (") + std::strerror(errno) + ")";
+        return false;
+      }
+      continue;
+    }
+    DropTornTail(fd, st.st_size);
+    off_t before = ::lseek(fd, 0, SEEK_END);
+    size_t done = 0;
+    while (done < line.size()) {
+      ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = std::string("write failed (") + (n < 0 ? std::strerror(errno) : "nothing written") + ")";
+        if (before >= 0 && ::ftruncate(fd, before) != 0) why += "; a torn line remains";
+        ::close(fd);
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
+      why = std::string("write failed (") + std::strerror(errno) + ")";
+      return false;
+    }
+    return true;
+  }
+  why = "cannot be written";
+  return false;
+}
 }  // namespace
 
 std::string OutboxPath(const std::string& fileName) {
@@ -50,13 +126,9 @@ void AppendToOutbox(const std::string& fileName, const std::string& op, nlohmann
   record["utc"] = UtcText(now);
   record["op"] = op;
   for (auto it = fields.begin(); it != fields.end(); ++it) record[it.key()] = it.value();
-  std::ofstream out(path, std::ios::app | std::ios::binary);
-  if (!out) {
-    ReportOnce(path, "cannot be opened for writing");
-    return;
-  }
   // Names and values come from game code; replace rather than refuse bad UTF-8.
-  out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  if (!out) ReportOnce(path, "write failed");
+  const std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string why;
+  if (!AppendLine(path, line, why)) ReportOnce(path, why);
 }
 }  // namespace device

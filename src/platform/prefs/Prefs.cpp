@@ -1,24 +1,29 @@
 #include "platform/prefs/Prefs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <variant>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
+#include "platform/prefs/PrefsFile.h"
 
 namespace {
 
-using Value = std::variant<int32_t, std::string>;
+using Value = PrefsValue;
 
 struct Store {
   // Auto: a headless engine (tests, tools, bots) keeps the store in memory, so it never
@@ -29,9 +34,11 @@ struct Store {
   std::string path;          // resolved on load; empty in memory
   bool loaded = false;
   bool dirty = false;
-  // The file could not be read nor moved aside: never write over it in this run.
+  // The file could not be read, or is no regular file: never write over it in this run.
   bool readOnly = false;
+  std::string readOnlyWhy;
   bool saveWarned = false;
+  std::string saveError;
   std::map<std::string, Value> values;
 };
 RunScoped<Store> g_store;
@@ -66,84 +73,110 @@ bool MakeDirs(const std::string& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+// Far above what the game stores; a larger file is not a preference file.
+constexpr size_t kMaxPrefsBytes = 1 << 20;
 
-ReadResult ReadFile(const std::string& path, std::string& out, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::Missing;
-    error = std::strerror(errno);
-    return ReadResult::Failed;
-  }
-  out.clear();
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      ::close(fd);
-      return ReadResult::Failed;
+// nlohmann refuses a number beyond a double's range outright; such a value is turned into
+// null (outside strings) so that the rest of the file can still be read.
+bool NullOutOverflow(std::string& text, const std::string& token) {
+  if (token.empty()) return false;
+  auto numberChar = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  };
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
     }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    if (c == '"') {
+      inString = true;
+    } else if (text.compare(i, token.size(), token) == 0 && (i == 0 || !numberChar(text[i - 1])) &&
+               (i + token.size() == text.size() || !numberChar(text[i + token.size()]))) {
+      text.replace(i, token.size(), "null");
+      return true;
+    }
   }
-  ::close(fd);
-  return ReadResult::Ok;
+  return false;
 }
 
-// Parses the file's text into values; on failure names the place in `error`.
-bool Parse(const std::string& text, std::map<std::string, Value>& values, std::string& error) {
+bool FitsInt32(const nlohmann::json& v) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  return v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+         v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+bool ParsePrefsText(const std::string& original, std::map<std::string, PrefsValue>& values, std::string& error,
+                    std::vector<std::string>& skipped) {
+  values.clear();
+  skipped.clear();
+  std::string text = original;
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    error = "not valid JSON at byte " + std::to_string(e.byte);
-    return false;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      doc = nlohmann::json::parse(text);
+      break;
+    } catch (const nlohmann::json::parse_error& e) {
+      error = "not valid JSON at byte " + std::to_string(e.byte);
+      return false;
+    } catch (const nlohmann::json::exception& e) {
+      std::string what = e.what();
+      size_t open = what.find('\''), close = open == std::string::npos ? open : what.find('\'', open + 1);
+      std::string token = close == std::string::npos ? "" : what.substr(open + 1, close - open - 1);
+      if (attempt >= 64 || !NullOutOverflow(text, token)) {
+        error =
+            "not readable JSON (" + what.substr(what.find("] ") == std::string::npos ? 0 : what.find("] ") + 2) + ")";
+        return false;
+      }
+      skipped.push_back("a number out of range (" + token + ")");
+    }
   }
   if (!doc.is_object()) {
     error = "the top level is not an object";
     return false;
   }
-  std::map<std::string, Value> read;
+  // Every entry that can be read is kept; the others are named and dropped.
   if (auto it = doc.find("ints"); it != doc.end()) {
     if (!it->is_object()) {
-      error = "\"ints\" is not an object";
-      return false;
-    }
-    for (auto& [key, v] : it->items()) {
-      bool fits =
-          v.is_number_integer() &&
-          (v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                                  : v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                                        v.get<int64_t>() <= std::numeric_limits<int32_t>::max());
-      if (!fits) {
-        error = "ints." + key + " is not a 32-bit integer";
-        return false;
+      skipped.push_back("\"ints\" is not an object");
+    } else {
+      for (auto& [key, v] : it->items()) {
+        if (!FitsInt32(v)) {
+          skipped.push_back("ints." + key + " is not a 32-bit integer");
+          continue;
+        }
+        values[key] = static_cast<int32_t>(v.get<int64_t>());
       }
-      read[key] = static_cast<int32_t>(v.get<int64_t>());
     }
   }
   if (auto it = doc.find("strings"); it != doc.end()) {
     if (!it->is_object()) {
-      error = "\"strings\" is not an object";
-      return false;
-    }
-    for (auto& [key, v] : it->items()) {
-      if (!v.is_string()) {
-        error = "strings." + key + " is not a string";
-        return false;
+      skipped.push_back("\"strings\" is not an object");
+    } else {
+      for (auto& [key, v] : it->items()) {
+        if (!v.is_string()) {
+          skipped.push_back("strings." + key + " is not a string");
+          continue;
+        }
+        if (values.count(key)) {
+          skipped.push_back("strings." + key + " is also an int");
+          continue;
+        }
+        values[key] = v.get<std::string>();
       }
-      if (read.count(key)) {
-        error = "key " + key + " is both an int and a string";
-        return false;
-      }
-      read[key] = v.get<std::string>();
     }
   }
-  values = std::move(read);
   return true;
 }
+
+namespace {
 
 std::string Serialize(const std::map<std::string, Value>& values) {
   nlohmann::json ints = nlohmann::json::object(), strings = nlohmann::json::object();
@@ -158,15 +191,84 @@ std::string Serialize(const std::map<std::string, Value>& values) {
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// The first free name beside the file for a copy kept aside.
-std::string AsideName(const std::string& path) {
-  std::string base = path + ".corrupt";
-  if (!Exists(base)) return base;
-  for (int i = 1; i < 1000; ++i) {
-    std::string n = base + "." + std::to_string(i);
-    if (!Exists(n)) return n;
+// Writes `text` to a new file `path` (never over an existing one), durably.
+bool WriteNewFile(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  return base + ".last";
+  bool ok = done == text.size() && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+// Keeps a copy of an unparsable file beside it: once per content (a run that cannot save
+// must not add a copy each time), never over an earlier copy. The file itself stays.
+bool KeepCopyAside(const std::string& path, const std::string& text, std::string& aside) {
+  std::string base = path + ".corrupt";
+  for (int i = 0; i < 1000; ++i) {
+    std::string n = i == 0 ? base : base + "." + std::to_string(i);
+    if (Exists(n)) {
+      std::string old, why;
+      if (ReadRegularFile(n, kMaxPrefsBytes, old, why) == FileReadResult::Ok && old == text) {
+        aside = n;
+        return true;
+      }
+      continue;
+    }
+    aside = n;
+    return WriteNewFile(n, text);
+  }
+  return false;
+}
+
+// Temporary files of saves that were killed halfway. One younger than a minute may belong
+// to a save going on in another run, so it stays.
+void RemoveStaleTemporaries(const std::string& path) {
+  std::string dir = DirOf(path);
+  std::string prefix = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + ".tmp-";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const time_t now = ::time(nullptr);
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string full = dir + "/" + name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + 60 < now) ::unlink(full.c_str());
+  }
+  ::closedir(d);
+}
+
+// The file a save replaces: through a link, the link's target, so the link stays a link.
+bool SaveTarget(const std::string& path, std::string& target, std::string& error) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    target = path;
+    return true;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf)) {
+      error = "the link leads nowhere (" + std::string(std::strerror(errno)) + ")";
+      return false;
+    }
+    target = buf;
+    if (::stat(target.c_str(), &st) != 0) return true;
+  } else {
+    target = path;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+    return false;
+  }
+  return true;
 }
 
 // Flushes unsaved values when the engine shuts down.
@@ -192,22 +294,43 @@ void Load(Store& s) {
     return;
   }
   s.path = s.mode == Store::Mode::File ? s.explicitPath : DefaultPath();
+  const std::string where = "preferences file " + OneLine(s.path) + ": ";
+  if (HasNulByte(s.path)) {
+    s.readOnly = true;
+    s.readOnlyWhy = "the path holds a NUL byte";
+    Log::Warning(where + s.readOnlyWhy + "; this run starts with defaults and saves nothing");
+    return;
+  }
+  RemoveStaleTemporaries(s.path);
   std::string text, error;
-  ReadResult r = ReadFile(s.path, text, error);
-  if (r == ReadResult::Missing) return;
-  if (r == ReadResult::Ok) {
-    if (Parse(text, s.values, error)) return;
-  } else {
-    error = "cannot be read (" + error + ")";
+  FileReadResult r = ReadRegularFile(s.path, kMaxPrefsBytes, text, error);
+  if (r == FileReadResult::Missing) return;
+  if (r == FileReadResult::Failed) {
+    // Not a regular file (a device, a FIFO, a folder), too large or unreadable: leave it
+    // exactly as it is.
+    s.readOnly = true;
+    s.readOnlyWhy = "cannot be read (" + error + ")";
+    Log::Warning(where + s.readOnlyWhy + "; this run starts with defaults and saves nothing");
+    return;
+  }
+  std::vector<std::string> skipped;
+  if (ParsePrefsText(text, s.values, error, skipped)) {
+    if (!skipped.empty()) {
+      std::string list;
+      for (auto& k : skipped) list += (list.empty() ? "" : "; ") + k;
+      Log::Warning(where + "entries that cannot be read are dropped: " + list);
+    }
+    return;
   }
   s.values.clear();
-  std::string aside = AsideName(s.path);
-  if (::rename(s.path.c_str(), aside.c_str()) == 0) {
-    Log::Warning("preferences file " + s.path + ": " + error + "; kept as " + aside + ", starting with defaults");
+  std::string aside;
+  if (KeepCopyAside(s.path, text, aside)) {
+    Log::Warning(where + error + "; a copy is kept as " + OneLine(aside) + ", starting with defaults");
   } else {
     s.readOnly = true;
-    Log::Warning("preferences file " + s.path + ": " + error + "; it could not be moved aside (" +
-                 std::strerror(errno) + "), so this run starts with defaults and saves nothing");
+    s.readOnlyWhy = "could not keep a copy of the unreadable file";
+    Log::Warning(where + error + "; no copy of it could be kept (" + std::strerror(errno) +
+                 "), so this run starts with defaults and saves nothing");
   }
 }
 
@@ -217,49 +340,16 @@ Store& Loaded() {
   return s;
 }
 
-// Writes the text beside the file under a unique name, makes it durable, then renames it
-// over the file, so a crash leaves either the old or the new file, never a torn one.
-bool WriteAtomically(const std::string& path, const std::string& text, std::string& error) {
+// Through a link the link's target is replaced; the write itself is atomic.
+bool WriteAtomically(const std::string& file, const std::string& text, std::string& error) {
+  std::string path;
+  if (!SaveTarget(file, path, error)) return false;
   std::string dir = DirOf(path);
   if (!MakeDirs(dir)) {
     error = "cannot create folder " + dir + " (" + std::strerror(errno) + ")";
     return false;
   }
-  std::string tmp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  auto fail = [&](const char* what) {
-    error = std::string(what) + " (" + std::strerror(errno) + ")";
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  };
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("write failed");
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("fsync failed");
-  if (::close(fd) != 0) {
-    fd = -1;
-    return fail("close failed");
-  }
-  fd = -1;
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename failed");
-  // The rename itself is durable only once the folder is.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return WriteFileAtomically(path, text, error);
 }
 
 }  // namespace
@@ -305,24 +395,32 @@ void Prefs::DeleteAll() {
   s.values.clear();
 }
 
-void Prefs::Save() {
+bool Prefs::Save() {
   Store& s = Loaded();
-  if (!s.dirty) return;
+  if (!s.dirty) return true;
   if (s.mode == Store::Mode::Memory) {
     s.dirty = false;
-    return;
+    return true;
   }
-  if (s.readOnly) return;
+  if (s.readOnly) {
+    s.saveError = "preferences file " + OneLine(s.path) + ": not saved: " + s.readOnlyWhy;
+    return false;
+  }
   std::string error;
   if (WriteAtomically(s.path, Serialize(s.values), error)) {
     s.dirty = false;
     s.saveWarned = false;
-    return;
+    s.saveError.clear();
+    return true;
   }
   // One line per spell of failures; the values stay unsaved and the next Save tries again.
-  if (!s.saveWarned) Log::Warning("preferences file " + s.path + ": cannot save: " + error);
+  s.saveError = "preferences file " + OneLine(s.path) + ": cannot save: " + error;
+  if (!s.saveWarned) Log::Warning(s.saveError);
   s.saveWarned = true;
+  return false;
 }
+
+std::string Prefs::SaveError() { return g_store.Get().saveError; }
 
 void Prefs::SetPath(const std::string& path) {
   Store& s = g_store.Get();

@@ -7,8 +7,10 @@
 // The file is, in order of precedence: the path given to SetPath (the game's --prefs flag),
 // $BEAMGAME_PREFS, $XDG_CONFIG_HOME/beamgame/prefs.json, ~/.config/beamgame/prefs.json.
 // A headless engine (tests, tools) keeps the store in memory until SetPath chooses a file.
-// A file that cannot be read or parsed is moved aside (prefs.json.corrupt) with one warning,
-// and the run starts with defaults.
+// Entries that cannot be read are dropped with one warning and the others kept. A file that
+// cannot be parsed at all is copied aside (prefs.json.corrupt, once) and the run starts with
+// defaults. A path that is no regular file (a device, a FIFO, a folder) is never read nor
+// written; through a link, saves replace the link's target and the link stays.
 
 #include <cstdint>
 #include <string>
@@ -26,8 +28,10 @@ class Prefs {
   static bool HasKey(const std::string& key);
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
-  // Flush to permanent storage.
-  static void Save();
+  // Flush to permanent storage; false (and SaveError) when the values could not be saved.
+  static bool Save();
+  // Why the last Save failed ("" after a successful one).
+  static std::string SaveError();
 
   // Chooses the file for this run; an empty path chooses the default file. Unsaved values
   // go to the previous file first; the new file is read on next use.

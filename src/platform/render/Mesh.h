@@ -13,6 +13,11 @@ class Mesh : public Asset {
  public:
   std::string name;
 
+  // A mesh from the text of an OBJ file (material libraries are not read); none with
+  // "path: why" when the text is not a usable OBJ file.
+  static std::shared_ptr<Mesh> FromObjText(const std::string& text, const std::string& path, std::string& error);
+  static constexpr size_t kMaxObjFileBytes = size_t(32) << 20;
+
   const std::vector<Vector3>& Vertices() const { return _vertices; }
   const std::vector<Vector3>& Normals() const { return _normals; }
   const std::vector<Vector2>& UV() const { return _uv; }

@@ -150,15 +150,24 @@ std::shared_ptr<Asset> Cylinder() {
 }
 
 std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path, std::string& error) {
-  std::ifstream in(full, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
-    return nullptr;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  // Material libraries are not read (they could name files anywhere); the materials a file
+  std::string text;
+  if (!AssetStore::ReadFile(full, path, Mesh::kMaxObjFileBytes, text, error)) return nullptr;
+  return Mesh::FromObjText(text, path, error);
+}
+
+const bool s_builtins = [] {
+  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:cube", Cube);
+  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:sphere", Sphere);
+  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:capsule", Capsule);
+  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:cylinder", Cylinder);
+  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:plane", Plane);
+  return true;
+}();
+}  // namespace
+
+std::shared_ptr<Mesh> Mesh::FromObjText(
+    const std::string& text, const std::string& path,
+    std::string& error) {  // Material libraries are not read (they could name files anywhere); the materials a file
   // uses are only names here, each giving a sub-mesh.
   std::string mtl;
   {
@@ -182,6 +191,16 @@ std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path,
     return nullptr;
   }
   const tinyobj::attrib_t& attrib = reader.GetAttrib();
+  // Infinite or absurd coordinates would poison bounds, hulls and the physics world.
+  auto sane = [](const std::vector<tinyobj::real_t>& values) {
+    for (tinyobj::real_t v : values)
+      if (!(v >= -1e6f && v <= 1e6f)) return false;
+    return true;
+  };
+  if (!sane(attrib.vertices) || !sane(attrib.normals) || !sane(attrib.texcoords)) {
+    error = path + ": a coordinate is not a number within +-1e6";
+    return nullptr;
+  }
   const size_t nv = attrib.vertices.size() / 3, nn = attrib.normals.size() / 3, nt = attrib.texcoords.size() / 2;
   std::vector<Vector3> verts, normals;
   std::vector<Vector2> uvs;
@@ -260,14 +279,5 @@ std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path,
   return m;
 }
 
-const bool s_builtins = [] {
-  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:cube", Cube);
-  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:sphere", Sphere);
-  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:capsule", Capsule);
-  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:cylinder", Cylinder);
-  AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:plane", Plane);
-  return true;
-}();
-}  // namespace
-
 REGISTER_ASSET_LOADER(Mesh, LoadObj);
+REGISTER_ASSET_FILE_KIND(Mesh, ".obj");

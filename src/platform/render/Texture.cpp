@@ -1,6 +1,7 @@
 #include "platform/render/Texture.h"
 
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,10 +51,100 @@ Vector2 Sprite::UvMax() const {
 }
 
 namespace {
-std::shared_ptr<Asset> LoadPng(const std::string& full, const std::string& path, std::string& error) {
+uint32_t BigEndian32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The image decoder sizes its buffers from what the file claims: a chunk length beyond the
+// file, or compressed pixels that unpack far beyond the image's size, would have it allocate
+// gigabytes. Both are checked here first, the second by unpacking into a small buffer that is
+// only counted.
+bool CheckPngStructure(const std::string& bytes, std::string& why) {
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t pos = 8;
+  uint64_t width = 0, height = 0, rowBits = 0;
+  bool interlaced = false, header = false;
+  std::string packed;
+  while (pos < size) {
+    if (size - pos < 12) return why = "a chunk is cut off at byte " + std::to_string(pos), false;
+    const uint32_t length = BigEndian32(d + pos);
+    if (length > size - pos - 12)
+      return why = "a chunk runs past the end of the file at byte " + std::to_string(pos), false;
+    const std::string type(reinterpret_cast<const char*>(d + pos + 4), 4);
+    const unsigned char* body = d + pos + 8;
+    if (!header) {
+      if (type != "IHDR" || length < 13) return why = "no image header first", false;
+      width = BigEndian32(body);
+      height = BigEndian32(body + 4);
+      const int depth = body[8], colour = body[9];
+      const int channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+      if (channels == 0 || depth == 0 || depth > 16) return why = "an unknown pixel format", false;
+      rowBits = width * static_cast<uint64_t>(channels) * static_cast<uint64_t>(depth);
+      interlaced = body[12] != 0;
+      header = true;
+    } else if (type == "IDAT") {
+      packed.append(reinterpret_cast<const char*>(body), length);
+    } else if (type == "IEND") {
+      break;
+    }
+    pos += 12 + static_cast<size_t>(length);
+  }
+  if (!header) return why = "no image header", false;
+  // One filter byte a row; interlacing adds at most a row's overhead per pass.
+  const uint64_t expected = height * (1 + (rowBits + 7) / 8);
+  const uint64_t limit = interlaced ? 2 * expected + 7 * (height + 8) : expected;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return why = "cannot unpack", false;
+  z.next_in = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  unsigned char sink[65536];
+  uint64_t total = 0;
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = sink;
+    z.avail_out = sizeof sink;
+    r = inflate(&z, Z_NO_FLUSH);
+    total += sizeof sink - z.avail_out;
+    if (total > limit) {
+      inflateEnd(&z);
+      return why = "the pixels unpack beyond the image's size", false;
+    }
+    if (r == Z_BUF_ERROR && z.avail_in == 0) break;  // cut off: the decoder reports it
+  }
+  inflateEnd(&z);
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<Texture2D> Texture2D::DecodePng(const std::string& bytes, const std::string& path, std::string& error) {
+  // Only PNG: the decoder would take any format it knows, whatever the file's name says.
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
+    error = path + ": not a PNG image";
+    return nullptr;
+  }
+  std::string why;
+  if (!CheckPngStructure(bytes, why)) {
+    error = path + ": not a readable image (" + why + ")";
+    return nullptr;
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
   int w = 0, h = 0, n = 0;
-  stbi_uc* data = stbi_load(full.c_str(), &w, &h, &n, 4);
-  if (!data) {
+  // The header's size first: a few bytes can claim an image of gigabytes.
+  if (!stbi_info_from_memory(data, size, &w, &h, &n)) {
+    const char* why = stbi_failure_reason();
+    error = path + ": not a readable image (" + (why ? why : "unknown reason") + ")";
+    return nullptr;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+    error = path + ": the image is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, beyond " +
+            std::to_string(kMaxImageSide) + " on a side";
+    return nullptr;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4);
+  if (!pixels) {
     const char* why = stbi_failure_reason();
     error = path + ": not a readable image (" + (why ? why : "unknown reason") + ")";
     return nullptr;
@@ -62,11 +153,18 @@ std::shared_ptr<Asset> LoadPng(const std::string& full, const std::string& path,
   std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   size_t row = static_cast<size_t>(w) * 4;
   for (int y = 0; y < h; ++y)
-    std::memcpy(&px[static_cast<size_t>(h - 1 - y) * row], data + static_cast<size_t>(y) * row, row);
-  stbi_image_free(data);
+    std::memcpy(&px[static_cast<size_t>(h - 1 - y) * row], pixels + static_cast<size_t>(y) * row, row);
+  stbi_image_free(pixels);
   auto t = std::make_shared<Texture2D>();
   t->SetPixels(w, h, std::move(px));
   return t;
+}
+
+namespace {
+std::shared_ptr<Asset> LoadPng(const std::string& full, const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!AssetStore::ReadFile(full, path, Texture2D::kMaxFileBytes, bytes, error)) return nullptr;
+  return Texture2D::DecodePng(bytes, path, error);
 }
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
@@ -122,4 +220,5 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
 }  // namespace
 
 REGISTER_ASSET_LOADER(Texture2D, LoadPng);
+REGISTER_ASSET_FILE_KIND(Texture2D, ".png");
 REGISTER_ASSET_LOADER(Sprite, LoadSprite);

@@ -29,6 +29,12 @@ class Texture2D : public Asset {
   void SetPixel(int x, int y, Color c);
   unsigned Version() const { return _version; }
 
+  // Decodes a PNG file's bytes; none with "path: why" when they are not a PNG, are broken, or
+  // would unpack beyond kMaxImageSide on a side.
+  static std::shared_ptr<Texture2D> DecodePng(const std::string& bytes, const std::string& path, std::string& error);
+  static constexpr int kMaxImageSide = 4096;
+  static constexpr size_t kMaxFileBytes = size_t(16) << 20;
+
  private:
   int _width = 0, _height = 0;
   std::vector<uint8_t> _pixels;

@@ -2,24 +2,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/Assets.h"
 
 namespace {
 std::shared_ptr<Asset> LoadFont(const std::string& full, const std::string& path, std::string& error) {
-  std::ifstream in(full, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
-    return nullptr;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // TrueType files start with version 1.0 or "true"; OpenType with "OTTO".
+  std::string text;
+  if (!AssetStore::ReadFile(full, path, Font::kMaxFileBytes, text, error)) return nullptr;
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  // TrueType files start with version 1.0 or "true".
   auto tag = [&](const char* t) { return bytes.size() >= 4 && std::equal(t, t + 4, bytes.begin()); };
   bool ttf = bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 1 && bytes[2] == 0 && bytes[3] == 0;
-  if (!ttf && !tag("true") && !tag("OTTO")) {
-    error = path + ": not a TrueType or OpenType font";
+  if (!ttf && !tag("true")) {
+    error = path + ": not a TrueType font";
+    return nullptr;
+  }
+  std::string why;
+  if (!Font::CheckBakeable(bytes.data(), bytes.size(), why)) {
+    error = path + ": not a usable TrueType font: " + why;
     return nullptr;
   }
   auto f = std::make_shared<Font>();
@@ -30,3 +30,4 @@ std::shared_ptr<Asset> LoadFont(const std::string& full, const std::string& path
 }  // namespace
 
 REGISTER_ASSET_LOADER(Font, LoadFont);
+REGISTER_ASSET_FILE_KIND(Font, ".ttf");

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/FileRead.h"
+
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -250,8 +252,19 @@ bool GameWindow::SavePng(const std::string& path, std::string& error) const {
     error = "screenshot " + path + ": nothing to read";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), _impl->width, _impl->height, 4, px.data(), _impl->width * 4)) {
-    error = "screenshot " + path + ": could not be written";
+  // Encoded in memory and written by us: the image writer's own file output ignores write
+  // errors (a full disk would pass as saved).
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, _impl->width, _impl->height, 4, px.data(), _impl->width * 4)) {
+    error = "screenshot " + path + ": could not be encoded";
+    return false;
+  }
+  std::string why;
+  if (!WriteFileAtomically(path, png, why, 0644)) {
+    error = "screenshot " + path + ": could not be written: " + why;
     return false;
   }
   return true;

@@ -4,11 +4,10 @@
 #include <stb/stb_truetype.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "platform/render/Mesh.h"
+#include "platform/ui/Font.h"
 
 namespace {
 const char* kLitVs = R"(
@@ -136,7 +135,7 @@ struct GlRenderer::Impl {
   std::map<const Mesh*, GpuMesh> meshes;
   std::map<const void*, GLuint> textures;
   GLuint fontTex = 0;
-  stbtt_bakedchar glyphs[96];
+  stbtt_bakedchar glyphs[Font::kBakedChars];
   float fontBakeHeight = 48.0f;
   bool fontOk = false;
   int width = 0, height = 0;
@@ -249,7 +248,7 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &_impl->flatVbo);
 }
 
-bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
+bool GlRenderer::Init(const std::vector<uint8_t>& ttf, std::string& error) {
   _impl->lit = Link(kLitVs, kLitFs, error);
   if (!error.empty()) return false;
   _impl->flat = Link(kFlatVs, kFlatFs, error);
@@ -265,17 +264,16 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(7 * sizeof(float)));
 
-  std::ifstream f(fontPath, std::ios::binary);
-  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // The bytes have passed Font::CheckBakeable, which the rasteriser relies on.
   if (ttf.empty()) {
-    error = "font " + fontPath + ": file not found or empty";
+    error = "no font";
     return false;
   }
   const int atlas = 1024;
   std::vector<unsigned char> bitmap(static_cast<size_t>(atlas * atlas));
-  if (stbtt_BakeFontBitmap(ttf.data(), 0, _impl->fontBakeHeight, bitmap.data(), atlas, atlas, 32, 96, _impl->glyphs) <=
-      0) {
-    error = "font " + fontPath + ": not a usable TrueType font";
+  if (stbtt_BakeFontBitmap(ttf.data(), 0, _impl->fontBakeHeight, bitmap.data(), atlas, atlas, Font::kFirstBakedChar,
+                           Font::kBakedChars, _impl->glyphs) <= 0) {
+    error = "the font's characters do not fit the atlas";
     return false;
   }
   glGenTextures(1, &_impl->fontTex);
@@ -391,7 +389,8 @@ void GlRenderer::DrawLine(const std::vector<Vector3>& pts, float w0, float w1, C
   std::vector<FlatVertex> v;
   size_t n = pts.size();
   for (size_t i = 0; i + 1 < n; ++i) {
-    float t0 = static_cast<float>(i) / static_cast<float>(n - 1), t1 = static_cast<float>(i + 1) / static_cast<float>(n - 1);
+    float t0 = static_cast<float>(i) / static_cast<float>(n - 1),
+          t1 = static_cast<float>(i + 1) / static_cast<float>(n - 1);
     Vector3 a = pts[i], b = pts[i + 1];
     Vector3 dir = (b - a).Normalized();
     Vector3 toEye = (_impl->eye - (a + b) * 0.5f).Normalized();
@@ -399,9 +398,10 @@ void GlRenderer::DrawLine(const std::vector<Vector3>& pts, float w0, float w1, C
     float wa = (w0 + (w1 - w0) * t0) * 0.5f, wb = (w0 + (w1 - w0) * t1) * 0.5f;
     Color ca = Color::Lerp(c0, c1, t0), cb = Color::Lerp(c0, c1, t1);
     Vector3 p0 = a - side * wa, p1 = a + side * wa, p2 = b + side * wb, p3 = b - side * wb;
-    FlatVertex q[6] = {{p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0}, {p1.x, p1.y, p1.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
-                       {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
-                       {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p3.x, p3.y, p3.z, cb.r, cb.g, cb.b, cb.a, 0, 0}};
+    FlatVertex q[6] = {
+        {p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0}, {p1.x, p1.y, p1.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
+        {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p0.x, p0.y, p0.z, ca.r, ca.g, ca.b, ca.a, 0, 0},
+        {p2.x, p2.y, p2.z, cb.r, cb.g, cb.b, cb.a, 0, 0}, {p3.x, p3.y, p3.z, cb.r, cb.g, cb.b, cb.a, 0, 0}};
     v.insert(v.end(), q, q + 6);
   }
   _impl->Flat(v, _impl->viewProj, 0, 0, GL_TRIANGLES);
@@ -457,7 +457,8 @@ void GlRenderer::DrawText(const std::string& text, float x, float y, float pixel
     stbtt_GetBakedQuad(_impl->glyphs, 1024, 1024, ch - 32, &penX, &penY, &q, 1);
     GlRect r{x + q.x0 * scale, y - q.y1 * scale, (q.x1 - q.x0) * scale, (q.y1 - q.y0) * scale};
     FlatVertex a{r.x, r.y, 0, c.r, c.g, c.b, c.a, q.s0, q.t1}, b{r.x + r.w, r.y, 0, c.r, c.g, c.b, c.a, q.s1, q.t1},
-        cc{r.x + r.w, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s1, q.t0}, d{r.x, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s0, q.t0};
+        cc{r.x + r.w, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s1, q.t0},
+        d{r.x, r.y + r.h, 0, c.r, c.g, c.b, c.a, q.s0, q.t0};
     FlatVertex quad[6] = {a, b, cc, a, cc, d};
     v.insert(v.end(), quad, quad + 6);
   }

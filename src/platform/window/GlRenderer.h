@@ -19,7 +19,8 @@ class GlRenderer {
  public:
   GlRenderer();
   ~GlRenderer();
-  bool Init(const std::string& fontPath, std::string& error);
+  // `ttf`: a font that passed Font::CheckBakeable.
+  bool Init(const std::vector<uint8_t>& ttf, std::string& error);
   void BeginFrame(int width, int height, Color clear);
 
   // 3D pass.

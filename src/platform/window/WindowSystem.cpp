@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/core/Application.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
@@ -31,6 +34,7 @@ struct WindowSystem::Impl {
   WindowOptions options;
   bool open = false;
   bool screenshotDone = false;
+  std::string screenshotError;
   bool pointerDown = false;
   bool captureNext = false;
   std::vector<unsigned char> captured;
@@ -182,9 +186,26 @@ WindowSystem::~WindowSystem() = default;
 bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
   _impl->options = options;
   if (!_impl->window.Open(options.width, options.height, "Beam Game", options.hidden, error)) return false;
-  std::string font =
-      options.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : options.fontPath;
-  if (!_impl->gl.Init(font, error)) return false;
+  std::vector<uint8_t> ttf;
+  if (options.fontAsset.empty()) {
+    // The system's font, checked like one from the data folder.
+    const std::string system = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::string bytes, why;
+    if (ReadRegularFile(system, Font::kMaxFileBytes, bytes, why) != FileReadResult::Ok) {
+      error = "font " + system + ": cannot be read" + (why.empty() ? "" : ": " + why);
+      return false;
+    }
+    ttf.assign(bytes.begin(), bytes.end());
+    if (!Font::CheckBakeable(ttf.data(), ttf.size(), why)) {
+      error = "font " + system + ": not a usable TrueType font: " + why;
+      return false;
+    }
+  } else {
+    std::shared_ptr<Font> font = AssetStore::Load<Font>(options.fontAsset, error);
+    if (!font) return false;
+    ttf = font->Data();
+  }
+  if (!_impl->gl.Init(ttf, error)) return false;
   Screen::SetSize(_impl->window.Width(), _impl->window.Height());
   _impl->open = true;
   return true;
@@ -192,6 +213,7 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
 
 bool WindowSystem::IsOpen() const { return _impl->open; }
 bool WindowSystem::ScreenshotDone() const { return _impl->screenshotDone; }
+const std::string& WindowSystem::ScreenshotError() const { return _impl->screenshotError; }
 
 void WindowSystem::ProcessInput() { ReadWindow(false); }
 
@@ -262,10 +284,12 @@ void WindowSystem::Render() {
   const WindowOptions& o = _impl->options;
   if (!o.screenshotPath.empty() && !_impl->screenshotDone && Time::FrameCount() >= o.screenshotFrame) {
     std::string error;
-    if (_impl->window.SavePng(o.screenshotPath, error))
+    if (_impl->window.SavePng(o.screenshotPath, error)) {
       Log::Info("screenshot saved: " + o.screenshotPath);
-    else
+    } else {
       Log::Error(error);
+      _impl->screenshotError = error;
+    }
     _impl->screenshotDone = true;
   }
   if (_impl->captureNext) {

@@ -16,7 +16,7 @@ struct WindowOptions {
   int width = 540;
   int height = 960;
   bool hidden = false;
-  std::string fontPath;        // TTF used for all text
+  std::string fontAsset;       // TTF in the data folder for all text; empty: the system's
   std::string screenshotPath;  // when set, frame `screenshotFrame` is saved as PNG
   long long screenshotFrame = 0;
 };
@@ -30,6 +30,8 @@ class WindowSystem : public EngineSystem {
   bool IsOpen() const;
   // True once the screenshot asked for has been written (or failed, with an error logged).
   bool ScreenshotDone() const;
+  // Why the screenshot could not be saved ("" when it was, or is still to come).
+  const std::string& ScreenshotError() const;
   // The next drawn frame is kept as RGBA pixels, top row first (tests look at them).
   void RequestCapture();
   const std::vector<unsigned char>& CapturedPixels() const;

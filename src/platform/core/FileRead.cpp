@@ -1,0 +1,162 @@
+#include "platform/core/FileRead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+bool HasNulByte(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+std::string ByteCountText(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out, std::string& error) {
+  out.clear();
+  if (HasNulByte(path)) {
+    error = "the path holds a NUL byte";
+    return FileReadResult::Failed;
+  }
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileReadResult::Missing;
+    error = std::strerror(errno);
+    return FileReadResult::Failed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return FileReadResult::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+    ::close(fd);
+    return FileReadResult::Failed;
+  }
+  const std::string tooLarge = "larger than " + ByteCountText(maxBytes);
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    error = tooLarge;
+    ::close(fd);
+    return FileReadResult::Failed;
+  }
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      ::close(fd);
+      out.clear();
+      return FileReadResult::Failed;
+    }
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<size_t>(n) > maxBytes) {
+      error = tooLarge;
+      ::close(fd);
+      out.clear();
+      return FileReadResult::Failed;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return FileReadResult::Ok;
+}
+
+void LineAndColumn(const std::string& text, size_t byte, size_t& line, size_t& column) {
+  line = 1;
+  column = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+}
+
+std::string TextPlace(const std::string& text, size_t byte) {
+  size_t line, column;
+  LineAndColumn(text, byte, line, column);
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+size_t QuotedTokenOffset(const std::string& text, const std::string& what) {
+  size_t open = what.find('\'');
+  size_t close = open == std::string::npos ? open : what.find('\'', open + 1);
+  if (close == std::string::npos || close == open + 1) return 0;
+  size_t at = text.find(what.substr(open + 1, close - open - 1));
+  return at == std::string::npos ? 0 : at;
+}
+
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7f) {
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode) {
+  if (HasNulByte(path)) {
+    error = "the path holds a NUL byte";
+    return false;
+  }
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string tmp = path + ".tmp-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    error = "cannot create a file beside it (" + std::string(std::strerror(errno)) + ")";
+    return false;
+  }
+  auto fail = [&](const char* what) {
+    error = std::string(what) + " (" + std::strerror(errno) + ")";
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0) return fail("chmod failed");
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write failed");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("fsync failed");
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("close failed");
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename failed");
+  // The rename itself is durable only once the folder is.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}

@@ -1,0 +1,123 @@
+// The whole game on a copy of the data folder with one thing broken: every run ends, soon,
+// with one line naming the file and the place, and never with a crash or a hang.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "GameRun.h"
+#include "kit/TempFolder.h"
+#include "platform/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Replace(const fs::path& p, const std::string& from, const std::string& to) {
+  std::string s = ReadAll(p);
+  size_t at = s.find(from);
+  ASSERT_NE(at, std::string::npos) << p << " holds no " << from;
+  s.replace(at, from.size(), to);
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+}
+
+struct BrokenData {
+  const char* name;
+  std::function<void(const fs::path& data)> spoil;
+  const char* line;  // the run's reason for stopping
+};
+}  // namespace
+
+TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
+  const BrokenData cases[] = {
+      {"services without their initializer",
+       [](const fs::path& d) { Replace(d / "templates/services.json", R"({ "type": "ServicesInitializer" },)", ""); },
+       "resources.json: -: Services: no template with a ServicesInitializer"},
+      {"services without their scene loader",
+       [](const fs::path& d) {
+         Replace(d / "templates/services.json", R"({ "type": "SceneLoader", "_uiSceneName": "UIScene" },)", "");
+       },
+       "resources.json: -: Services: no template with a ServicesInitializer"},
+      {"a beam without its line renderer",
+       [](const fs::path& d) {
+         std::string s = ReadAll(d / "templates/beam.json");
+         size_t a = s.find(R"({ "type": "LineRenderer")"), b = s.find(R"({ "type": "WeaponBeam")");
+         s.erase(a, b - a);
+         std::ofstream(d / "templates/beam.json", std::ios::trunc) << s;
+       },
+       "the start scene \"Start\" could not be loaded"},
+      {"a crosshair without its scope",
+       [](const fs::path& d) { Replace(d / "templates/crosshair.json", R"("_scope": { "ref": "scope" },)", ""); },
+       "scenes/UIScene.json: Crosshair/Crosshair: GunScope._scope: required, but nothing is set"},
+      {"an enemy without its body",
+       [](const fs::path& d) {
+         Replace(d / "templates/enemy.json", R"({ "type": "RigidBody", "mass": 10, "angularDrag": 0.05 },)", "");
+       },
+       "scenes/Level01.json: Enemy (1): Enemy._rigidbody: required: give it, or put a component of its type on this "
+       "object"},
+      {"an enemy without its collider",
+       [](const fs::path& d) {
+         Replace(
+             d / "templates/enemy.json",
+             R"({ "type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "direction": 1, "center": [0, 0.9, 0] },)",
+             "");
+       },
+       "scenes/Level01.json: Enemy (1): Enemy._collider: required: give it, or put a component of its type on this "
+       "object"},
+      {"an unreadable crosshair sprite",
+       [](const fs::path& d) { std::ofstream(d / "sprites/crosshair.png", std::ios::trunc) << "garbage"; },
+       "templates/crosshair.json: CrosshairCanvas/Crosshair: GunScope._notTaken: sprites/crosshair.png: not a PNG "
+       "image"},
+      {"a sequence naming no scene",
+       [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"Nowhere\""); },
+       "scenes/UIScene.json: LevelFlow: LevelLoader._sceneSeqence: levels/sequence.json: _sceneNames[0]: no scene "
+       "Nowhere (scenes/Nowhere.json: file not found)"},
+      {"a level scene gone", [](const fs::path& d) { fs::remove(d / "scenes/Level01.json"); },
+       "scenes/UIScene.json: LevelFlow: LevelLoader._sceneSeqence: levels/sequence.json: _sceneNames[0]: no scene "
+       "Level01 (scenes/Level01.json: file not found)"},
+      {"a tiny physics step",
+       [](const fs::path& d) { Replace(d / "project.json", R"("fixedStep": 0.02)", R"("fixedStep": 1e-9)"); },
+       "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
+      {"a number beyond a double in a clip",
+       [](const fs::path& d) { Replace(d / "animations/enemy_run.clip.json", "\"loop\": true", "\"loop\": 1e400"); },
+       "animations/enemy_run.clip.json: line"},
+  };
+  for (const BrokenData& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir("hostile");
+    const fs::path data = dir.Path() / "data";
+    fs::copy("data", data, fs::copy_options::recursive);
+    c.spoil(data);
+    GameOptions o;
+    o.bot = GameOptions::BotMode::Play;
+    o.levels = 1;
+    o.frames = 20000;  // far more than any of these runs may take
+    o.prefs = (dir.Path() / "prefs.json").string();
+    o.persistentDataPath = (dir.Path() / "player").string();
+    o.data = data.string();
+    Log::SetEcho(false, false);
+    GameRun run(o);
+    std::string error;
+    std::string reason;
+    if (run.Start(error)) {
+      run.RunToEnd();
+      run.Finish();
+      reason = run.Problem();
+      EXPECT_LT(run.FrameCount(), 20000);
+    } else {
+      reason = error;
+    }
+    EXPECT_NE(reason.find(c.line), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  }
+}
