@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LevelTracker.h"
+#include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
 #include "enemies/RagdollEntity.h"
 #include "grab/CameraRotator.h"
@@ -33,8 +34,22 @@ constexpr double AimEnemyTimeout = 6.0;
 constexpr double SkipItemFor = 4.0;
 // Looking this far up, the aim ray meets nothing.
 constexpr float SkyPitch = -20.0f;
+// Where a player lifts the view once the gun has an item: the held position is then clear of
+// the ground and the tower. At most this many degrees a frame.
+constexpr float LiftPitch = 8.0f;
+constexpr float LiftStep = 1.5f;
+// What a player sees without turning: degrees off the line of sight, sideways and up or down.
+constexpr float InViewYaw = 32.0f;
+constexpr float InViewPitch = 24.0f;
+// The drag of one frame when the skill sets no finger speed.
+constexpr float MachineDragStep = 70.0f;
 
 double Now() { return Time::TimeSinceStart(); }
+
+bool InView(Vector2 view, Vector2 at) {
+  float yaw = std::fabs(Mathf::DeltaAngle(view.y, at.y));
+  return yaw <= InViewYaw && std::fabs(at.x - view.x) <= InViewPitch;
+}
 
 // (pitch, yaw) in degrees of a direction, in the rotator's plain angles.
 Vector2 ViewOf(Vector3 d) {
@@ -89,12 +104,34 @@ Button* ClosingButton(BaseGameOverPanel* panel) {
 
 }  // namespace
 
-Bot::Bot(GameOptions::BotMode mode, LevelTracker& tracker) : _mode(mode), _tracker(tracker) {}
+Bot::Bot(GameOptions::BotMode mode, const BotSkill& skill, uint64_t seed, LevelTracker& tracker)
+    : _mode(mode), _skill(skill), _random(seed * 0x9E3779B97F4A7C15ull + 0x5851F42D4C957F2Dull), _tracker(tracker) {}
+
+double Bot::Chance() { return static_cast<double>(_random() >> 11) * (1.0 / 9007199254740992.0); }
+
+float Bot::Gaussian() {
+  double u = std::max(Chance(), 1e-12), v = Chance();
+  return static_cast<float>(std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * Mathf::PI * v));
+}
+
+float Bot::DragStep() const {
+  if (_skill.dragSpeed <= 0) return MachineDragStep;
+  return std::max(1.0f, _skill.dragSpeed * static_cast<float>(_frameTime));
+}
+
+void Bot::BecomeFree(double delay) {
+  _state = State::Free;
+  _readyAt = Now() + delay;
+  _lookAround = !(_skill.missBehind > 0 && Chance() < _skill.missBehind);
+}
 
 void Bot::Press(Vector2 p) {
   _pointer = p;
   _down = true;
   _dragSincePress = Vector2::zero();
+  _takeSeen = false;
+  _takeDone = false;
+  _letGoAt = -1;
   Pointer::Press(p);
 }
 
@@ -119,6 +156,8 @@ void Bot::ResetForLevel() {
   _enemy.Reset();
   _skipItemUntil.clear();
   _serial = _tracker.LevelSerial();
+  _readyAt = 0;
+  _lookAround = true;
 }
 
 Vector2 Bot::PressPosition(Vector2 plannedDrag) const {
@@ -192,7 +231,7 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
   return ViewOf(dir);
 }
 
-TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view) {
+TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly) {
   TakeableObject* best = nullptr;
   float bestScore = 1e9f;
   double now = Now();
@@ -210,6 +249,7 @@ TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view) {
     RaycastHit hit;
     if (!FirstHit(eye, d.Normalized(), nullptr, hit, dist + 1.0f) || hit.transform != item->GetTransform()) continue;
     Vector2 v = ViewOf(d);
+    if (inViewOnly && !InView(view, v)) continue;
     float turn = std::fabs(v.x - view.x) + std::fabs(v.y - view.y);
     float score = turn + dist * 0.5f;
     if (score < bestScore) {
@@ -220,7 +260,7 @@ TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view) {
   return best;
 }
 
-Enemy* Bot::ChooseEnemy(Vector3 eye, TakeableObject* held) {
+Enemy* Bot::ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool inViewOnly) {
   Enemy* best = nullptr;
   float bestDist = 1e9f;
   bool bestClear = false;
@@ -229,6 +269,7 @@ Enemy* Bot::ChooseEnemy(Vector3 eye, TakeableObject* held) {
     if (!Alive(_tracker, e)) continue;
     Vector3 at = e->GetTransform()->Position() + Vector3(0, 1.0f, 0);
     Vector3 flat = at - eye;
+    if (inViewOnly && !InView(view, ViewOf(flat))) continue;
     flat.y = 0;
     float dist = flat.Magnitude();
     // Prefer a target the throw can reach without meeting scenery first.
@@ -248,6 +289,17 @@ Enemy* Bot::ChooseEnemy(Vector3 eye, TakeableObject* held) {
     }
   }
   return best;
+}
+
+bool Bot::ThrowLineOpen(Vector3 from, Vector3 to, TakeableObject* held, Enemy* target) const {
+  Vector3 d = to - from;
+  RaycastHit hit;
+  if (!FirstHit(from, d.Normalized(), held ? held->GetTransform() : nullptr, hit, d.Magnitude())) return true;
+  if (hit.collider && hit.collider->IsTrigger()) return true;
+  SceneObject* o = hit.transform ? hit.transform->GetObject() : nullptr;
+  if (!o) return true;
+  if (o->GetComponentInParent<Enemy>() == target) return true;
+  return o->GetComponent<DestroyableEntity>() != nullptr || o->GetComponent<TakeableObject>() != nullptr;
 }
 
 bool Bot::HandlePanels() {
@@ -284,6 +336,10 @@ bool Bot::HandlePanels() {
 
 void Bot::Update() {
   if (_mode == GameOptions::BotMode::None) return;
+  // The game time the last frame took: the finger moves that long between two looks.
+  double now = Now();
+  _frameTime = now > _lastUpdate ? std::min(now - _lastUpdate, 0.1) : 1.0 / 60;
+  _lastUpdate = now;
   if (_tracker.CurrentPhase() == LevelTracker::Phase::NoLevel) return;
   if (_serial != _tracker.LevelSerial()) ResetForLevel();
   if (HandlePanels()) return;
@@ -303,6 +359,7 @@ void Bot::Update() {
     Press(Vector2(static_cast<float>(Screen::Width()) / 2, static_cast<float>(Screen::Height()) / 2));
     _tapped = true;
     _state = State::Tapping;
+    _readyAt = Now() + _skill.reaction + _skill.choiceTime;
     return;
   }
   if (_mode == GameOptions::BotMode::Idle) return;
@@ -325,7 +382,14 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
     case State::Tapping:
     case State::ClickRelease:
     case State::Free: {
-      TakeableObject* item = ChooseItem(eye, view);
+      if (now < _readyAt) return;
+      TakeableObject* item = ChooseItem(eye, view, !_lookAround);
+      if (!item && !_lookAround) {
+        // Nothing in view: the player notices, then looks around.
+        _lookAround = true;
+        _readyAt = now + _skill.reaction;
+        return;
+      }
       if (!item) return;
       _item.Reset(item);
       Vector2 want = ViewOf(CentreOf(item) - eye);
@@ -343,6 +407,22 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         _enemy.Reset();
         _state = State::AimEnemy;
         _stateTime = now;
+        _readyAt = now + _skill.choiceTime;
+        _enemyChosen = false;
+        _aimOffset =
+            _skill.aimError > 0 ? Vector2(Gaussian(), Gaussian()) * (_skill.aimError * 0.70710678f) : Vector2::zero();
+        return;
+      }
+      if (taken && !_takeSeen) {
+        // The take has begun: a hasty player may let go before it completes.
+        _takeSeen = true;
+        if (_skill.earlyRelease > 0 && Chance() < _skill.earlyRelease)
+          _letGoAt = now + Chance() * 0.8 * taken->TakeTime();
+      }
+      if (taken && _letGoAt >= 0 && now >= _letGoAt) {
+        Release();
+        _state = State::Cooldown;
+        _stateTime = now;
         return;
       }
       if (now - _stateTime > AimItemTimeout || !_item) {
@@ -354,11 +434,30 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       }
       // The gun is taking something: flick the view to the open sky, where the take goes on
       // and the held position is well above the ground.
-      if (taken) {
+      if (taken && _skill.dragSpeed <= 0) {
         TurnTowards(rotator, Vector2(SkyPitch, view.y), 1.0f, 1e6f);
         return;
       }
-      TurnTowards(rotator, ViewOf(CentreOf(_item.Get()) - eye), 0.4f);
+      // A finger cannot flick: a player keeps the crosshair on the item until the gun has it,
+      // then lifts the view so the item comes up to the held position.
+      if (taken && taken->GetRigidbody() && !taken->GetRigidbody()->UseGravity()) _takeDone = true;
+      if (taken && _takeDone && taken->GetRigidbody() && taken->GetRigidbody()->UseGravity()) {
+        // Knocked out of the beam on its way up: let go and take another.
+        _skipItemUntil[taken] = now + SkipItemFor;
+        Release();
+        _state = State::Cooldown;
+        _stateTime = now;
+        return;
+      }
+      if (taken && _takeDone) {
+        // Slowly: a fast swing flings the item into the ground, and a knock drops it.
+        TurnTowards(rotator, Vector2(LiftPitch, view.y), 1.0f, std::min(DragStep(), LiftStep / _gain));
+        return;
+      }
+      // While the bar fills the finger stays put: the item starts towards the gun before the
+      // take completes, and following it would drag the view off it.
+      if (taken && taken == _item.Get()) return;
+      TurnTowards(rotator, ViewOf(CentreOf(_item.Get()) - eye), 0.4f, DragStep());
       return;
     }
     case State::AimEnemy: {
@@ -369,17 +468,46 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         _stateTime = now;
         return;
       }
-      if (!Alive(_tracker, _enemy.Get())) _enemy.Reset(ChooseEnemy(eye, held));
+      if (now < _readyAt) return;
+      if (!Alive(_tracker, _enemy.Get())) {
+        if (_enemyChosen && _skill.reaction > 0) {
+          // The target fell before the throw: a moment to take that in.
+          _enemyChosen = false;
+          _enemy.Reset();
+          _readyAt = now + _skill.reaction;
+          return;
+        }
+        bool inViewOnly = !_lookAround;
+        Enemy* next = ChooseEnemy(eye, view, held, inViewOnly);
+        if (!next && inViewOnly) {
+          _lookAround = true;
+          _readyAt = now + _skill.reaction;
+          return;
+        }
+        _enemy.Reset(next);
+        _enemyChosen = next != nullptr;
+      }
       Enemy* target = _enemy.Get();
       if (!target) return;  // nothing left to aim at: the level is being won
       Vector3 h = held->GetTransform()->Position();
       float speed = held->ThrowForce() > 0 ? held->ThrowForce() : 20.0f;
       Vector3 aim = LeadPoint(target, h, speed);
       float miss = 0;
-      Vector2 want = ThrowView(eye, aim, held, miss);
-      bool there = TurnTowards(rotator, want, 0.3f);
+      Vector2 want = ThrowView(eye, aim, held, miss) + _aimOffset;
+      bool there = TurnTowards(rotator, want, _skill.aimTolerance, DragStep());
       bool settled = Vector3::Distance(h, taker.GetTakenPosition()) < 0.6f;
-      if ((there && settled && miss < 0.35f) || now - _stateTime > AimEnemyTimeout) {
+      // A player does not throw into a roof: they wait for the enemy to come out from under
+      // it, or turn to one in the open. Scenery that breaks is thrown at all the same.
+      bool blocked = _skill.dragSpeed > 0 && !ThrowLineOpen(h, aim, held, target);
+      if (blocked && there) {
+        Enemy* other = ChooseEnemy(eye, view, held, false);
+        if (other && other != target && ThrowLineOpen(h, LeadPoint(other, h, speed), held, other)) {
+          _enemy.Reset(other);
+          _readyAt = now + _skill.choiceTime;
+          return;
+        }
+      }
+      if ((there && settled && miss < 0.35f && !blocked) || now - _stateTime > AimEnemyTimeout) {
         Release();
         _state = State::Cooldown;
         _stateTime = now;
@@ -387,7 +515,7 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       return;
     }
     case State::Cooldown:
-      if (now - _stateTime > 0.25) _state = State::Free;
+      if (now - _stateTime > 0.25) BecomeFree(_skill.reaction + _skill.choiceTime);
       return;
   }
 }

@@ -7,10 +7,19 @@
 //
 // In idle mode it taps to start each level and then does nothing, so the enemies arrive and
 // the level is lost; it still closes the panels.
+//
+// Its skill (BotSkill) limits it the way a hand and an eye are limited: it waits a reaction
+// time before acting on something new and a choice time before each target, drags no faster
+// than a finger, scatters each throw by an angle, sometimes lets go before the take is done,
+// and sometimes looks only at what is in view. Its chance draws come from a generator of its
+// own, seeded from the run's seed, so the game's shared generator sees no extra draws.
 
+#include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 
+#include "BotSkill.h"
 #include "GameOptions.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
@@ -24,7 +33,7 @@ class TakeableObject;
 
 class Bot {
  public:
-  Bot(GameOptions::BotMode mode, LevelTracker& tracker);
+  Bot(GameOptions::BotMode mode, const BotSkill& skill, uint64_t seed, LevelTracker& tracker);
   // Before each frame: queues this frame's pointer input.
   void Update();
 
@@ -37,8 +46,17 @@ class Bot {
   void ResetForLevel();
   bool HandlePanels();
   void Play(Taker& taker, CameraRotator& rotator, Camera& camera);
-  TakeableObject* ChooseItem(Vector3 eye, Vector2 view);
-  Enemy* ChooseEnemy(Vector3 eye, TakeableObject* held);
+  // inViewOnly: only what lies near the line of sight counts.
+  TakeableObject* ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly);
+  Enemy* ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool inViewOnly);
+  // Nothing but the target, a trigger, an item or breakable scenery lies between.
+  bool ThrowLineOpen(Vector3 from, Vector3 to, TakeableObject* held, Enemy* target) const;
+  // Free, ready to choose the next item after `delay` seconds.
+  void BecomeFree(double delay);
+  // The longest drag of one frame, in pixels.
+  float DragStep() const;
+  double Chance();
+  float Gaussian();
   // Drags the view towards (pitch, yaw) in degrees; true once it is there.
   bool TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, float maxStep = 70.0f);
   // The view (pitch, yaw) in which a throw of `held` from where it is goes through `target`.
@@ -50,7 +68,21 @@ class Bot {
   Vector2 PressPosition(Vector2 plannedDrag) const;
 
   GameOptions::BotMode _mode;
+  BotSkill _skill;
+  std::mt19937_64 _random;
   LevelTracker& _tracker;
+  // Nothing is done before this time (reaction and choice).
+  double _readyAt = 0;
+  // The player looks around for this choice (else only at what is in view).
+  bool _lookAround = true;
+  bool _enemyChosen = false;
+  // This throw's miss, in degrees of (pitch, yaw).
+  Vector2 _aimOffset;
+  double _frameTime = 1.0 / 60;
+  double _lastUpdate = -1;
+  bool _takeSeen = false;
+  bool _takeDone = false;
+  double _letGoAt = -1;
   State _state = State::Free;
   int _serial = -1;
   bool _tapped = false;

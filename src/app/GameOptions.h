@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "BotSkill.h"
+
 struct GameOptions {
   enum class BotMode { None, Play, Idle };
   BotMode bot = BotMode::None;
+  BotSkill skill;          // how well the bot plays
+  int startLevel = -1;     // 0-based level to start at (stored as the current level); -1: the stored one
   bool window = false;     // an interactive window with real frame times
   bool hostPaced = false;  // the host calls Step once per displayed frame (a browser): no waiting
   long long levels = -1;   // stop once this many levels have ended (-1: never)

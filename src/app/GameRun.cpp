@@ -108,13 +108,15 @@ bool GameRun::Start(std::string& error) {
     _windowOpen = true;
   }
   AddGameSystems(*_engine);
+  // Stored like any change of level, once the preference store is in place.
+  if (_options.startLevel >= 0) Progress::SetCurrentLevelIndex(_options.startLevel);
   if (!_options.recordAudio.empty() && !_engine->GetSystem<AudioMixer>().RecordTo(_options.recordAudio)) {
     error = "cannot record the sound to '" + _options.recordAudio + "'";
     return false;
   }
 
   _tracker = std::make_unique<LevelTracker>();
-  _bot = std::make_unique<Bot>(_options.bot, *_tracker);
+  _bot = std::make_unique<Bot>(_options.bot, _options.skill, _options.seed, *_tracker);
   if (!_engine->Scenes().LoadSceneNow(StartSceneName)) {
     error = std::string("the start scene \"") + StartSceneName + "\" could not be loaded";
     return false;

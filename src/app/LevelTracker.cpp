@@ -1,10 +1,12 @@
 #include "LevelTracker.h"
 
 #include "enemies/Enemy.h"
+#include "enemies/EnemyWave.h"
 #include "flow/LevelManager.h"
 #include "flow/Progress.h"
 #include "flow/SceneLoader.h"
 #include "flow/Wallet.h"
+#include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -51,13 +53,32 @@ void LevelTracker::BeginLevel(LevelManager* manager) {
     taker->Thrown.Subscribe([this, serial](TakeableObject*) {
       if (serial == _serial && !_ended) ++_current.throws;
     });
-  for (Enemy* enemy : e.FindAllActive<Enemy>()) {
+  auto watch = [this, serial](Enemy* enemy) {
     enemy->DeathEvent.Subscribe([this, serial](Enemy* dead) {
       if (serial != _serial || _dead.count(dead)) return;
       _dead.insert(dead);
       ++_current.kills;
     });
+  };
+  for (Enemy* enemy : e.FindAllActive<Enemy>()) {
+    watch(enemy);
+    ++_current.enemies;
   }
+  // Enemies of later waves count from their arrival.
+  for (EnemyWave* wave : e.FindAllActive<EnemyWave>()) {
+    _current.enemies += static_cast<int>(wave->Enemies().size());
+    wave->Arrived.Subscribe([this, serial, watch](EnemyWave* w) {
+      if (serial != _serial) return;
+      for (Enemy* enemy : w->Enemies()) watch(enemy);
+    });
+  }
+}
+
+int LevelTracker::ItemsLeft() const {
+  int left = 0;
+  for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>())
+    if (!item->WasTaken()) ++left;
+  return left;
 }
 
 void LevelTracker::Update() {
@@ -88,6 +109,7 @@ void LevelTracker::Update() {
     _phase = Phase::Ended;
     _current.won = shown == win;
     _current.seconds = LevelSeconds();
+    _current.itemsLeft = ItemsLeft();
   }
   // The row is complete once the panel has settled: the win reward is paid by then.
   if (shown->CanBeClosed()) {

@@ -39,6 +39,8 @@ class LevelTracker {
  private:
   void BeginLevel(LevelManager* manager);
   BaseGameOverPanel* PanelOf(int which) const;
+  // Takeable items in play that were never taken.
+  int ItemsLeft() const;
 
   Phase _phase = Phase::NoLevel;
   const LevelManager* _manager = nullptr;

@@ -1,10 +1,16 @@
 // levelcheck [DIR]              checks every scene and template of a data folder (default: data)
+// levelcheck --check [DIR]      also plays every level of the sequence with the expert bot
 // levelcheck --schema FILE      writes the JSON Schema of the data files
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "LevelReport.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
@@ -14,13 +20,35 @@ namespace {
 void Usage(std::FILE* to) {
   std::fprintf(to,
                "usage: levelcheck [DIR]            check the level data in DIR (default: data)\n"
+               "       levelcheck --check [--seeds N] [DIR]\n"
+               "                                   also play every level with the expert bot (N plays\n"
+               "                                   each, default 3); a level it does not always win\n"
+               "                                   is a problem\n"
                "       levelcheck --schema FILE    write the JSON Schema of the data files to FILE\n");
+}
+// Plays every level of the sequence with the expert bot; one line per level it lost.
+int PlayCheck(const std::string& dir, int seeds) {
+  int levels = SequenceLength(dir);
+  std::vector<LevelPlay> plays = PlanPlays({"expert"}, 0, levels - 1, seeds);
+  PlayLevels(plays, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), dir);
+  int bad = 0;
+  for (const LevelSummary& row : Summarise(plays)) {
+    if (row.wins == row.runs) continue;
+    ++bad;
+    std::printf("levels/sequence.json: -: _sceneNames[%d]: %s: the expert bot won %d of %d plays%s\n", row.level,
+                row.scene.c_str(), row.wins, row.runs, row.failedRuns ? " (some did not end)" : "");
+  }
+  std::printf("levelcheck: %s: the expert bot played %d levels %d times each; %d not always won\n", dir.c_str(), levels,
+              seeds, bad);
+  return bad ? 1 : 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir = "data";
   std::string schemaOut;
+  bool play = false;
+  int seeds = 3;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -33,6 +61,17 @@ int main(int argc, char** argv) {
         return 2;
       }
       schemaOut = argv[++i];
+    } else if (a == "--check") {
+      play = true;
+    } else if (a == "--seeds") {
+      char* end = nullptr;
+      long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+      if (i + 1 >= argc || *end || n < 1 || n > 1000) {
+        std::fprintf(stderr, "levelcheck: --seeds needs a count from 1 to 1000\n");
+        return 2;
+      }
+      seeds = static_cast<int>(n);
+      ++i;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "levelcheck: unknown option %s (see --help)\n", a.c_str());
       return 2;
@@ -50,9 +89,15 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  Engine engine;
-  Log::SetEcho(false, false);
-  int rc = CheckDataFolder(dir, std::cout);
-  if (rc == 0) std::printf("levelcheck: %s: no problems\n", dir.c_str());
+  int rc = 0;
+  {
+    // The check's own engine is gone before any level is played.
+    Engine engine;
+    Log::SetEcho(false, false);
+    rc = CheckDataFolder(dir, std::cout);
+    if (rc == 0) std::printf("levelcheck: %s: no problems\n", dir.c_str());
+  }
+  // Playing broken data would only repeat its problems.
+  if (rc == 0 && play) rc = PlayCheck(dir, seeds);
   return rc;
 }

@@ -24,6 +24,13 @@ const char* const Usage =
     "                      the first level waits for a first take)\n"
     "  --debug             show the testers' panel (restart, next, previous, restore items,\n"
     "                      restart the whole game) and the frame counter\n"
+    "  --bot PROFILE       the bot plays with a player's skill: novice, casual, expert,\n"
+    "                      idle (the same as --idle) or machine (no human limits, the default)\n"
+    "  --bot-skill LIST    explicit skill parameters over the profile, key=value,...:\n"
+    "                      reaction (s), choice (s), aim (degrees), drag (pixels/s),\n"
+    "                      tolerance (degrees), early (chance), behind (chance)\n"
+    "  --level K           start at level K (1 = the first of the sequence); stored as\n"
+    "                      the current level\n"
     "  --levels N          stop once N levels have ended (headless default 3)\n"
     "  --frames N          stop after N frames\n"
     "  --seed S            seed of the shared random generator (default 1)\n"
@@ -76,7 +83,8 @@ int ParseArgs(int argc, char** argv, Command& c) {
       inlineValue = true;
     }
     bool takesValue = arg == "--frames" || arg == "--seed" || arg == "--prefs" || arg == "--data" ||
-                      arg == "--levels" || arg == "--record-audio" || arg == "--screenshot";
+                      arg == "--levels" || arg == "--record-audio" || arg == "--screenshot" || arg == "--bot" ||
+                      arg == "--bot-skill" || arg == "--level";
     bool optionalValue = arg == "--check";
     if (!takesValue && !optionalValue && inlineValue) return UsageError("option " + arg + " takes no value");
     if (takesValue && !inlineValue) {
@@ -97,6 +105,22 @@ int ParseArgs(int argc, char** argv, Command& c) {
     } else if (arg == "--idle") {
       o.bot = GameOptions::BotMode::Idle;
       c.botChosen = true;
+    } else if (arg == "--bot") {
+      std::string keep = o.skill.name.find('+') != std::string::npos ? o.skill.Describe() : "";
+      if (!BotSkill::FromName(value, o.skill))
+        return UsageError("--bot: unknown profile '" + value + "' (novice, casual, expert, idle, machine)");
+      o.bot = o.skill.idle ? GameOptions::BotMode::Idle : GameOptions::BotMode::Play;
+      c.botChosen = true;
+      if (!keep.empty()) return UsageError("--bot must come before --bot-skill");
+    } else if (arg == "--bot-skill") {
+      std::string error;
+      if (!o.skill.Apply(value, error)) return UsageError("--bot-skill: " + error);
+      if (o.bot == GameOptions::BotMode::None) o.bot = GameOptions::BotMode::Play;
+      c.botChosen = true;
+    } else if (arg == "--level") {
+      if (!ParseUnsigned(value, 100000ull, n) || n == 0)
+        return UsageError("--level: '" + value + "' is not a level number (1 or more)");
+      o.startLevel = static_cast<int>(n - 1);
     } else if (arg == "--check") {
       c.check = true;
       if (inlineValue) {

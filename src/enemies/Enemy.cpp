@@ -1,5 +1,6 @@
 #include "enemies/Enemy.h"
 
+#include "enemies/EnemyHealth.h"
 #include "enemies/Player.h"
 #include "enemies/RagdollEntity.h"
 #include "foundation/AnimationBool.h"
@@ -97,7 +98,12 @@ void Enemy::Push(Vector3 position, Vector3 velocity) {
 
 void Enemy::AddExplosionForce(float force, Vector3 position, float radius) {
   // A dead enemy's root is kinematic: the explosion no longer reaches it through here.
-  if (!_rigidbody->IsKinematic()) _ragdoll->AddExplosionForce(force, position, radius);
+  if (_rigidbody->IsKinematic()) return;
+  // An enemy that takes several hits counts a blast as one.
+  if (EnemyHealth* health = GetObject()->GetComponent<EnemyHealth>();
+      health && !_ragdoll->IsEnabled() && health->TryToAbsorbHit(Vector3::zero(), true))
+    return;
+  _ragdoll->AddExplosionForce(force, position, radius);
 }
 
 void Enemy::ModifySpeedMultiplier(float multiplier) { _speedMultiplier *= multiplier; }
@@ -109,6 +115,9 @@ void Enemy::OnContactBegin(const Collision& c) {
   if (!item) return;
   if (!item->IsEnoughVelocityToActivate(c.relativeVelocity)) return;
   if (c.contacts.empty()) return;
+  if (EnemyHealth* health = GetObject()->GetComponent<EnemyHealth>();
+      health && !_ragdoll->IsEnabled() && health->TryToAbsorbHit(c.relativeVelocity))
+    return;
   Push(c.GetContact(0).point, c.relativeVelocity);
 }
 
@@ -132,6 +141,7 @@ void Enemy::Reflect(TypeBuilder<Enemy>& t) {
   t.Field("_animator", &Enemy::_animator)
       .Required()
       .Field("_speed", &Enemy::_speed)
+      .AtLeast(0)
       .Field("_rigidbody", &Enemy::_rigidbody)
       .SameObject()
       .Required()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "enemies/Enemy.h"
+#include "enemies/EnemyWave.h"
 #include "flow/LevelGuide.h"
 #include "foundation/IGameOverPanels.h"
 #include "grab/TakeableObject.h"
@@ -39,6 +40,7 @@ bool LevelManager::ItemInfo::TryToRestore() {
 LevelManager::LevelManager() {
   for (Enemy* enemy : engine().FindAllActive<Enemy>()) _enemies.emplace_back(enemy);
   for (TakeableObject* item : engine().FindAllActive<TakeableObject>()) _items.emplace_back(item);
+  for (EnemyWave* wave : engine().FindAllActive<EnemyWave>()) _waves.emplace_back(wave);
 }
 
 LevelManager::~LevelManager() {
@@ -47,11 +49,14 @@ LevelManager::~LevelManager() {
     if (enemy) enemy->DeathEvent.Unsubscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items)
     if (info.Item) info.Item->Disabling.Unsubscribe(this, &LevelManager::OnTakeableDestroyed);
+  for (const Ref<EnemyWave>& wave : _waves)
+    if (wave) wave->Arrived.Unsubscribe(this, &LevelManager::OnWaveArrived);
 }
 
 void LevelManager::Prepare() {
   for (const Ref<Enemy>& enemy : _enemies) enemy->DeathEvent.Subscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items) info.Item->Disabling.Subscribe(this, &LevelManager::OnTakeableDestroyed);
+  for (const Ref<EnemyWave>& wave : _waves) wave->Arrived.Subscribe(this, &LevelManager::OnWaveArrived);
 }
 
 void LevelManager::Start() {
@@ -72,10 +77,50 @@ void LevelManager::Start() {
 void LevelManager::StartEnemies() {
   if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
   _guide.Reset();
+  _enemiesRunning = true;
   // An enemy that fell before the start dies inside StartMove and leaves the list: walk a copy.
   const std::vector<Ref<Enemy>> enemies = _enemies;
   for (const Ref<Enemy>& enemy : enemies)
     if (enemy) enemy->StartMove();
+  // The waves' clocks run from when the enemies do.
+  const std::vector<Ref<EnemyWave>> waves = _waves;
+  for (const Ref<EnemyWave>& wave : waves)
+    if (wave) wave->Begin();
+  if (_enemies.empty() && !_waves.empty()) OnFieldClear();
+}
+
+void LevelManager::OnWaveArrived(EnemyWave* wave) {
+  wave->Arrived.Unsubscribe(this, &LevelManager::OnWaveArrived);
+  auto it = std::find_if(_waves.begin(), _waves.end(), [wave](const Ref<EnemyWave>& w) { return w.Get() == wave; });
+  if (it != _waves.end()) _waves.erase(it);
+  std::vector<Enemy*> joined;
+  for (Enemy* enemy : wave->Enemies()) {
+    if (!enemy->GetObject()->ActiveInHierarchy()) continue;
+    _enemies.emplace_back(enemy);
+    enemy->DeathEvent.Subscribe(this, &LevelManager::OnEnemyDied);
+    joined.push_back(enemy);
+  }
+  for (Enemy* enemy : joined) enemy->StartMove();
+  if (_enemies.empty()) OnFieldClear();
+}
+
+void LevelManager::OnFieldClear() {
+  if (!_waves.empty()) {
+    // Nobody waits for a wave: with the field clear the next one comes now.
+    if (!_enemiesRunning) return;
+    EnemyWave* next = nullptr;
+    for (const Ref<EnemyWave>& wave : _waves)
+      if (wave && (!next || wave->Delay() < next->Delay())) next = wave.Get();
+    if (next) {
+      next->ArriveNow();
+      return;
+    }
+  }
+  if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
+    ui->WinPanel()->Show();
+  else
+    Log::Error("LevelManager: no UIManager among the loaded scenes for the win panel");
+  AnalyticsService::Instance()->LogEvent("Level_Completed");
 }
 
 void LevelManager::OnEnemyDied(Enemy* enemy) {
@@ -84,11 +129,7 @@ void LevelManager::OnEnemyDied(Enemy* enemy) {
   if (it == _enemies.end()) return;
   _enemies.erase(it);
   if (!_enemies.empty()) return;
-  if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
-    ui->WinPanel()->Show();
-  else
-    Log::Error("LevelManager: no UIManager among the loaded scenes for the win panel");
-  AnalyticsService::Instance()->LogEvent("Level_Completed");
+  OnFieldClear();
 }
 
 void LevelManager::OnTakeableDestroyed(TakeableObject* takeable) {

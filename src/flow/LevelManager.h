@@ -12,6 +12,7 @@
 #include "platform/math/Math.h"
 
 class Enemy;
+class EnemyWave;
 class LevelGuide;
 class TakeableObject;
 
@@ -31,7 +32,9 @@ class LevelManager : public ILevelManager {
     Quaternion _startRotation;
   };
 
-  // Census of the active enemies and takeable items among the loaded scenes.
+  // Census of the active enemies, enemy waves and takeable items among the loaded scenes.
+  // The enemies of a wave join when it arrives; the level is won when no enemy is left and
+  // no wave is still to come.
   LevelManager();
   // Drops the subscriptions it still holds: the enemies and items may outlive it.
   ~LevelManager() override;
@@ -49,15 +52,22 @@ class LevelManager : public ILevelManager {
   // Whether the player's first touch has started the level.
   bool Started() const { return _started; }
   const std::vector<ItemInfo>& Items() const { return _items; }
+  // Waves that have not arrived yet.
+  const std::vector<Ref<EnemyWave>>& PendingWaves() const { return _waves; }
 
  private:
   void OnEnemyDied(Enemy* enemy);
   void StartEnemies();
   void OnTakeableDestroyed(TakeableObject* takeable);
+  void OnWaveArrived(EnemyWave* wave);
+  // No enemy is left: the next wave comes at once, or the level is won.
+  void OnFieldClear();
 
   std::vector<Ref<Enemy>> _enemies;
   std::vector<ItemInfo> _items;
+  std::vector<Ref<EnemyWave>> _waves;
   // The level's guide, while the enemies wait for its first take.
   Ref<LevelGuide> _guide;
   bool _started = false;
+  bool _enemiesRunning = false;
 };

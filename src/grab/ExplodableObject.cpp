@@ -4,7 +4,11 @@
 #include "platform/physics/RigidBody.h"
 
 void ExplodableObject::Reflect(TypeBuilder<ExplodableObject>& t) {
-  t.Base<TakeableObject>().Field("_radius", &ExplodableObject::_radius).Field("_force", &ExplodableObject::_force);
+  t.Base<TakeableObject>()
+      .Field("_radius", &ExplodableObject::_radius)
+      .AtLeast(0)
+      .Field("_force", &ExplodableObject::_force)
+      .AtLeast(0);
 }
 REGISTER_COMPONENT(ExplodableObject, "ExplodableObject");
 

@@ -21,6 +21,6 @@ void SimpleGenerator::Start() {
 }
 
 void SimpleGenerator::Reflect(TypeBuilder<SimpleGenerator>& t) {
-  t.Field("_templates", &SimpleGenerator::_templates).Field("_count", &SimpleGenerator::_count);
+  t.Field("_templates", &SimpleGenerator::_templates).Field("_count", &SimpleGenerator::_count).AtLeast(0);
 }
 REGISTER_COMPONENT(SimpleGenerator, "SimpleGenerator");

@@ -16,6 +16,7 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
   t.Field("_renderer", &MeshDestroy::_renderer)
       .SameObject()
       .Field("_cascades", &MeshDestroy::_cascades)
+      .AtLeast(0)
       .Field("_preCut", &MeshDestroy::_preCut)
       .Field("_pieceRest", &MeshDestroy::_pieceRest)
       .Field("_pieceFade", &MeshDestroy::_pieceFade)

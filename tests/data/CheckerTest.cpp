@@ -69,6 +69,13 @@ const BrokenCase kBroken[] = {
     {{"sprites/text.png"}, "sprites/text.png: -: -: not a PNG image"},
     {{"sprites/huge.png"}, "sprites/huge.png: -: -: the image is 14600 x 14600 pixels, beyond 4096 on a side"},
     {{"sounds/short.wav"}, "sounds/short.wav: -: -: no format chunk"},
+    {{"scenes/negative_mass.json"},
+     "scenes/negative_mass.json: Crate: RigidBody.mass: -2 is out of range: must be 0 or more"},
+    {{"scenes/negative_radius.json"},
+     "scenes/negative_radius.json: Runner: CapsuleCollider.radius: -0.3 is out of range: must be 0 or more"},
+    {{"scenes/negative_count.json"},
+     "scenes/negative_count.json: Heap: SimpleGenerator._count: -3 is out of range: must be 0 or more"},
+    {{"levels/sequence.json"}, "levels/sequence.json: -: _sceneNames[0]: scene Nowhere is not in build.json"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {

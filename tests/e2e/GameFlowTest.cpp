@@ -146,15 +146,27 @@ TEST_F(GameFlow, ALevelLeftAloneIsLostAndRestarted) {
 }
 
 TEST_F(GameFlow, AfterTheLastLevelPlayWrapsToTheFirst) {
-  StoreLevel(7);
+  StoreLevel(29);
   Outcome run = Play(Options(GameOptions::BotMode::Play, 2));
   ASSERT_EQ(run.rows.size(), 2u) << run.problem;
-  EXPECT_EQ(run.rows[0].index, 7);
-  EXPECT_EQ(run.rows[0].scene, "Level08");
+  EXPECT_EQ(run.rows[0].index, 29);
+  EXPECT_EQ(run.rows[0].scene, "Level30");
   EXPECT_TRUE(run.rows[0].won);
   EXPECT_EQ(run.rows[1].index, 0);
   EXPECT_EQ(run.rows[1].scene, "Level01");
   EXPECT_EQ(run.storedLevel, 1);
+}
+
+TEST_F(GameFlow, AStartLevelIsStoredAndPlayedFirst) {
+  GameOptions o = Options(GameOptions::BotMode::Play, 1);
+  o.startLevel = 13;
+  Outcome run = Play(o);
+  ASSERT_EQ(run.rows.size(), 1u) << run.problem;
+  EXPECT_EQ(run.rows[0].index, 13);
+  EXPECT_EQ(run.rows[0].scene, "Level14");
+  EXPECT_TRUE(run.rows[0].won) << run.table;
+  EXPECT_GE(run.rows[0].enemies, run.rows[0].kills);
+  EXPECT_EQ(run.storedLevel, 14);
 }
 
 TEST_F(GameFlow, AnalyticsOutboxesHoldTheGameAndLevelEventsInOrder) {
@@ -167,12 +179,14 @@ TEST_F(GameFlow, AnalyticsOutboxesHoldTheGameAndLevelEventsInOrder) {
   for (const auto& [file, events] : boxes) EXPECT_EQ(events, expected) << file;
 }
 
-TEST_F(GameFlow, TheBotWinsEveryLevelTwiceWithoutAnError) {
-  Outcome run = Play(Options(GameOptions::BotMode::Play, 16));
+TEST_F(GameFlow, TheExpertBotWinsEveryLevelWithoutAnError) {
+  GameOptions o = Options(GameOptions::BotMode::Play, 30);
+  ASSERT_TRUE(BotSkill::FromName("expert", o.skill));
+  Outcome run = Play(o);
   EXPECT_EQ(run.problem, "");
-  ASSERT_EQ(run.rows.size(), 16u) << run.table;
+  ASSERT_EQ(run.rows.size(), 30u) << run.table;
   for (size_t i = 0; i < run.rows.size(); ++i) {
-    EXPECT_EQ(run.rows[i].index, static_cast<int>(i % 8)) << run.table;
+    EXPECT_EQ(run.rows[i].index, static_cast<int>(i)) << run.table;
     EXPECT_TRUE(run.rows[i].won) << run.table;
     EXPECT_GE(run.rows[i].kills, 1) << run.table;
   }
@@ -207,6 +221,7 @@ TEST_F(GameFlow, HitsShatterTheArmourOnEnemiesLimbs) {
       shattered += d->Destroyed() ? 1 : 0;
     }
   }
-  EXPECT_EQ(pieces, 4);  // two armoured enemies, a helmet and a shield each
-  EXPECT_GE(shattered, 2);
+  EXPECT_EQ(pieces, 6);  // three armoured enemies, a helmet and a shield each
+  // Each takes two hits; the first knocks a piece off, the second fells the enemy.
+  EXPECT_GE(shattered, 3);
 }

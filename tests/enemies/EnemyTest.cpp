@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "enemies/EnemyHealth.h"
 #include "enemies/EnemyMaterial.h"
 #include "foundation/IMoveableExtensions.h"
+#include "grab/SlowableObject.h"
 #include "kit/EnemyWorld.h"
 #include "platform/animation/Animator.h"
 #include "platform/render/Material.h"
@@ -256,4 +258,58 @@ TEST_F(EnemyWorldTest, EveryDamageShowsTheLosePanelAndReportsTheFailure) {
   enemy->DealDamage();
   EXPECT_TRUE(ui.LoseShown());
   EXPECT_EQ(Reports("Level_Failed"), 2);
+}
+
+TEST_F(EnemyWorldTest, AnEnemyWithHealthStaysUpUntilItsLastHit) {
+  SpawnPlayer({0, 0, -30}, false);
+  Enemy* enemy = SpawnEnemy({0, 0, 0}, 1);
+  EnemyHealth* health = enemy->GetObject()->AddComponent<EnemyHealth>();
+  health->SetHits(3);
+  int deaths = 0;
+  enemy->DeathEvent.Subscribe([&](Enemy*) { ++deaths; });
+  engine->Frame();
+  enemy->StartMove();
+  for (int hit = 1; hit <= 3; ++hit) {
+    Vector3 at = enemy->GetTransform()->Position();
+    SpawnItem(at + Vector3(-1.5f, 1.2f, 0), 20, {15, 0, 0});
+    engine->Frames(30);
+    bool last = hit == 3;
+    EXPECT_EQ(enemy->Ragdoll()->IsEnabled(), last) << "hit " << hit;
+    EXPECT_EQ(deaths, last ? 1 : 0) << "hit " << hit;
+    EXPECT_EQ(health->HitsLeft(), last ? 1 : 3 - hit) << "hit " << hit;
+  }
+}
+
+TEST_F(EnemyWorldTest, AnAbsorbedHitStaggersTheEnemyForAMoment) {
+  SpawnPlayer({0, 0, -30}, false);
+  Enemy* enemy = SpawnEnemy({0, 0, 0}, 1);
+  enemy->GetObject()->AddComponent<EnemyHealth>()->SetHits(2);
+  engine->Frame();
+  enemy->StartMove();
+  SpawnItem({-1.5f, 1.2f, 0}, 20, {15, 0, 0});
+  engine->Frames(10);
+  EXPECT_FALSE(enemy->Ragdoll()->IsEnabled());
+  EXPECT_LT(enemy->SpeedMultiplier(), 1.0f);
+  engine->Frames(60);
+  EXPECT_FLOAT_EQ(enemy->SpeedMultiplier(), 1.0f);
+}
+
+TEST_F(EnemyWorldTest, AThrownIceBlockChillsTheEnemiesNearWhereItStrikes) {
+  SpawnPlayer({0, 0, -30}, false);
+  Enemy* near1 = SpawnEnemy({1, 0, 0}, 1);
+  Enemy* near2 = SpawnEnemy({-1.5f, 0, 1}, 1);
+  Enemy* far = SpawnEnemy({12, 0, 0}, 1);
+  // Lying still, the ice chills nothing when it settles; once thrown, its first hit does.
+  auto* ice = SpawnItem<SlowableObject>({0, 3, -0.5f}, 20);
+  ice->SetChill(0.5f, 1.0f, 4.0f);
+  engine->Frame();
+  for (Enemy* e : {near1, near2, far}) e->StartMove();
+  ice->Throw({0, -1, 0});
+  engine->Frames(20);
+  EXPECT_FLOAT_EQ(near1->SpeedMultiplier(), 0.5f);
+  EXPECT_FLOAT_EQ(near2->SpeedMultiplier(), 0.5f);
+  EXPECT_FLOAT_EQ(far->SpeedMultiplier(), 1.0f);
+  engine->Frames(60);
+  EXPECT_FLOAT_EQ(near1->SpeedMultiplier(), 1.0f);
+  EXPECT_FLOAT_EQ(near2->SpeedMultiplier(), 1.0f);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "enemies/EnemyWave.h"
 #include "flow/LevelManager.h"
 #include "kit/EnemyWorld.h"
 #include "platform/animation/Animator.h"
@@ -25,6 +26,19 @@ class LevelManagerTest : public EnemyWorldTest {
   void Kill(Enemy* enemy) {
     enemy->ToggleRagdoll(true);
     engine->Frame();
+  }
+  // A wave object with `count` inactive enemies below it, arriving `delay` seconds after the
+  // start.
+  EnemyWave* MakeWave(float delay, int count, std::vector<Enemy*>& enemies) {
+    SceneObject* o = SceneObject::Create("Wave");
+    for (int i = 0; i < count; ++i) {
+      Enemy* e = SpawnEnemy({-10.0f - i * 3.0f, 0, 0}, 1);
+      e->GetObject()->GetTransform()->SetParent(o->GetTransform());
+      enemies.push_back(e);
+    }
+    EnemyWave* wave = o->AddComponent<EnemyWave>();
+    wave->SetDelay(delay);
+    return wave;
   }
   Ui ui;
 };
@@ -167,4 +181,57 @@ TEST_F(LevelManagerTest, RestorePutsTakenItemsBackAndLeavesUntakenOnesWhereTheyL
   }
   EXPECT_EQ(pushed->GetTransform()->Position(), pushedAt);
   EXPECT_EQ(pushed->Disabling.Count(), 1u);
+}
+
+TEST_F(LevelManagerTest, AWaveJoinsAfterItsDelayAndTheWinWaitsForIt) {
+  std::vector<Enemy*> first = SpawnEnemies(1);
+  std::vector<Enemy*> later;
+  MakeWave(2.0f, 2, later);
+  engine->Frame();
+  for (Enemy* e : later) EXPECT_FALSE(e->GetObject()->ActiveInHierarchy());
+  LevelManager manager;
+  manager.Prepare();
+  ASSERT_EQ(manager.Enemies().size(), 1u);
+  ASSERT_EQ(manager.PendingWaves().size(), 1u);
+  manager.Start();
+
+  engine->Frames(30);  // half a second: the wave is still to come
+  EXPECT_FALSE(later[0]->GetObject()->ActiveInHierarchy());
+  engine->Frames(100);
+  ASSERT_TRUE(later[0]->GetObject()->ActiveInHierarchy());
+  EXPECT_EQ(manager.Enemies().size(), 3u);
+  EXPECT_TRUE(manager.PendingWaves().empty());
+  // The wave's enemies run like the others.
+  const float x = later[0]->GetTransform()->Position().x;
+  engine->Frames(10);
+  EXPECT_NE(later[0]->GetTransform()->Position().x, x);
+
+  Kill(first[0]);
+  Kill(later[0]);
+  EXPECT_FALSE(ui.WinShown());
+  Kill(later[1]);
+  EXPECT_TRUE(ui.WinShown());
+  EXPECT_EQ(Reports("Level_Completed"), 1);
+}
+
+TEST_F(LevelManagerTest, AClearFieldCallsTheNextWaveAtOnce) {
+  std::vector<Enemy*> first = SpawnEnemies(1);
+  std::vector<Enemy*> soon, late;
+  MakeWave(30.0f, 1, late);
+  MakeWave(20.0f, 1, soon);
+  engine->Frame();
+  LevelManager manager;
+  manager.Prepare();
+  manager.Start();
+  Kill(first[0]);
+  engine->Frames(3);
+  // The earlier of the two waiting waves comes, long before its time; the other still waits.
+  EXPECT_TRUE(soon[0]->GetObject()->ActiveInHierarchy());
+  EXPECT_FALSE(late[0]->GetObject()->ActiveInHierarchy());
+  EXPECT_FALSE(ui.WinShown());
+  Kill(soon[0]);
+  engine->Frames(3);
+  Kill(late[0]);
+  EXPECT_TRUE(ui.WinShown());
+  EXPECT_EQ(Reports("Level_Completed"), 1);
 }

@@ -98,6 +98,8 @@ class FieldInfo {
   bool readOnly = false;     // shown but not editable
   bool hasMoreThan = false;  // the value must be greater than moreThan
   float moreThan = 0;
+  bool hasAtLeast = false;  // the value must be atLeast or more
+  float atLeast = 0;
   virtual bool Read(void* obj, const DataNode& n, LoadContext& ctx) const = 0;
   virtual void Copy(const void* src, void* dst, const CloneContext& c) const = 0;
   virtual void FillFromSameObject(void* obj, SceneObject* o) const {}
@@ -232,6 +234,14 @@ class RecordBuilder {
     }
     return *this;
   }
+  // The field just declared must be `min` or more (counts, speeds, masses, radii).
+  RecordBuilder& AtLeast(float min) {
+    if (_last) {
+      _last->hasAtLeast = true;
+      _last->atLeast = min;
+    }
+    return *this;
+  }
   TypeInfo& Info() { return _info; }
 
  protected:
@@ -268,6 +278,10 @@ class TypeBuilder : public RecordBuilder<T> {
   }
   TypeBuilder& MoreThan(float min) {
     RecordBuilder<T>::MoreThan(min);
+    return *this;
+  }
+  TypeBuilder& AtLeast(float min) {
+    RecordBuilder<T>::AtLeast(min);
     return *this;
   }
   // A method hooks and buttons may call: void(), or void(arg) with float, int, bool,

@@ -7,6 +7,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/data/DataFile.h"
 #include "platform/core/FileRead.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
@@ -48,6 +49,31 @@ void CheckFolderLinks(const fs::path& root, const std::string& sub, std::vector<
   std::sort(found.begin(), found.end());
   problems.insert(problems.end(), found.begin(), found.end());
 }
+// Every level sequence (a file under levels/ with "_sceneNames") names only scenes that the
+// build list holds and whose files exist: the loader passes the names on unchecked.
+void CheckSequences(const fs::path& root, const std::vector<std::string>& build, std::vector<std::string>& problems) {
+  for (const std::string& file : JsonFiles(root, "levels")) {
+    std::string error;
+    auto doc = ParseDataFile((root / file).string(), error);
+    if (!doc) continue;  // the asset loader reports unreadable files
+    const DataNode* names = doc->Root().Get("_sceneNames");
+    if (!names || !names->Is(DataNode::Kind::Array)) continue;
+    if (names->Size() == 0) problems.push_back(file + ": -: _sceneNames: the sequence names no level");
+    for (size_t i = 0; i < names->Size(); ++i) {
+      const DataNode& n = names->At(i);
+      std::string field = "_sceneNames[" + std::to_string(i) + "]";
+      if (!n.Is(DataNode::Kind::String)) continue;
+      const std::string name = n.AsString();
+      if (std::find(build.begin(), build.end(), name) == build.end()) {
+        problems.push_back(file + ": -: " + field + ": scene " + name + " is not in build.json");
+        continue;
+      }
+      if (AssetStore::Resolve(LevelData::SceneFile(name), error).empty())
+        problems.push_back(file + ": -: " + field + ": scene " + name + ": " + error);
+    }
+  }
+}
+
 // Every file of a known asset kind under the data folder, loaded as the game would load it.
 void CheckAssetFiles(const fs::path& root, std::vector<std::string>& problems) {
   std::vector<std::string> found;
@@ -121,6 +147,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
     if (AssetStore::Resolve(file, error).empty())
       problems.push_back("build.json: -: scenes[" + std::to_string(i) + "]: scene " + build[i] + ": " + error);
   }
+  CheckSequences(root, build, problems);
   std::map<std::string, std::vector<std::string>> resources;
   ProjectFiles::ReadResources(resources, problems);
 

@@ -1,6 +1,7 @@
 #include "platform/data/LevelData.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -273,6 +274,25 @@ class FileLoader final : public LoadContext {
     }
   }
 
+  // A number below a field's declared floor is refused: a negative mass, speed or count would
+  // load and then misbehave far from its cause.
+  bool InRange(const FieldInfo& f, const DataNode& v) {
+    if (!v.Is(DataNode::Kind::Number)) return true;
+    double x = v.AsNumber();
+    char buf[96];
+    if (f.hasAtLeast && !(x >= f.atLeast)) {
+      std::snprintf(buf, sizeof buf, "%g is out of range: must be %g or more", x, static_cast<double>(f.atLeast));
+      Error(buf);
+      return false;
+    }
+    if (f.hasMoreThan && !(x > f.moreThan)) {
+      std::snprintf(buf, sizeof buf, "%g is out of range: must be more than %g", x, static_cast<double>(f.moreThan));
+      Error(buf);
+      return false;
+    }
+    return true;
+  }
+
   // Fields (and "enabled") of one component from `n`; `given` collects the fields set.
   void ReadBody(const DataNode& n, Component* comp, const TypeInfo& ti, std::set<const FieldInfo*>* given) {
     Component* outer = _current;
@@ -296,6 +316,7 @@ class FileLoader final : public LoadContext {
         Error("unknown field");
         continue;
       }
+      if (!InRange(*f, v)) continue;
       f->Read(comp, v, *this);
       if (given) given->insert(f);
     }

@@ -25,8 +25,13 @@ Json NamedNumbers(const std::string& names, size_t required) {
 Json FieldSchema(const FieldInfo& f) {
   Json j;
   std::string error;
-  if (ParseJsonText(f.Schema(), j, error)) return j;
-  return Json::object();
+  if (!ParseJsonText(f.Schema(), j, error)) return Json::object();
+  auto type = j.is_object() ? j.find("type") : j.end();
+  if (type != j.end() && type->is_string() && *type == "number") {
+    if (f.hasAtLeast) j["minimum"] = f.atLeast;
+    if (f.hasMoreThan) j["exclusiveMinimum"] = f.moreThan;
+  }
+  return j;
 }
 
 Json FieldsOf(const TypeInfo& ti, bool withType) {

@@ -16,14 +16,16 @@ REGISTER_COMPONENT(BoxCollider, "BoxCollider");
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
   ReflectCollider(t);
-  t.Field("radius", &SphereCollider::_radius);
+  t.Field("radius", &SphereCollider::_radius).AtLeast(0);
 }
 REGISTER_COMPONENT(SphereCollider, "SphereCollider");
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
   ReflectCollider(t);
   t.Field("radius", &CapsuleCollider::_radius)
+      .AtLeast(0)
       .Field("height", &CapsuleCollider::_height)
+      .AtLeast(0)
       .Field("direction", &CapsuleCollider::_direction);
 }
 REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider");

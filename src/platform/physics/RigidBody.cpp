@@ -8,8 +8,11 @@ using namespace physics_detail;
 
 void RigidBody::Reflect(TypeBuilder<RigidBody>& t) {
   t.Field("mass", &RigidBody::_mass)
+      .AtLeast(0)
       .Field("drag", &RigidBody::_drag)
+      .AtLeast(0)
       .Field("angularDrag", &RigidBody::_angularDrag)
+      .AtLeast(0)
       .Field("useGravity", &RigidBody::_useGravity)
       .Field("isKinematic", &RigidBody::_isKinematic)
       .Field("detectCollisions", &RigidBody::_detectCollisions)

@@ -1,0 +1,429 @@
+#include "LevelReport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "BotSkill.h"
+#include "GameRun.h"
+#include "platform/core/Log.h"
+#include "platform/data/DataFile.h"
+
+namespace {
+
+// The child's whole answer: one line of numbers and names.
+std::string Encode(const LevelPlay& p) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%d %d %.4f %d %d %d %d %s|%s\n", p.played ? 1 : 0, p.won ? 1 : 0, p.seconds, p.throws,
+                p.kills, p.enemies, p.itemsLeft, p.scene.empty() ? "-" : p.scene.c_str(), p.problem.c_str());
+  return buf;
+}
+
+void Decode(const std::string& line, LevelPlay& p) {
+  int played = 0, won = 0;
+  char scene[256] = {0};
+  int used = 0;
+  if (std::sscanf(line.c_str(), "%d %d %lf %d %d %d %d %255[^|]|%n", &played, &won, &p.seconds, &p.throws, &p.kills,
+                  &p.enemies, &p.itemsLeft, scene, &used) < 8) {
+    p.played = false;
+    p.problem = "the play reported nothing readable";
+    return;
+  }
+  p.played = played != 0;
+  p.won = won != 0;
+  p.scene = scene;
+  std::string rest = line.substr(static_cast<size_t>(used));
+  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.pop_back();
+  p.problem = rest;
+}
+
+// In the child: one level, headless, preferences in memory, nothing printed.
+[[noreturn]] void PlayInChild(LevelPlay p, const std::string& data, const std::string& scratch, double limit, int fd) {
+  int devnull = ::open("/dev/null", O_WRONLY);
+  if (devnull >= 0) {
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+  }
+  GameOptions o;
+  if (!BotSkill::FromName(p.profile, o.skill)) {
+    p.problem = "unknown bot profile '" + p.profile + "'";
+  } else {
+    o.bot = o.skill.idle ? GameOptions::BotMode::Idle : GameOptions::BotMode::Play;
+    o.levels = 1;
+    o.seed = p.seed;
+    o.memoryPrefs = true;
+    o.data = data;
+    o.persistentDataPath = scratch;
+    o.startLevel = p.level;
+    o.levelTimeLimit = limit;
+    GameRun run(o);
+    std::string error;
+    if (!run.Start(error)) {
+      p.problem = error;
+    } else {
+      Log::SetEcho(false, false);
+      run.RunToEnd();
+      if (!run.Results().empty()) {
+        const LevelResult& r = run.Results().front();
+        p.played = true;
+        p.won = r.won;
+        p.seconds = r.seconds;
+        p.throws = r.throws;
+        p.kills = r.kills;
+        p.enemies = r.enemies;
+        p.itemsLeft = r.itemsLeft;
+        p.scene = r.scene;
+      } else {
+        p.problem = run.Problem().empty() ? "the level did not end" : run.Problem();
+      }
+    }
+  }
+  std::string line = Encode(p);
+  size_t at = 0;
+  while (at < line.size()) {
+    ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  ::_exit(0);
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  // Nearest rank: the smallest value with at least q of the values at or below it.
+  size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
+  return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+const char* ColourOf(const std::string& profile) {
+  if (profile == "expert") return "#1b7837";
+  if (profile == "casual") return "#2166ac";
+  if (profile == "novice") return "#d6604d";
+  if (profile == "idle") return "#888888";
+  return "#762a83";
+}
+
+}  // namespace
+
+int SequenceLength(const std::string& data) {
+  std::string error;
+  auto doc = ParseDataFile(data + "/levels/sequence.json", error);
+  if (!doc) return 0;
+  const DataNode* names = doc->Root().Get("_sceneNames");
+  return names && names->Is(DataNode::Kind::Array) ? static_cast<int>(names->Size()) : 0;
+}
+
+std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds) {
+  std::vector<LevelPlay> plays;
+  for (const std::string& profile : profiles)
+    for (int level = first; level <= last; ++level)
+      for (int s = 1; s <= seeds; ++s) {
+        LevelPlay p;
+        p.level = level;
+        p.profile = profile;
+        p.seed = static_cast<uint64_t>(s);
+        plays.push_back(p);
+      }
+  return plays;
+}
+
+void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit) {
+  workers = std::max(1, workers);
+  std::error_code ec;
+  std::string scratch =
+      (std::filesystem::temp_directory_path(ec) / ("levelreport-" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(scratch, ec);
+  std::fflush(stdout);
+  std::fflush(stderr);
+
+  struct Running {
+    pid_t pid;
+    int fd;
+    size_t index;
+    std::string out;
+  };
+  std::vector<Running> running;
+  size_t next = 0;
+  while (next < plays.size() || !running.empty()) {
+    while (next < plays.size() && static_cast<int>(running.size()) < workers) {
+      int fds[2];
+      if (::pipe(fds) != 0) break;
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(fds[0]);
+        PlayInChild(plays[next], data, scratch, levelTimeLimit, fds[1]);
+      }
+      ::close(fds[1]);
+      if (pid < 0) {
+        ::close(fds[0]);
+        plays[next].problem = "could not start a process";
+        ++next;
+        continue;
+      }
+      running.push_back({pid, fds[0], next, {}});
+      ++next;
+    }
+    if (running.empty()) continue;
+    std::vector<pollfd> pfds;
+    for (const Running& r : running) pfds.push_back({r.fd, POLLIN, 0});
+    if (::poll(pfds.data(), pfds.size(), 1000) < 0) continue;
+    for (size_t i = running.size(); i-- > 0;) {
+      if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[1024];
+      ssize_t n = ::read(running[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        running[i].out.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      ::close(running[i].fd);
+      int status = 0;
+      ::waitpid(running[i].pid, &status, 0);
+      LevelPlay& p = plays[running[i].index];
+      if (running[i].out.empty()) {
+        p.played = false;
+        p.problem = WIFSIGNALED(status) ? "the play crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
+                                        : "the play ended without a result";
+      } else {
+        Decode(running[i].out, p);
+      }
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  std::filesystem::remove_all(scratch, ec);
+}
+
+std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays) {
+  std::map<std::pair<std::string, int>, std::vector<const LevelPlay*>> groups;
+  std::vector<std::string> order;
+  for (const LevelPlay& p : plays) {
+    if (std::find(order.begin(), order.end(), p.profile) == order.end()) order.push_back(p.profile);
+    groups[{p.profile, p.level}].push_back(&p);
+  }
+  std::vector<LevelSummary> rows;
+  for (const std::string& profile : order)
+    for (auto& [key, list] : groups) {
+      if (key.first != profile) continue;
+      LevelSummary s;
+      s.profile = profile;
+      s.level = key.second;
+      std::vector<double> wins, losses;
+      int throws = 0, kills = 0;
+      double items = 0;
+      for (const LevelPlay* p : list) {
+        ++s.runs;
+        if (!p->scene.empty() && p->scene != "-") s.scene = p->scene;
+        if (!p->played) {
+          if (s.failedRuns++ == 0) s.problem = p->problem;
+          continue;
+        }
+        (p->won ? wins : losses).push_back(p->seconds);
+        throws += p->throws;
+        kills += p->kills;
+        items += p->itemsLeft;
+      }
+      s.wins = static_cast<int>(wins.size());
+      s.passRate = s.runs ? static_cast<double>(s.wins) / s.runs : 0;
+      s.winMedian = Percentile(wins, 0.5);
+      s.winP90 = Percentile(wins, 0.9);
+      s.loseMedian = Percentile(losses, 0.5);
+      s.loseP90 = Percentile(losses, 0.9);
+      s.loseMax = Percentile(losses, 1.0);
+      s.throwsPerKill = kills ? static_cast<double>(throws) / kills : 0;
+      int played = s.runs - s.failedRuns;
+      s.itemsLeft = played ? items / played : 0;
+      rows.push_back(s);
+    }
+  return rows;
+}
+
+void WriteTable(const std::vector<LevelSummary>& rows, std::ostream& out) {
+  char buf[256];
+  std::string profile;
+  for (const LevelSummary& s : rows) {
+    if (s.profile != profile) {
+      profile = s.profile;
+      std::snprintf(
+          buf, sizeof buf,
+          "\n%s\nlevel scene        runs  pass   win median  win p90  lose median  lose p90  throws/kill  items left\n",
+          profile.c_str());
+      out << buf;
+    }
+    std::snprintf(buf, sizeof buf, "%5d %-12s %4d %4.0f%%  %9.1f s %7.1f s %10.1f s %8.1f s  %11.2f  %10.1f%s\n",
+                  s.level + 1, s.scene.c_str(), s.runs, s.passRate * 100, s.winMedian, s.winP90, s.loseMedian,
+                  s.loseP90, s.throwsPerKill, s.itemsLeft, s.failedRuns ? "  (some plays did not end)" : "");
+    out << buf;
+  }
+}
+
+bool WriteCsv(const std::vector<LevelSummary>& rows, const std::string& path) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << "profile,level,scene,runs,wins,not_ended,pass_rate,win_median_s,win_p90_s,lose_median_s,lose_p90_s,"
+       "throws_per_kill,items_left\n";
+  char buf[512];
+  for (const LevelSummary& s : rows) {
+    std::snprintf(buf, sizeof buf, "%s,%d,%s,%d,%d,%d,%.3f,%.2f,%.2f,%.2f,%.2f,%.3f,%.2f\n", s.profile.c_str(),
+                  s.level + 1, s.scene.c_str(), s.runs, s.wins, s.failedRuns, s.passRate, s.winMedian, s.winP90,
+                  s.loseMedian, s.loseP90, s.throwsPerKill, s.itemsLeft);
+    f << buf;
+  }
+  f.close();
+  return static_cast<bool>(f);
+}
+
+bool WriteSvg(const std::vector<LevelSummary>& rows, const std::string& path) {
+  int maxLevel = 1;
+  std::vector<std::string> profiles;
+  for (const LevelSummary& s : rows) {
+    maxLevel = std::max(maxLevel, s.level + 1);
+    if (std::find(profiles.begin(), profiles.end(), s.profile) == profiles.end()) profiles.push_back(s.profile);
+  }
+  const double left = 60, top = 40, width = 760, height = 300;
+  auto x = [&](int level) { return left + (maxLevel > 1 ? width * (level - 1) / (maxLevel - 1) : width / 2); };
+  auto y = [&](double rate) { return top + height * (1 - rate); };
+  std::ostringstream o;
+  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << left + width + 150 << "\" height=\"" << top + height + 60
+    << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  o << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  o << "<text x=\"" << left << "\" y=\"22\" font-size=\"15\">Pass rate per level</text>\n";
+  for (int p = 0; p <= 100; p += 20) {
+    double yy = y(p / 100.0);
+    o << "<line x1=\"" << left << "\" y1=\"" << yy << "\" x2=\"" << left + width << "\" y2=\"" << yy
+      << "\" stroke=\"#ddd\"/>\n<text x=\"" << left - 8 << "\" y=\"" << yy + 4 << "\" text-anchor=\"end\">" << p
+      << "%</text>\n";
+  }
+  for (int l = 1; l <= maxLevel; ++l) {
+    bool boss = l % 10 == 0;
+    o << "<text x=\"" << x(l) << "\" y=\"" << top + height + 18 << "\" text-anchor=\"middle\""
+      << (boss ? " font-weight=\"bold\"" : "") << ">" << l << "</text>\n";
+  }
+  o << "<text x=\"" << left + width / 2 << "\" y=\"" << top + height + 40 << "\" text-anchor=\"middle\">level</text>\n";
+  int row = 0;
+  for (const std::string& profile : profiles) {
+    std::ostringstream pts;
+    for (const LevelSummary& s : rows)
+      if (s.profile == profile) pts << x(s.level + 1) << "," << y(s.passRate) << " ";
+    o << "<polyline fill=\"none\" stroke=\"" << ColourOf(profile) << "\" stroke-width=\"2\" points=\"" << pts.str()
+      << "\"/>\n";
+    for (const LevelSummary& s : rows)
+      if (s.profile == profile)
+        o << "<circle cx=\"" << x(s.level + 1) << "\" cy=\"" << y(s.passRate) << "\" r=\"3\" fill=\""
+          << ColourOf(profile) << "\"/>\n";
+    double ly = top + 10 + row * 20;
+    o << "<line x1=\"" << left + width + 20 << "\" y1=\"" << ly << "\" x2=\"" << left + width + 45 << "\" y2=\"" << ly
+      << "\" stroke=\"" << ColourOf(profile) << "\" stroke-width=\"3\"/>\n<text x=\"" << left + width + 52 << "\" y=\""
+      << ly + 4 << "\">" << profile << "</text>\n";
+    ++row;
+  }
+  o << "</svg>\n";
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << o.str();
+  f.close();
+  return static_cast<bool>(f);
+}
+
+namespace {
+
+bool ParseLevels(const std::string& text, int& lo, int& hi) {
+  int a = 0, b = 0;
+  char dash = 0;
+  int n = std::sscanf(text.c_str(), "%d%c%d", &a, &dash, &b);
+  if (n == 1)
+    b = a;
+  else if (n != 3 || dash != '-')
+    return false;
+  if (a < 1 || b < a) return false;
+  lo = a;
+  hi = b;
+  return true;
+}
+
+const DataNode* Number(const DataNode& rule, const char* key) {
+  const DataNode* n = rule.Get(key);
+  return n && n->Is(DataNode::Kind::Number) ? n : nullptr;
+}
+
+}  // namespace
+
+bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curvePath, double slack,
+                std::vector<std::string>& problems) {
+  std::string error;
+  auto doc = ParseDataFile(curvePath, error);
+  if (!doc) {
+    problems.push_back(curvePath + ": " + error);
+    return false;
+  }
+  const DataNode* rules = doc->Root().Get("rules");
+  if (!rules || !rules->Is(DataNode::Kind::Array)) {
+    problems.push_back(curvePath + ": rules: missing or not a list");
+    return false;
+  }
+  char buf[400];
+  for (size_t i = 0; i < rules->Size(); ++i) {
+    const DataNode& rule = rules->At(i);
+    const DataNode* profileNode = rule.Get("profile");
+    std::string where = curvePath + ": rules/" + std::to_string(i);
+    if (!profileNode || !profileNode->Is(DataNode::Kind::String)) {
+      problems.push_back(where + ": profile: missing");
+      return false;
+    }
+    std::string profile = profileNode->AsString();
+    int lo = 1, hi = 1000000;
+    if (const DataNode* l = rule.Get("levels"); l && !ParseLevels(l->AsString(), lo, hi)) {
+      problems.push_back(where + ": levels: '" + l->AsString() + "' is not A-B");
+      return false;
+    }
+    const DataNode* targets = rule.Get("pass");
+    double tolerance = Number(rule, "tolerance") ? Number(rule, "tolerance")->AsNumber() : 0;
+    for (const LevelSummary& s : rows) {
+      int level = s.level + 1;
+      if (s.profile != profile || level < lo || level > hi) continue;
+      std::string who = profile + " level " + std::to_string(level) + " (" + s.scene + ")";
+      if (const DataNode* n = Number(rule, "minPass"); n && s.passRate < n->AsNumber() - slack) {
+        std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% is below %.0f%%", who.c_str(), s.passRate * 100,
+                      (n->AsNumber() - slack) * 100);
+        problems.push_back(buf);
+      }
+      // A ceiling is a hard limit (the idle player must lose every play): no slack.
+      if (const DataNode* n = Number(rule, "maxPass"); n && s.passRate > n->AsNumber()) {
+        std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% is above %.0f%%", who.c_str(), s.passRate * 100,
+                      n->AsNumber() * 100);
+        problems.push_back(buf);
+      }
+      if (targets && targets->Is(DataNode::Kind::Array) && static_cast<size_t>(level - lo) < targets->Size()) {
+        double want = targets->At(static_cast<size_t>(level - lo)).AsNumber();
+        if (std::fabs(s.passRate - want) > tolerance + slack) {
+          std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% is off the curve's %.0f%% by more than %.0f%%",
+                        who.c_str(), s.passRate * 100, want * 100, (tolerance + slack) * 100);
+          problems.push_back(buf);
+        }
+      }
+      if (const DataNode* n = Number(rule, "maxLoseSeconds"); n && s.wins < s.runs && s.loseMax > n->AsNumber()) {
+        std::snprintf(buf, sizeof buf, "%s: a loss took %.1f s, more than %.0f s", who.c_str(), s.loseMax,
+                      n->AsNumber());
+        problems.push_back(buf);
+      }
+      if (const DataNode* w = rule.Get("winMedianSeconds");
+          w && w->Is(DataNode::Kind::Array) && w->Size() == 2 && s.wins > 0 &&
+          (s.winMedian < w->At(0).AsNumber() || s.winMedian > w->At(1).AsNumber())) {
+        std::snprintf(buf, sizeof buf, "%s: the median win takes %.1f s, outside %.0f-%.0f s", who.c_str(), s.winMedian,
+                      w->At(0).AsNumber(), w->At(1).AsNumber());
+        problems.push_back(buf);
+      }
+      if (s.failedRuns > 0)
+        problems.push_back(who + ": " + std::to_string(s.failedRuns) + " plays did not end (" + s.problem + ")");
+    }
+  }
+  return true;
+}

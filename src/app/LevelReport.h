@@ -1,0 +1,60 @@
+#pragma once
+// Plays levels headless, many at once: one child process per play (the engine keeps its state
+// per process), at most `workers` at a time. Sums the plays up per profile and level, writes
+// the table, a CSV file and an SVG chart, and checks the sums against a target curve.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct LevelPlay {
+  int level = 0;  // 0-based index in the sequence
+  std::string profile;
+  uint64_t seed = 1;
+  // Filled in by the play:
+  bool played = false;  // false: the run failed or overran (problem says why)
+  bool won = false;
+  double seconds = 0;
+  int throws = 0;
+  int kills = 0;
+  int enemies = 0;
+  int itemsLeft = 0;
+  std::string scene;
+  std::string problem;
+};
+
+struct LevelSummary {
+  std::string profile;
+  int level = 0;
+  std::string scene;
+  int runs = 0;
+  int wins = 0;
+  int failedRuns = 0;   // runs that did not end the level
+  std::string problem;  // why the first of them did not
+  double passRate = 0;
+  double winMedian = 0, winP90 = 0;    // seconds; 0 without wins
+  double loseMedian = 0, loseP90 = 0;  // seconds; 0 without losses
+  double loseMax = 0;
+  double throwsPerKill = 0;
+  double itemsLeft = 0;  // mean
+};
+
+// Every play of levels first..last (0-based) for each profile with seeds 1..seeds.
+std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds);
+// Plays every entry (in place). `data` is the data folder; `levelTimeLimit` the game seconds
+// after which a play counts as not ended.
+void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit = 120);
+// Number of levels in the data folder's sequence (0 when it cannot be read).
+int SequenceLength(const std::string& data);
+
+std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays);
+void WriteTable(const std::vector<LevelSummary>& rows, std::ostream& out);
+bool WriteCsv(const std::vector<LevelSummary>& rows, const std::string& path);
+bool WriteSvg(const std::vector<LevelSummary>& rows, const std::string& path);
+
+// Checks the summaries against the target curve file; one line per miss into `problems`.
+// `slack` widens every pass-rate bound (a check with few seeds cannot be as tight as the
+// full report). False (with a line in `problems`) when the file cannot be read.
+bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curvePath, double slack,
+                std::vector<std::string>& problems);
