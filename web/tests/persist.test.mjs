@@ -53,9 +53,10 @@ test('a page closed while a save is being stored keeps a complete state', async 
     await waitFor(second, 'the second level over', (s) => s.over === 1, 60000);
     const closing = (await openPhone(env, ctx)).page;
     await second.evaluate(() => {
-      // A larger save than any so far, so the copy is still going when the page closes.
+      // A larger save than any so far, so the copy is still going when the page closes; it
+      // stays under the game's 1 MiB limit for a preference file, which refuses anything larger.
       const big = JSON.parse(FS.readFile('/save/prefs.json', { encoding: 'utf8' }));
-      big.Padding = 'x'.repeat(4 << 20);
+      big.Padding = 'x'.repeat(3 << 18);
       FS.writeFile('/save/prefs.json.tmp', JSON.stringify(big));
       FS.rename('/save/prefs.json.tmp', '/save/prefs.json');
       Module.persistSave();
@@ -68,7 +69,7 @@ test('a page closed while a save is being stored keeps a complete state', async 
     assert.ok(after, 'a preference file is there');
     const values = JSON.parse(after);
     // Either the whole new save (padding included) or a complete earlier one.
-    if (values.Padding !== undefined) assert.equal(values.Padding.length, 4 << 20);
+    if (values.Padding !== undefined) assert.equal(values.Padding.length, 3 << 18);
     assert.ok(s.level >= 1, `level ${s.level}`);
     assert.deepEqual(closing.problems, []);
   } finally {
