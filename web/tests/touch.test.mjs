@@ -44,14 +44,26 @@ test('a touch takes a real item and throws it', async () => {
         await page.waitForTimeout(16);
       }
     };
+    // Waits until the game has drawn a few frames since the last move, so a slow machine's
+    // frames catch up before the next measurement or correction (else corrections pile up).
+    const settle = async (frames = 3) => {
+      const f0 = (await probe(page)).frame;
+      const until = Date.now() + 5000;
+      while ((await probe(page)).frame < f0 + frames && Date.now() < until) await page.waitForTimeout(10);
+    };
     // The first tap starts the level.
     await f.down(at.x, at.y);
     await page.waitForTimeout(100);
     await f.up();
     await page.waitForTimeout(300);
-    assert.equal(await audio(), 'running');
+    await page
+      .waitForFunction(() => Module.webAudio.ctx.state === 'running', null, { timeout: 5000 })
+      .catch(async () => assert.equal(await audio(), 'running'));
     // The mix is queued ahead of what the speaker plays.
-    assert.ok(await page.evaluate(() => Module.webAudio.next > Module.webAudio.ctx.currentTime), 'sound queued');
+    // (Polled: a slow machine may draw the next frame, which queues it, a while later.)
+    await page
+      .waitForFunction(() => Module.webAudio.next > Module.webAudio.ctx.currentTime, null, { timeout: 5000 })
+      .catch(() => assert.fail('sound queued'));
     await f.down(at.x, at.y);
     await page.waitForTimeout(100);
 
@@ -62,7 +74,7 @@ test('a touch takes a real item and throws it', async () => {
     for (const axis of ['x', 'y']) {
       const before = nearest(await probe(page), target.i);
       await moveBy(axis === 'x' ? 30 : 0, axis === 'y' ? 30 : 0);
-      await page.waitForTimeout(100);
+      await settle();
       const after = nearest(await probe(page), target.i);
       gain[axis] = (axis === 'x' ? after.dx - before.dx : after.dy - before.dy) / 30;
       assert.ok(Math.abs(gain[axis]) > 0.5, `dragging along ${axis} turns the view (${gain[axis]})`);
@@ -81,7 +93,7 @@ test('a touch takes a real item and throws it', async () => {
         const clamp = (v) => Math.max(-40, Math.min(40, v));
         await moveBy(clamp((-n.dx / gain.x) * 0.6), clamp((-n.dy / gain.y) * 0.6));
       }
-      await page.waitForTimeout(50);
+      await settle(2);
     }
     assert.equal(s.takes, 1);
     assert.equal(s.throws, 0);
