@@ -12,7 +12,7 @@
 
 #include "enemies/DestroyableEntity.h"
 #include "grab/Weapon.h"
-#include "kit/TestEngine.h"
+#include "kit/ItemKit.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Time.h"
 #include "platform/data/LevelData.h"
@@ -28,14 +28,8 @@
 #include "slicing/MeshDestroy.h"
 
 namespace {
-class Effects : public EngineTest {
+class Effects : public itemkit::TemplateScene {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    AssetStore::SetDataRoot("data");
-    LevelData::Install(*engine);
-    MakeScene("Level");
-  }
   bool Open(std::string& why) {
     WindowOptions o;
     o.width = 180;
@@ -43,19 +37,6 @@ class Effects : public EngineTest {
     o.hidden = true;
     o.shadows = false;  // an even ground, so whatever stands on it is told apart by colour alone
     return engine->AddSystem<WindowSystem>().Open(o, why);
-  }
-  SceneObject* Spawn(const std::string& path, Vector3 at, Transform* parent = nullptr) {
-    std::string error;
-    SceneObject* proto = LevelData::LoadTemplate(path, error);
-    EXPECT_NE(proto, nullptr) << error;
-    if (!proto) return nullptr;
-    SceneObject* o =
-        parent ? engine->Instantiate(proto, parent) : engine->Instantiate(proto, at, Quaternion::identity());
-    if (parent) {
-      o->GetTransform()->SetLocalPosition(proto->GetTransform()->LocalPosition());
-      o->GetTransform()->SetLocalRotation(proto->GetTransform()->LocalRotation());
-    }
-    return o;
   }
   Camera* MakeCamera(Vector3 at, Vector3 euler) {
     SceneObject* cam = SceneObject::Create("Camera");
