@@ -30,12 +30,12 @@
 namespace {
 class Effects : public itemkit::TemplateScene {
  protected:
-  bool Open(std::string& why) {
+  bool Open(std::string& why, bool shadows = false) {
     WindowOptions o;
     o.width = 180;
     o.height = 320;
     o.hidden = true;
-    o.shadows = false;  // an even ground, so whatever stands on it is told apart by colour alone
+    o.shadows = shadows;  // off: an even ground, so whatever stands on it is told apart by colour alone
     return engine->AddSystem<WindowSystem>().Open(o, why);
   }
   Camera* MakeCamera(Vector3 at, Vector3 euler) {
@@ -149,6 +149,26 @@ TEST_F(Effects, TheGunIsDrawnLowInTheViewWithTheBeamLeavingItsMuzzle) {
   Vector3 tipLocal = gun->GetTransform()->InverseTransformPoint(start);
   const Bounds& b = model->GetBounds();
   EXPECT_NEAR(b.center.z + b.extents.z, tipLocal.z, 0.03f) << "the barrel reaches the beam's start";
+}
+
+// The gun is seen, not a thing in the world: looking down at the ground, turned to where
+// the sun would throw its shadow (into the upper half of the view, while the gun itself is
+// drawn in the lower half), the ground shows none.
+TEST_F(Effects, TheGunCastsNoShadowIntoTheWorld) {
+  std::string why;
+  if (!Open(why, true)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  Ground(Color(0.8f, 0.8f, 0.8f, 1));
+  Camera* cam = MakeCamera({0, 2, 0}, {60, 38, 0});
+  SceneObject* gun = Spawn("templates/gun.json", {}, cam->GetTransform());
+  ASSERT_NE(gun, nullptr);
+  gun->GetComponent<Weapon>()->SetEnabled(false);
+  engine->Frames(2);
+  std::vector<unsigned char> with = Capture();
+  gun->SetActive(false);
+  std::vector<unsigned char> without = Capture();
+  int w = W(), h = H();
+  EXPECT_GT(Changed(with, without, w, h / 2, h), w * h / 100) << "the gun is in view";
+  EXPECT_EQ(Changed(with, without, w, 0, h / 2), 0) << "and the ground beyond it is lit the same";
 }
 
 // The frame of an explosion's start is lit by its flash; the view shakes for a moment while
