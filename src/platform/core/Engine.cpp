@@ -99,6 +99,12 @@ void Engine::MissingSystem(const std::type_info& t) {
 // ---------------------------------------------------------------------------------------------
 // Behaviours
 
+bool Engine::Impl::LiveIn(bool enabled, bool started, int k) {
+  if (!enabled) return false;
+  if (k == Behaviour::kStartList) return !started;
+  return k == Behaviour::kOverlayList || started;
+}
+
 void Engine::Impl::RegisterBehaviour(Behaviour* b) {
   if (b->_registered) return;
   b->_registered = true;
@@ -106,14 +112,20 @@ void Engine::Impl::RegisterBehaviour(Behaviour* b) {
     const bool wanted = k == Behaviour::kStartList ? !b->_started : !(b->_emptyCallbacks & (1u << k));
     if (!wanted) continue;
     b->_listIndex[k] = static_cast<int>(lists[k].items.size());
-    lists[k].items.push_back(b);
+    lists[k].items.push_back({b, LiveIn(b->_enabledState, b->_started, k)});
   }
+}
+
+void Engine::Impl::RefreshSlots(Behaviour* b) {
+  for (int k = 0; k < Behaviour::kCallbackListCount; ++k)
+    if (int i = b->_listIndex[k]; i >= 0)
+      lists[k].items[static_cast<size_t>(i)].live = LiveIn(b->_enabledState, b->_started, k);
 }
 
 void Engine::Impl::Drop(Behaviour* b, int k) {
   int& i = b->_listIndex[k];
   if (i < 0) return;
-  lists[k].items[static_cast<size_t>(i)] = nullptr;
+  lists[k].items[static_cast<size_t>(i)] = Slot{};
   i = -1;
   ++lists[k].holes;
 }
@@ -130,9 +142,9 @@ void Engine::Impl::CompactBehaviours() {
     if (l.holes < 64 && l.holes * 4 < l.items.size()) continue;
     size_t w = 0;
     for (size_t r = 0; r < l.items.size(); ++r) {
-      if (!l.items[r]) continue;
+      if (!l.items[r].b) continue;
       l.items[w] = l.items[r];
-      l.items[w]->_listIndex[k] = static_cast<int>(w);
+      l.items[w].b->_listIndex[k] = static_cast<int>(w);
       ++w;
     }
     l.items.resize(w);
@@ -143,10 +155,10 @@ void Engine::Impl::CompactBehaviours() {
 template <class F>
 void Engine::Impl::RunList(int k, F&& call) {
   // By index: callbacks may add behaviours, which go to the end and run in this pass too.
-  std::vector<Behaviour*>& items = lists[k].items;
+  std::vector<Slot>& items = lists[k].items;
   for (size_t i = 0; i < items.size(); ++i) {
-    Behaviour* b = items[i];
-    if (!b) continue;
+    if (!items[i].live) continue;
+    Behaviour* b = items[i].b;
     // Found empty on an earlier call: the default does nothing, so skipping it changes nothing.
     if (b->_emptyCallbacks & (1u << k)) {
       Drop(b, k);
@@ -161,14 +173,14 @@ void Engine::Impl::NotifyComponentDestroyed(Component* c) {
 }
 
 void Engine::Impl::RunStarts() {
-  std::vector<Behaviour*>& items = lists[Behaviour::kStartList].items;
+  std::vector<Slot>& items = lists[Behaviour::kStartList].items;
   for (size_t i = 0; i < items.size(); ++i) {
-    Behaviour* b = items[i];
-    if (b && !b->_started && b->_enabledState) {
-      b->_started = true;
-      Drop(b, Behaviour::kStartList);
-      b->Start();
-    }
+    if (!items[i].live) continue;
+    Behaviour* b = items[i].b;
+    b->_started = true;
+    Drop(b, Behaviour::kStartList);
+    RefreshSlots(b);
+    b->Start();
   }
 }
 

@@ -41,13 +41,22 @@ struct Engine::Impl {
   std::vector<std::unique_ptr<EngineSystem>> systems;
   std::map<std::type_index, EngineSystem*> systemsByType;
   // Behaviours by Behaviour::CallbackList, each in the order they were added; a gone one
-  // leaves a hole until the list is compacted at the end of a frame.
+  // leaves a hole until the list is compacted at the end of a frame. Each slot says whether
+  // its callback may run now (enabled, and started or not as the list needs), so that a pass
+  // skips disabled behaviours without reading them: they lie all over the heap.
+  struct Slot {
+    Behaviour* b = nullptr;
+    bool live = false;
+  };
   struct BehaviourList {
-    std::vector<Behaviour*> items;
+    std::vector<Slot> items;
     size_t holes = 0;
   };
   BehaviourList lists[Behaviour::kCallbackListCount];
   void Drop(Behaviour* b, int list);
+  // Brings the behaviour's slots in line with its enabled and started state.
+  void RefreshSlots(Behaviour* b);
+  static bool LiveIn(bool enabled, bool started, int list);
   // Calls `call` on every started, enabled behaviour of the list; those whose callback turned
   // out to be the empty default leave the list.
   template <class F>

@@ -84,6 +84,7 @@ struct ColliderEntry {
   SceneObject* object = nullptr;
   Transform* transform = nullptr;
   uint32_t id = 0;
+  size_t slot = 0;  // in WorldImpl::colliders
   BodyEntry* owner = nullptr;
   int childIndex = -1;
   bool trigger = false;
@@ -105,6 +106,8 @@ struct BodyEntry {
   Transform* transform = nullptr;
   uint32_t id = 0;
   int depth = 0;
+  size_t slot = 0;              // in WorldImpl::bodies
+  size_t orderSlot = SIZE_MAX;  // in WorldImpl::writeOrder
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape emptyShape;
@@ -133,6 +136,7 @@ struct BodyEntry {
 struct JointEntry {
   Joint* component = nullptr;
   uint32_t id = 0;
+  size_t slot = 0;  // in WorldImpl::joints
   std::unique_ptr<btTypedConstraint> constraint;
   BodyEntry* a = nullptr;
   BodyEntry* b = nullptr;
@@ -192,10 +196,19 @@ struct WorldImpl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
 
+  // In the order they came. A removed entry leaves an empty slot until the next sync closes
+  // the gaps, so that removing many (a level's teardown) costs no more than the list.
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   std::vector<std::unique_ptr<ColliderEntry>> colliders;
   std::vector<std::unique_ptr<JointEntry>> joints;
   std::vector<BodyEntry*> writeOrder;
+  bool gaps = false;
+  // The bodies that are not parked, in the order of `bodies` and of `writeOrder`: what a step
+  // goes through while no body is parked or unparked and no parked body was moved. A level's
+  // parked bones outnumber the rest, and each lies in memory of its own.
+  std::vector<BodyEntry*> stepped, steppedOrder;
+  bool steppedDirty = true;
+  bool parkedMoved = false;  // a parked body was asked to move before the next step
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool orderDirty = false;
@@ -219,6 +232,8 @@ struct WorldImpl {
 
   // Structure
   void Sync();
+  void CloseGaps();
+  void RefreshStepped();
   void ResolveCollider(ColliderEntry& c);
   void DetachCollider(ColliderEntry& c);
   void BuildShape(ColliderEntry& c);
