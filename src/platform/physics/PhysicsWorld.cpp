@@ -63,16 +63,30 @@ WorldImpl* FindWorld() {
   return w ? &w->Impl() : nullptr;
 }
 
+void MirrorNode(btCollisionObject* o, const Node& n) {
+  o->setUserIndex(n.layer | (n.collides ? kCollidesBit : 0) | (n.dynamic ? kDynamicBit : 0) |
+                  (n.trigger ? kTriggerBit : 0) | (n.body ? kHasBodyBit : 0));
+  o->setUserIndex2(n.body ? static_cast<int>(n.body->id) : 0);
+  o->setUserIndex3(n.collider ? static_cast<int>(n.id) : n.sole ? static_cast<int>(n.sole->id) : -1);
+}
+
 void WorldImpl::RefreshFlags(BodyEntry& b) {
   bool collides = b.component->DetectCollisions();
   bool dynamic = !b.component->IsKinematic();
   b.node.collides = collides && !b.solids.empty();
   b.node.dynamic = dynamic;
+  if (b.body) MirrorNode(b.body.get(), b.node);
   placementDirty = true;
   for (ColliderEntry* c : b.triggers) {
     c->node.collides = collides;
     c->node.dynamic = dynamic;
+    if (c->object3d) MirrorNode(c->object3d.get(), c->node);
   }
+}
+
+void WorldImpl::RefreshSole(BodyEntry& b) {
+  b.node.sole = b.solids.size() == 1 ? b.solids[0] : nullptr;
+  if (b.body) MirrorNode(b.body.get(), b.node);
 }
 
 bool WorldImpl::ColliderVisible(const ColliderEntry* c, int layerMask, bool hitTriggers) const {
@@ -82,6 +96,7 @@ bool WorldImpl::ColliderVisible(const ColliderEntry* c, int layerMask, bool hitT
 
 ColliderEntry* WorldImpl::ResolveCollider(const Node* n, int childIndex) const {
   if (n->collider) return n->collider;
+  if (n->sole) return n->sole;
   const BodyEntry* b = n->body;
   if (!b || b->solids.empty()) return nullptr;
   if (childIndex >= 0 && childIndex < static_cast<int>(b->solids.size()))
@@ -141,6 +156,7 @@ void WorldImpl::DetachCollider(ColliderEntry& c) {
     auto& list = c.trigger ? b->triggers : b->solids;
     auto it = std::find(list.begin(), list.end(), &c);
     if (it != list.end()) list.erase(it);
+    RefreshSole(*b);
     b->shapeDirty = true;
   }
   c.owner = nullptr;
@@ -160,6 +176,7 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   }
   if (c.owner && !c.trigger) {
     c.owner->solids.push_back(&c);
+    RefreshSole(*c.owner);
     c.owner->shapeDirty = true;
     return;
   }
@@ -173,6 +190,7 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   c.node.collides = !c.owner || c.owner->component->DetectCollisions();
   c.node.dynamic = c.owner && !c.owner->component->IsKinematic();
   c.object3d->setUserPointer(&c.node);
+  MirrorNode(c.object3d.get(), c.node);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   if (c.owner) {
@@ -479,11 +497,17 @@ void WorldImpl::PreStep(float dt) {
     }
     b.activeBefore = body->isActive();
     b.preVelocity = body->getLinearVelocity();
-    b.node.layer = static_cast<uint8_t>(b.object->Layer());
+    if (auto layer = static_cast<uint8_t>(b.object->Layer()); layer != b.node.layer) {
+      b.node.layer = layer;
+      MirrorNode(body, b.node);
+    }
   });
   for (auto& c : colliders) {
     if (!c->object3d) continue;
-    c->node.layer = static_cast<uint8_t>(c->object->Layer());
+    if (auto layer = static_cast<uint8_t>(c->object->Layer()); layer != c->node.layer) {
+      c->node.layer = layer;
+      MirrorNode(c->object3d.get(), c->node);
+    }
     if (c->owner) c->object3d->setWorldTransform(ColliderPose(*c));
   }
   if (!placing) return;
