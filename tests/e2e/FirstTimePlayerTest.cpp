@@ -238,6 +238,34 @@ TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheContro
   EXPECT_NEAR(rotator->EulerAngles().x, ahead.x, 1e-3f);
 }
 
+// The arc starts at the item in hand, however far the view has turned: an arc that began
+// where the gun pointed at the level's start ran in from the side of a turned view.
+TEST_F(FirstTimePlayer, TheThrowArcStartsAtTheHeldItemAfterATurn) {
+  Start();
+  Pointer::Press(Centre());
+  ASSERT_TRUE(StepUntil([&] { return Controller()->Holding(); }, 120));
+  CameraRotator* rotator = Camera::Main()->GetComponent<CameraRotator>();
+  ASSERT_NE(rotator, nullptr);
+  for (int i = 1; i <= 40; ++i) {
+    Pointer::Move(Centre() + Vector2(12.0f * static_cast<float>(i), 0));
+    Steps(1);
+  }
+  ASSERT_GT(rotator->EulerAngles().y, 60) << "the drag did not turn the view far";
+  ASSERT_TRUE(Controller()->Holding());
+  ThrowTrajectory* arc = Engine::Current().FindFirstActive<ThrowTrajectory>();
+  ASSERT_NE(arc, nullptr);
+  LineRenderer* line = arc->GetComponent<LineRenderer>();
+  ASSERT_TRUE(line->Enabled());
+  ASSERT_GE(line->PositionCount(), 3);
+  const Vector3 held = Controller()->CurrentTakenObject()->GetTransform()->Position();
+  EXPECT_LT(Vector3::Distance(line->GetPosition(0), held), 0.5f)
+      << "the arc starts " << Vector3::Distance(line->GetPosition(0), held) << " units from the held item";
+  const Vector3 s = Camera::Main()->WorldToScreenPoint(line->GetPosition(0));
+  EXPECT_GT(s.z, 0) << "the arc starts behind the eye";
+  Pointer::Release(Centre() + Vector2(480, 0));
+  Steps(2);
+}
+
 TEST_F(FirstTimePlayer, APauseStopsGameTimePhysicsAndSoundAndGoesOnWithoutACatchUp) {
   Start(1);
   TapToStart(30);
