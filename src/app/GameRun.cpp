@@ -184,7 +184,7 @@ bool GameRun::Step() {
       _tracker->CurrentPhase() != LevelTracker::Phase::Ended && _tracker->LevelSeconds() > _options.levelTimeLimit) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "level %d did not end within %.0f seconds of game time",
-                  Progress::CurrentLevelIndex(), _options.levelTimeLimit);
+                  Progress::CurrentLevelIndex() + 1, _options.levelTimeLimit);
     _problem = buf;
     _over = true;
   }
