@@ -7,7 +7,9 @@
 #include "foundation/AnimationExtensions.h"
 #include "foundation/ComponentExtensions.h"
 #include "foundation/IGameOverPanels.h"
+#include "foundation/ILevelManager.h"
 #include "grab/TakeableObject.h"
+#include "grab/Taker.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -130,6 +132,9 @@ void Enemy::OnTriggerEnter(::Collider* other) {
 }
 
 void Enemy::DealDamage() {
+  // Every attack of every enemy lands here; the attempt is lost, and reported, once.
+  if (Taker* taker = engine().FindFirstActive<Taker>())
+    if (taker->LevelManager && !taker->LevelManager->Lose()) return;
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->LosePanel()->Show();
   else

@@ -116,6 +116,9 @@ void LevelManager::OnFieldClear() {
       return;
     }
   }
+  // An item still in flight may fell the last enemy after the player was got.
+  if (_ended) return;
+  _ended = true;
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else
@@ -130,6 +133,12 @@ void LevelManager::OnEnemyDied(Enemy* enemy) {
   _enemies.erase(it);
   if (!_enemies.empty()) return;
   OnFieldClear();
+}
+
+bool LevelManager::Lose() {
+  if (_ended) return false;
+  _ended = true;
+  return true;
 }
 
 void LevelManager::OnTakeableDestroyed(TakeableObject* takeable) {

@@ -47,6 +47,9 @@ class LevelManager : public ILevelManager {
   void Start() override;
   // Lets the controller drop what it holds, then puts every taken item back.
   void RestoreItems() override;
+  bool Lose() override;
+  // Whether this attempt has been won or lost.
+  bool Ended() const { return _ended; }
 
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
   // Whether the player's first touch has started the level.
@@ -70,4 +73,5 @@ class LevelManager : public ILevelManager {
   Ref<LevelGuide> _guide;
   bool _started = false;
   bool _enemiesRunning = false;
+  bool _ended = false;
 };

@@ -266,6 +266,36 @@ TEST_F(FirstTimePlayer, TheThrowArcStartsAtTheHeldItemAfterATurn) {
   Steps(2);
 }
 
+// Once an enemy has got the player the attempt is over: the other attacks and an item still
+// in flight that fells the last enemy neither report it again nor complete it.
+TEST_F(FirstTimePlayer, ALostAttemptIsReportedOnceAndALaterKillDoesNotCompleteIt) {
+  Start(1);
+  TapToStart(5);
+  std::vector<Enemy*> enemies = Engine::Current().FindAllActive<Enemy>();
+  ASSERT_GE(enemies.size(), 2u);
+  enemies[0]->DealDamage();
+  enemies[1]->DealDamage();
+  ASSERT_TRUE(StepUntil([&] { return Up(1); }, 600));
+  enemies[0]->DealDamage();
+  for (Enemy* e : enemies) e->Push(e->GetTransform()->Position() + Vector3(0, 1, 0), {0, 5, 30});
+  Steps(300);
+  EXPECT_EQ(Logged("LogEvent: Level_Failed"), 1);
+  EXPECT_EQ(Logged("LogEvent: Level_Completed"), 0);
+  EXPECT_TRUE(Up(1));
+  EXPECT_FALSE(Up(0));
+
+  // The next attempt can be won again.
+  ASSERT_TRUE(StepUntil([&] { return Panel(1)->CanBeClosed(); }, 10 * 60));
+  Steps(90);
+  ASSERT_TRUE(Tap("RetryButton"));
+  ASSERT_TRUE(StepUntil([&] { return !Up(1) && LevelLoaded(); }, 600));
+  TapToStart(5);
+  for (Enemy* e : Engine::Current().FindAllActive<Enemy>())
+    e->Push(e->GetTransform()->Position() + Vector3(0, 1, 0), {0, 5, 30});
+  ASSERT_TRUE(StepUntil([&] { return Up(0); }, 20 * 60));
+  EXPECT_EQ(Logged("LogEvent: Level_Completed"), 1);
+}
+
 TEST_F(FirstTimePlayer, APauseStopsGameTimePhysicsAndSoundAndGoesOnWithoutACatchUp) {
   Start(1);
   TapToStart(30);
