@@ -48,8 +48,7 @@ class LevelManager : public ILevelManager {
   // Lets the controller drop what it holds, then puts every taken item back.
   void RestoreItems() override;
   bool Lose() override;
-  // Whether this attempt has been won or lost.
-  bool Ended() const { return _ended; }
+  bool Won() const override { return _won; }
 
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
   // Whether the player's first touch has started the level.
@@ -73,5 +72,6 @@ class LevelManager : public ILevelManager {
   Ref<LevelGuide> _guide;
   bool _started = false;
   bool _enemiesRunning = false;
-  bool _ended = false;
+  bool _won = false;
+  bool _lost = false;
 };

@@ -296,6 +296,38 @@ TEST_F(FirstTimePlayer, ALostAttemptIsReportedOnceAndALaterKillDoesNotCompleteIt
   EXPECT_EQ(Logged("LogEvent: Level_Completed"), 1);
 }
 
+// An attack while the second chance is offered is kept back by that panel; the lose panel
+// still comes, and the level does not stall with nobody left to lose or win to.
+TEST_F(FirstTimePlayer, AnAttackDuringTheSecondChanceStillEndsTheAttempt) {
+  for (bool fellTheAttacker : {false, true}) {
+    SCOPED_TRACE(fellTheAttacker ? "the attacker felled after the offer" : "the attacker left standing");
+    Start(1);
+    TapToStart(5);
+    for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
+      item->Take();
+      item->GetRigidbody()->SetIsKinematic(true);
+      item->GetTransform()->SetPosition({0, -50, 0});
+    }
+    ASSERT_TRUE(StepUntil([&] { return Up(2); }, 4 * 60));
+    std::vector<Enemy*> enemies = Engine::Current().FindAllActive<Enemy>();
+    enemies[0]->DealDamage();
+    Steps(10);
+    EXPECT_FALSE(Up(1));
+    ASSERT_TRUE(StepUntil([&] { return Panel(2)->CanBeClosed(); }, 5 * 60));
+    Steps(70);
+    ASSERT_TRUE(Tap("AcceptButton"));
+    Steps(5);
+    if (fellTheAttacker)
+      for (Enemy* e : enemies) e->Push(e->GetTransform()->Position() + Vector3(0, 1, 0), {0, 5, 30});
+    EXPECT_TRUE(StepUntil([&] { return Up(1); }, 60 * 60));
+    EXPECT_FALSE(Up(0));
+    EXPECT_EQ(Logged("LogEvent: Level_Failed"), 1);
+    EXPECT_EQ(Logged("LogEvent: Level_Completed"), 0);
+    run.reset();
+    Log::Clear();
+  }
+}
+
 TEST_F(FirstTimePlayer, APauseStopsGameTimePhysicsAndSoundAndGoesOnWithoutACatchUp) {
   Start(1);
   TapToStart(30);
