@@ -384,6 +384,26 @@ TEST_F(FirstTimePlayer, TheSettingsPanelStopsTheLevelAndKeepsGameOverPanelsBack)
   EXPECT_EQ(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
 }
 
+// The gear shows above the start panel, and a newcomer's first tap may well be on it: it opens
+// the settings and leaves the level waiting for its start.
+TEST_F(FirstTimePlayer, TheSettingsGearOpensBeforeTheLevelHasStarted) {
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    Start(level);
+    ASSERT_TRUE(Tap("SettingsButton"));
+    Steps(2);
+    EXPECT_NE(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+    EXPECT_EQ(Logged("LogEvent: Level_Started"), 0);
+    ASSERT_TRUE(Tap("CloseButton"));
+    Steps(2);
+    EXPECT_EQ(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+    TapToStart(2);
+    EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
+    run.reset();
+    Log::Clear();
+  }
+}
+
 TEST_F(FirstTimePlayer, WithNothingLeftToThrowTheSecondChanceComesOncePerAttempt) {
   Start(1);
   TapToStart(5);
