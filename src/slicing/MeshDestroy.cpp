@@ -17,6 +17,7 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
       .SameObject()
       .Field("_cascades", &MeshDestroy::_cascades)
       .AtLeast(0)
+      .AtMost(MeshDestroy::MaxCascades)
       .Field("_preCut", &MeshDestroy::_preCut)
       .Field("_pieceRest", &MeshDestroy::_pieceRest)
       .Field("_pieceFade", &MeshDestroy::_pieceFade)

@@ -60,6 +60,9 @@ class MeshDestroy : public Behaviour {
   void OnCreate() override;
   void Start() override;
 
+  // Each cascade doubles the pieces: 6 gives 64, past which a hit only costs memory and time.
+  static constexpr int MaxCascades = 6;
+
   int Cascades() const { return _cascades; }
   void SetCascades(int c) { _cascades = c; }
   bool PreCut() const { return _preCut; }

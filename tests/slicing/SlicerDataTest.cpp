@@ -54,3 +54,29 @@ TEST_F(SlicerDataTest, LoadedSlicerFillsItsDefaultsAndCuts) {
   EXPECT_EQ(jar->StoredUvs().size(), 1u);
   EXPECT_NE(jar->GetRenderer(), nullptr);
 }
+
+// Each cascade doubles the pieces: a count past the ceiling would exhaust memory on the first
+// hit, so it is refused where the data is read, with the value and the bound.
+TEST_F(SlicerDataTest, CascadesBeyondTheCeilingAreRefused) {
+  struct Case {
+    std::string value, problem;
+  };
+  const Case cases[] = {
+      {"6", ""},
+      {"7", "t.json: Wall: MeshDestroy._cascades: 7 is out of range: must be 6 or less"},
+      {"30", "t.json: Wall: MeshDestroy._cascades: 30 is out of range: must be 6 or less"},
+      {"-1", "t.json: Wall: MeshDestroy._cascades: -1 is out of range: must be 0 or more"},
+  };
+  for (const Case& c : cases) {
+    LevelData::CheckSession session;
+    LevelData::CheckSceneText("t.json",
+                              R"({"objects": [{"name": "Wall", "components": [
+                                  {"type": "MeshFilter", "mesh": "builtin:cube"},
+                                  {"type": "MeshRenderer", "materials": ["materials/glaze.json"]},
+                                  {"type": "MeshDestroy", "_cascades": )" +
+                                  c.value + "}]}]}",
+                              session);
+    EXPECT_EQ(session.problems, c.problem.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.problem})
+        << c.value;
+  }
+}

@@ -100,6 +100,8 @@ class FieldInfo {
   float moreThan = 0;
   bool hasAtLeast = false;  // the value must be atLeast or more
   float atLeast = 0;
+  bool hasAtMost = false;  // the value must be atMost or less
+  float atMost = 0;
   virtual bool Read(void* obj, const DataNode& n, LoadContext& ctx) const = 0;
   virtual void Copy(const void* src, void* dst, const CloneContext& c) const = 0;
   virtual void FillFromSameObject(void* obj, SceneObject* o) const {}
@@ -242,6 +244,14 @@ class RecordBuilder {
     }
     return *this;
   }
+  // The field just declared must be `max` or less (counts whose cost doubles with each step).
+  RecordBuilder& AtMost(float max) {
+    if (_last) {
+      _last->hasAtMost = true;
+      _last->atMost = max;
+    }
+    return *this;
+  }
   TypeInfo& Info() { return _info; }
 
  protected:
@@ -282,6 +292,10 @@ class TypeBuilder : public RecordBuilder<T> {
   }
   TypeBuilder& AtLeast(float min) {
     RecordBuilder<T>::AtLeast(min);
+    return *this;
+  }
+  TypeBuilder& AtMost(float max) {
+    RecordBuilder<T>::AtMost(max);
     return *this;
   }
   // A method hooks and buttons may call: void(), or void(arg) with float, int, bool,

@@ -274,7 +274,7 @@ class FileLoader final : public LoadContext {
     }
   }
 
-  // A number below a field's declared floor is refused: a negative mass, speed or count would
+  // A number outside a field's declared bounds is refused: a negative mass, speed or count would
   // load and then misbehave far from its cause.
   bool InRange(const FieldInfo& f, const DataNode& v) {
     if (!v.Is(DataNode::Kind::Number)) return true;
@@ -282,6 +282,11 @@ class FileLoader final : public LoadContext {
     char buf[96];
     if (f.hasAtLeast && !(x >= f.atLeast)) {
       std::snprintf(buf, sizeof buf, "%g is out of range: must be %g or more", x, static_cast<double>(f.atLeast));
+      Error(buf);
+      return false;
+    }
+    if (f.hasAtMost && !(x <= f.atMost)) {
+      std::snprintf(buf, sizeof buf, "%g is out of range: must be %g or less", x, static_cast<double>(f.atMost));
       Error(buf);
       return false;
     }

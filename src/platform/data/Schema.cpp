@@ -29,6 +29,7 @@ Json FieldSchema(const FieldInfo& f) {
   auto type = j.is_object() ? j.find("type") : j.end();
   if (type != j.end() && type->is_string() && *type == "number") {
     if (f.hasAtLeast) j["minimum"] = f.atLeast;
+    if (f.hasAtMost) j["maximum"] = f.atMost;
     if (f.hasMoreThan) j["exclusiveMinimum"] = f.moreThan;
   }
   return j;
