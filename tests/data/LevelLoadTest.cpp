@@ -200,6 +200,27 @@ TEST_F(DataTest, BrokenSceneLoadsNothingAndSaysWhy) {
   EXPECT_TRUE(Log::Contains("scene Missing: scenes/Missing.json: file not found"));
 }
 
+// The second copy of a broken template gives the last line of the failed load: that line
+// carries the template's first problem, so the cause is not only on earlier lines.
+TEST_F(DataTest, BrokenTemplateCopiedTwiceNamesItsFirstProblemLast) {
+  auto dir = TempFolder("broken_template");
+  std::filesystem::create_directories(dir / "scenes");
+  std::filesystem::create_directories(dir / "templates");
+  std::ofstream(dir / "templates" / "wall.json")
+      << R"({"name": "Wall", "components": [{"type": "Tests.Probe", "_speed": "fast"}]})";
+  std::ofstream(dir / "scenes" / "Twice.json") << R"({"objects": [{"name": "W1", "template": "templates/wall.json"},
+                         {"name": "W2", "template": "templates/wall.json"}]})";
+  UseData(dir.string());
+  Log::Clear();
+  EXPECT_EQ(engine->Scenes().LoadSceneNow("Twice"), nullptr);
+  ASSERT_FALSE(Log::Entries().empty());
+  EXPECT_NE(Log::Entries().back().text.find("scenes/Twice.json: W2: template: template templates/wall.json has "
+                                            "problems, the first: templates/wall.json: Wall: Tests.Probe._speed: "
+                                            "expected a number"),
+            std::string::npos)
+      << Log::Entries().back().text;
+}
+
 TEST_F(DataTest, PathsThatLeaveTheDataFolderAreRefused) {
   auto dir = TempFolder("escape");
   auto outside = TempFolder("escape_outside");

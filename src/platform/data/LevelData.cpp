@@ -25,6 +25,7 @@ struct TemplateEntry {
   SceneObject* proto = nullptr;
   bool building = false;
   bool broken = false;
+  std::string firstProblem;                 // of a broken template, repeated where it is copied again
   std::map<std::string, SceneObject*> ids;  // the file's ids; objects inside copies as "copy/inner"
 };
 
@@ -503,7 +504,8 @@ TemplateEntry* TemplateFor(Session& s, const std::string& path, bool forCopy, Fi
       from.Error("template " + key + " copies itself (" + chain + key + ")");
       return nullptr;
     }
-    if (!e.building && e.broken && s.reportBroken) from.Error("template " + key + " has problems");
+    if (!e.building && e.broken && s.reportBroken)
+      from.Error("template " + key + " has problems, the first: " + e.firstProblem);
     return e.proto ? &e : nullptr;
   }
   TemplateEntry& e = cache.entries[key];
@@ -534,6 +536,7 @@ TemplateEntry* TemplateFor(Session& s, const std::string& path, bool forCopy, Fi
   s.stack.pop_back();
   e.building = false;
   e.broken = s.problems->size() > before;
+  if (e.broken) e.firstProblem = (*s.problems)[before];
   if (e.proto) Engine::Current().Templates().SetKey(key, e.proto);
   return e.proto ? &e : nullptr;
 }
