@@ -101,6 +101,30 @@ TEST_F(DataTest, ObjFilesGiveOneSubMeshPerMaterial) {
   AssetStore::SetDataRoot(kGoodData);
 }
 
+// A broken OBJ file is refused with the file's own line: the zero index sits on line 3, the
+// unreadable coordinates on line 2; "nan" and "inf" would otherwise load as 0.
+TEST_F(DataTest, BrokenObjLinesNameTheirLine) {
+  const std::string cube = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  struct Case {
+    std::string text, error;
+  };
+  const Case cases[] = {
+      {"v 0 0 0\nv 1 0 0\nf 0 1 2\n",
+       "m.obj: not a readable OBJ file (Failed parse `f' line(e.g. zero value for face index. line 3.))"},
+      {"v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n", "m.obj: line 2: a coordinate is not a number within +-1e6"},
+      {"v 0 0 0\nv 1 inf 0\nv 0 1 0\nf 1 2 3\n", "m.obj: line 2: a coordinate is not a number within +-1e6"},
+      {"v 0 0 0\nvt a b\nf 1 1 1\n", "m.obj: line 2: a coordinate is not a number within +-1e6"},
+      {"v 0 0 0\nv 1 0 0\nv 0 0 2e7\nf 1 2 3\n", "m.obj: line 3: a coordinate is not a number within +-1e6"},
+      {cube + "vn 0 0 -1e-3\nf 1 2 3\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto m = Mesh::FromObjText(c.text, "m.obj", error);
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(m != nullptr, c.error.empty()) << c.text;
+  }
+}
+
 TEST_F(DataTest, MaterialsTexturesSpritesAndFontsLoad) {
   std::string error;
   auto tex = AssetStore::Load<Texture2D>("textures/checker.png", error);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -176,20 +177,58 @@ const bool s_builtins = [] {
   AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:plane", Plane);
   return true;
 }();
+
+// A coordinate as written in the file: digits, sign, point and exponent only, within +-1e6.
+bool PlainCoordinate(const std::string& v) {
+  if (v.empty() || v.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  char* end = nullptr;
+  const double d = std::strtod(v.c_str(), &end);
+  return end == v.c_str() + v.size() && d >= -1e6 && d <= 1e6;
+}
+
+// The reader's messages count the library line put before the file: its line numbers, one
+// lower, are the file's own.
+std::string WithoutLibraryLine(const std::string& why) {
+  std::string out;
+  size_t i = 0;
+  while (i < why.size()) {
+    size_t at = why.find("line", i);
+    if (at == std::string::npos) break;
+    size_t digits = at + 4;
+    while (digits < why.size() && (why[digits] == ' ' || why[digits] == ':')) ++digits;
+    size_t end = digits;
+    while (end < why.size() && why[end] >= '0' && why[end] <= '9') ++end;
+    out += why.substr(i, digits - i);
+    if (end > digits && end - digits < 10) {
+      out += std::to_string(std::stol(why.substr(digits, end - digits)) - 1);
+      i = end;
+    } else {
+      i = digits;
+    }
+  }
+  return out + why.substr(std::min(i, why.size()));
+}
 }  // namespace
 
-std::shared_ptr<Mesh> Mesh::FromObjText(
-    const std::string& text, const std::string& path,
-    std::string& error) {  // Material libraries are not read (they could name files anywhere); the materials a file
+std::shared_ptr<Mesh> Mesh::FromObjText(const std::string& text, const std::string& path, std::string& error) {
+  // Material libraries are not read (they could name files anywhere); the materials a file
   // uses are only names here, each giving a sub-mesh.
   std::string mtl;
   {
     std::istringstream lines(text);
     std::string line;
-    while (std::getline(lines, line)) {
+    for (int number = 1; std::getline(lines, line); ++number) {
       std::istringstream ls(line);
       std::string word, name;
-      if (ls >> word && word == "usemtl" && ls >> name) mtl += "newmtl " + name + "\n";
+      if (!(ls >> word)) continue;
+      if (word == "usemtl" && ls >> name) mtl += "newmtl " + name + "\n";
+      if (word != "v" && word != "vn" && word != "vt") continue;
+      // The reader takes "nan", "inf" and words for 0: only plain decimal numbers pass.
+      for (std::string value; ls >> value;)
+        if (!PlainCoordinate(value)) {
+          error = path + ": line " + std::to_string(number) + ": a coordinate is not a number within +-1e6";
+          return nullptr;
+        }
     }
   }
   tinyobj::ObjReader reader;
@@ -198,7 +237,7 @@ std::shared_ptr<Mesh> Mesh::FromObjText(
   config.vertex_color = false;
   // The reader takes material names only from a library line, so one comes first.
   if (!reader.ParseFromString("mtllib names.mtl\n" + text, mtl, config)) {
-    std::string why = reader.Error();
+    std::string why = WithoutLibraryLine(reader.Error());
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
     error = path + ": not a readable OBJ file" + (why.empty() ? std::string() : " (" + why + ")");
     return nullptr;
