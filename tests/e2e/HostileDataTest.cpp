@@ -12,6 +12,7 @@
 #include "GameRun.h"
 #include "kit/TempFolder.h"
 #include "platform/core/Log.h"
+#include "platform/data/Checker.h"
 
 namespace fs = std::filesystem;
 
@@ -127,5 +128,41 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
     }
     EXPECT_NE(reason.find(c.line), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  }
+}
+
+// Data that loads but can never be won: a sequence naming a menu scene, or a level without
+// enemies, would run until the time limit. The checker refuses each with one line.
+TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
+  auto replaceAll = [](const fs::path& p, const std::string& from, const std::string& to) {
+    std::string s = ReadAll(p);
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+  };
+  const BrokenData cases[] = {
+      {"a level without enemies",
+       [&](const fs::path& d) {
+         replaceAll(d / "scenes/Level02.json", "templates/enemy.json", "templates/items/ball.json");
+       },
+       "levels/sequence.json: -: _sceneNames[1]: scene Level02 has no Enemy: it is not a level that can be won"},
+      {"the start scene as a level",
+       [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level03\"", "\"Start\""); },
+       "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player: it is not a level that can be "
+       "won"},
+      {"the interface scene as a level",
+       [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"UIScene\""); },
+       "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player: it is not a level that can "
+       "be won"},
+  };
+  for (const BrokenData& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir("unwinnable");
+    const fs::path data = dir.Path() / "data";
+    fs::copy("data", data, fs::copy_options::recursive);
+    c.spoil(data);
+    std::ostringstream out;
+    EXPECT_EQ(CheckDataFolder(data.string(), out), 1);
+    EXPECT_EQ(out.str(), std::string(c.line) + "\n");
   }
 }

@@ -7,8 +7,8 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
-#include "platform/data/DataFile.h"
 #include "platform/core/FileRead.h"
+#include "platform/data/DataFile.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
 
@@ -51,7 +51,11 @@ void CheckFolderLinks(const fs::path& root, const std::string& sub, std::vector<
 }
 // Every level sequence (a file under levels/ with "_sceneNames") names only scenes that the
 // build list holds and whose files exist: the loader passes the names on unchecked.
-void CheckSequences(const fs::path& root, const std::vector<std::string>& build, std::vector<std::string>& problems) {
+struct SequenceEntry {
+  std::string file, field, scene;
+};
+void CheckSequences(const fs::path& root, const std::vector<std::string>& build, std::vector<std::string>& problems,
+                    std::vector<SequenceEntry>& entries) {
   for (const std::string& file : JsonFiles(root, "levels")) {
     std::string error;
     auto doc = ParseDataFile((root / file).string(), error);
@@ -70,6 +74,8 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
       }
       if (AssetStore::Resolve(LevelData::SceneFile(name), error).empty())
         problems.push_back(file + ": -: " + field + ": scene " + name + ": " + error);
+      else
+        entries.push_back({file, field, name});
     }
   }
 }
@@ -100,6 +106,38 @@ bool HasComponentOf(const SceneObject* o, std::type_index type) {
          t = t->baseType == typeid(void) ? nullptr : Registry::Get().Find(t->baseType))
       if (t->type == type) return true;
   return false;
+}
+
+bool HoldsComponentOf(const SceneObject* o, std::type_index type) {
+  if (HasComponentOf(o, type)) return true;
+  const Transform* t = o->GetTransform();
+  for (int i = 0; i < t->ChildCount(); ++i)
+    if (HoldsComponentOf(t->GetChild(i)->GetObject(), type)) return true;
+  return false;
+}
+
+// A scene a sequence names runs as a level: one without what a level needs (a menu scene, a
+// level without enemies) would run until the time limit, never won.
+void CheckLevelNeeds(const std::vector<SequenceEntry>& entries, const LevelData::CheckSession& session,
+                     std::vector<std::string>& problems) {
+  std::vector<std::string> needs;
+  for (std::type_index t : Registry::Get().LevelRequirements()) {
+    const TypeInfo* ti = Registry::Get().Find(t);
+    needs.push_back(ti ? ti->name : Registry::DemangledName(t));
+  }
+  for (const SequenceEntry& e : entries) {
+    auto it = session.scenes.find(LevelData::SceneFile(e.scene));
+    if (it == session.scenes.end()) continue;  // its own problems are reported already
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < needs.size(); ++i)
+      if (!HoldsComponentOf(it->second, Registry::Get().LevelRequirements()[i])) missing.push_back(needs[i]);
+    if (missing.empty()) continue;
+    std::sort(missing.begin(), missing.end());
+    std::string what;
+    for (auto& m : missing) what += (what.empty() ? "no " : ", no ") + m;
+    problems.push_back(e.file + ": -: " + e.field + ": scene " + e.scene + " has " + what +
+                       ": it is not a level that can be won");
+  }
 }
 
 // Resource paths the game copies from unchecked must offer what it needs.
@@ -147,7 +185,8 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
     if (AssetStore::Resolve(file, error).empty())
       problems.push_back("build.json: -: scenes[" + std::to_string(i) + "]: scene " + build[i] + ": " + error);
   }
-  CheckSequences(root, build, problems);
+  std::vector<SequenceEntry> sequence;
+  CheckSequences(root, build, problems, sequence);
   std::map<std::string, std::vector<std::string>> resources;
   ProjectFiles::ReadResources(resources, problems);
 
@@ -166,6 +205,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   CheckFolderLinks(root, "scenes", session.problems);
   for (auto& s : JsonFiles(root, "scenes")) LevelData::CheckSceneFile(s, session);
   CheckAssetFiles(root, session.problems);
+  CheckLevelNeeds(sequence, session, session.problems);
 
   std::set<std::string> seen(problems.begin(), problems.end());
   for (auto& p : session.problems)

@@ -583,10 +583,12 @@ void CheckSceneDoc(const std::string& file, const std::unique_ptr<DataDocument>&
   }
   Engine& e = Engine::Current();
   SceneObject* holder = e.Templates().CreatePrototype("check " + file);
+  const size_t before = session.problems.size();
   e.BeginConstruction();
   BuildScene(s, file, doc->Root(),
              [holder](const std::string& name) { return SceneObject::Create(name, holder->GetTransform()); });
   e.EndConstruction({});
+  if (session.problems.size() == before) session.scenes[file] = holder;
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 // object inside a copy. Problems are reported as one line each:
 //   file: object/path: field: what is wrong
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ SceneObject* LoadTemplate(const std::string& path, std::string& error);
 // problems are collected instead of logged. Templates used along the way are checked once.
 struct CheckSession {
   std::vector<std::string> problems;
+  // The holder of each scene file built without problems, by its data-relative path.
+  std::map<std::string, SceneObject*> scenes;
 };
 void CheckSceneFile(const std::string& path, CheckSession& session);
 void CheckTemplateFile(const std::string& path, CheckSession& session);
