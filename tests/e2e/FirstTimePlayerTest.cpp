@@ -211,6 +211,34 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
   EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
 }
 
+// The hints sit between the top bar and the sights on tall and wide screens alike: anchored
+// from the bottom at a tall screen's height, they rose past the top of a wide one.
+class FirstTimePlayerScreens : public FirstTimePlayer, public ::testing::WithParamInterface<std::pair<int, int>> {};
+TEST_P(FirstTimePlayerScreens, TheHintsAreOnScreenAboveTheSights) {
+  Start();
+  struct Restore {
+    int w = Screen::Width(), h = Screen::Height();
+    ~Restore() { Screen::SetSize(w, h); }
+  } restore;
+  Screen::SetSize(GetParam().first, GetParam().second);
+  Steps(1);
+  float below = static_cast<float>(Screen::Height());
+  for (const char* line : {"hold on an item, release to throw", "drag to turn the view"}) {
+    Text* t = TextReading(line);
+    ASSERT_NE(t, nullptr) << line;
+    Rect r = t->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GE(r.xMin(), 0) << line;
+    EXPECT_LE(r.xMax(), static_cast<float>(Screen::Width())) << line;
+    EXPECT_GT(r.yMin(), static_cast<float>(Screen::Height()) / 2) << line << ": over the sights";
+    EXPECT_LT(r.yMax(), static_cast<float>(Screen::Height()) * 0.9f) << line << ": under the top bar or off screen";
+    EXPECT_TRUE(r.yMax() <= below || r.yMin() >= below - 1) << line << ": overlaps the other hint";
+    below = r.yMin();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, FirstTimePlayerScreens,
+                         ::testing::Values(std::make_pair(540, 960), std::make_pair(1920, 1080),
+                                           std::make_pair(1080, 2400), std::make_pair(720, 720)));
+
 TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheController) {
   Start(1);
   CameraRotator* rotator = Camera::Main()->GetComponent<CameraRotator>();
