@@ -1,0 +1,491 @@
+// Slice's passes, done per point rather than per copied triangle.
+//
+// A point of the source lies in exactly one part after each pass (a corner goes with its own
+// side), so its part is a number that each pass doubles and adds the side to. A source
+// triangle whose three corners carry the same number is still whole and lies in that part;
+// it is never copied between passes. Only triangles that a plane crosses turn into pieces,
+// kept in a small pool with the caps, in the order the parts' lists would hold them; later
+// planes cut those again. The last pass writes each piece's arrays once, through the ids of
+// its corners. Every number is computed with the same operations as a split of a written-out
+// part, so the pieces are bit for bit those of splitting each part anew.
+
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+#include "slicing/MeshCut.h"
+#include "slicing/MeshCutInternal.h"
+#include "slicing/SectionCap.h"
+
+namespace slicing {
+namespace {
+
+constexpr uint32_t kNoPart = 0xFFFFFFFFu;     // a point no triangle uses
+constexpr uint32_t kCapOrigin = 0xFFFFFFFFu;  // a pool triangle that comes from a cap
+// Part numbers double each pass: beyond this many passes they would not fit.
+constexpr int kMostPasses = 24;
+
+// A triangle a cut or a cap made. Corners are point ids: the source's points first, then the
+// pool's. Pool triangles keep the order of the parts' lists: by sub-mesh, then by the source
+// triangle they come from, then those that come from caps, oldest first.
+struct PoolTriangle {
+  uint32_t corner[3];
+  uint32_t subMesh;
+  uint32_t origin;  // source triangle within its sub-mesh, or kCapOrigin
+};
+
+// Values read through point ids, as an iterator, so that an output array is built straight
+// from them without being filled with zeros first.
+template <class T>
+class Gather {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const T*;
+  using reference = T;
+
+  Gather(const uint32_t* at, const T* source, const T* pool, uint32_t split)
+      : _at(at), _source(source), _pool(pool), _split(split) {}
+  T operator*() const { return Read(*_at); }
+  T operator[](difference_type k) const { return Read(_at[k]); }
+  Gather& operator++() {
+    ++_at;
+    return *this;
+  }
+  Gather operator++(int) {
+    Gather g = *this;
+    ++_at;
+    return g;
+  }
+  Gather& operator--() {
+    --_at;
+    return *this;
+  }
+  Gather& operator+=(difference_type k) {
+    _at += k;
+    return *this;
+  }
+  Gather operator+(difference_type k) const { return Gather(_at + k, _source, _pool, _split); }
+  difference_type operator-(const Gather& o) const { return _at - o._at; }
+  bool operator==(const Gather& o) const { return _at == o._at; }
+  bool operator!=(const Gather& o) const { return _at != o._at; }
+  bool operator<(const Gather& o) const { return _at < o._at; }
+
+ private:
+  T Read(uint32_t id) const { return id < _split ? _source[id] : _pool[id - _split]; }
+  const uint32_t* _at;
+  const T* _source;
+  const T* _pool;
+  uint32_t _split;
+};
+
+// Consecutive indices, as an iterator.
+class Counting {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = int;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const int*;
+  using reference = int;
+
+  explicit Counting(int at) : _at(at) {}
+  int operator*() const { return _at; }
+  int operator[](difference_type k) const { return _at + static_cast<int>(k); }
+  Counting& operator++() {
+    ++_at;
+    return *this;
+  }
+  Counting operator++(int) {
+    Counting c = *this;
+    ++_at;
+    return c;
+  }
+  Counting& operator--() {
+    --_at;
+    return *this;
+  }
+  Counting& operator+=(difference_type k) {
+    _at += static_cast<int>(k);
+    return *this;
+  }
+  Counting operator+(difference_type k) const { return Counting(_at + static_cast<int>(k)); }
+  difference_type operator-(const Counting& o) const { return _at - o._at; }
+  bool operator==(const Counting& o) const { return _at == o._at; }
+  bool operator!=(const Counting& o) const { return _at != o._at; }
+  bool operator<(const Counting& o) const { return _at < o._at; }
+
+ private:
+  int _at;
+};
+
+class Cascade {
+ public:
+  explicit Cascade(const MeshPart& source);
+  std::vector<MeshPart> Run(int cascades, const std::function<Plane()>& nextPlane);
+
+ private:
+  // A final part as its corners' ids: per sub-mesh its triangles, then the last pass's caps.
+  struct Leaf {
+    std::vector<uint32_t> corners;
+    std::vector<uint32_t> subMeshEnd;  // end of each sub-mesh's corners
+    std::vector<uint32_t> capSubMesh;  // per cap triangle of the last pass
+  };
+
+  void Distances(uint32_t parts);
+  void Sides(uint32_t parts);
+  void Triangles(bool last);
+  void Caps(uint32_t parts, bool last);
+  MeshPart Write(const Leaf& leaf) const;
+
+  uint32_t CodeOf(uint32_t id) const { return id < _sourcePoints ? _code[id] : _poolCode[id - _sourcePoints]; }
+  float SnappedDistance(uint32_t id, uint32_t part) const {
+    const float d = id < _sourcePoints ? _distance[id] : _poolDistance[id - _sourcePoints];
+    return std::fabs(d) <= _onPlane[part] ? 0.0f : d;
+  }
+  Vector3 Position(uint32_t id) const { return id < _sourcePoints ? _V[id] : _poolV[id - _sourcePoints]; }
+  Vector3 Normal(uint32_t id) const { return id < _sourcePoints ? _N[id] : _poolN[id - _sourcePoints]; }
+  Vector2 Uv(uint32_t id) const { return id < _sourcePoints ? _T[id] : _poolT[id - _sourcePoints]; }
+  uint32_t NewPoint(Vector3 position, Vector3 normal, Vector2 uv, uint32_t part) {
+    _poolV.push_back(position);
+    _poolN.push_back(normal);
+    _poolT.push_back(uv);
+    _poolCode.push_back(part);
+    return _sourcePoints + static_cast<uint32_t>(_poolCode.size() - 1);
+  }
+  // A triangle of `part` (of the next pass): into the pool, or in the last pass into its leaf.
+  void Place(uint32_t part, uint32_t a, uint32_t b, uint32_t c, uint32_t subMesh, uint32_t origin, bool last) {
+    if (last) {
+      std::vector<uint32_t>& out = _leaves[part].corners;
+      out.push_back(a);
+      out.push_back(b);
+      out.push_back(c);
+    } else {
+      _nextPool.push_back({{a, b, c}, subMesh, origin});
+    }
+  }
+  void Visit(const PoolTriangle& t, bool last);
+  void Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
+
+  const MeshPart& _source;
+  const Vector3* _V;
+  const Vector3* _N;
+  const Vector2* _T;
+  uint32_t _sourcePoints;
+
+  // Per source point: its part in the pass under way, and its distance from that part's plane.
+  std::vector<uint32_t> _code;
+  std::vector<float> _distance;
+  std::vector<uint32_t> _unused;       // points no triangle uses: they count in the first pass only
+  std::vector<unsigned char> _cut;     // per source triangle: pieces of it are in the pool
+  std::vector<size_t> _firstTriangle;  // per sub-mesh, in the numbering of _cut
+
+  std::vector<Vector3> _poolV, _poolN;
+  std::vector<Vector2> _poolT;
+  std::vector<uint32_t> _poolCode;
+  std::vector<float> _poolDistance;
+  std::vector<PoolTriangle> _pool, _nextPool;
+  std::vector<size_t> _nextPoolEnd;  // per sub-mesh
+  std::vector<std::vector<PoolTriangle>> _capsBySubMesh;
+
+  // Per part of the pass under way.
+  std::vector<Plane> _planes;
+  std::vector<float> _largest, _onPlane;
+  std::vector<unsigned char> _anyPositive, _anyBelow, _gone, _nextGone;
+  std::vector<std::vector<CutSegment>> _segments;
+
+  std::vector<Leaf> _leaves;
+  Cap _cap;
+  CapScratch _capScratch;
+  std::vector<uint32_t> _capPoint;
+};
+
+Cascade::Cascade(const MeshPart& source)
+    : _source(source),
+      _V(source.Vertices.data()),
+      _N(source.Normals.data()),
+      _T(source.UV.data()),
+      _sourcePoints(static_cast<uint32_t>(source.Vertices.size())) {
+  _code.assign(_sourcePoints, kNoPart);
+  _distance.resize(_sourcePoints);
+  size_t triangles = 0;
+  for (auto& list : source.Triangles) {
+    _firstTriangle.push_back(triangles);
+    const size_t n = list.size() / 3;
+    const int* t = list.data();
+    for (size_t k = 0; k < n * 3; ++k) _code[static_cast<size_t>(t[k])] = 0;
+    triangles += n;
+  }
+  _cut.assign(triangles, 0);
+  for (uint32_t v = 0; v < _sourcePoints; ++v)
+    if (_code[v] == kNoPart) _unused.push_back(v);
+}
+
+// Every point's distance from its part's plane, and each part's largest.
+void Cascade::Distances(uint32_t parts) {
+  _largest.assign(parts, 0.0f);
+  float* largest = _largest.data();
+  const Plane* planes = _planes.data();
+  auto measure = [&](const uint32_t* code, const Vector3* at, float* out, size_t n) {
+    for (size_t v = 0; v < n; ++v) {
+      const uint32_t p = code[v];
+      if (p == kNoPart) continue;
+      const float x = PlaneDistance(planes[p].normal, planes[p].distance, at[v]);
+      out[v] = x;
+      const float a = std::fabs(x);
+      largest[p] = a > largest[p] ? a : largest[p];
+    }
+  };
+  measure(_code.data(), _V, _distance.data(), _sourcePoints);
+  _poolDistance.resize(_poolCode.size());
+  measure(_poolCode.data(), _poolV.data(), _poolDistance.data(), _poolCode.size());
+}
+
+// Each point's side, read within a few units of rounding of the plane as on it (the negative
+// side), as a split does; the point's part becomes its part in the next pass.
+void Cascade::Sides(uint32_t parts) {
+  _onPlane.resize(parts);
+  for (uint32_t p = 0; p < parts; ++p) _onPlane[p] = _largest[p] * 1e-6f;
+  _anyPositive.assign(parts, 0);
+  _anyBelow.assign(parts, 0);
+  const float* onPlane = _onPlane.data();
+  unsigned char* anyPositive = _anyPositive.data();
+  unsigned char* anyBelow = _anyBelow.data();
+  auto side = [&](uint32_t* code, const float* distance, size_t n) {
+    for (size_t v = 0; v < n; ++v) {
+      const uint32_t p = code[v];
+      if (p == kNoPart) continue;
+      const float x = distance[v], t = onPlane[p];
+      const bool positive = x > t;
+      anyPositive[p] |= positive;
+      anyBelow[p] |= x < -t;
+      code[v] = p * 2 + (positive ? 0 : 1);
+    }
+  };
+  side(_code.data(), _distance.data(), _sourcePoints);
+  side(_poolCode.data(), _poolDistance.data(), _poolCode.size());
+}
+
+// A triangle the plane crosses: its cut segment for the part's cap, and its pieces on both
+// sides, as a split makes them.
+void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last) {
+  const uint32_t part = CodeOf(corner[0]) >> 1;
+  const unsigned m =
+      ((CodeOf(corner[0]) & 1) ? 0u : 1u) | ((CodeOf(corner[1]) & 1) ? 0u : 2u) | ((CodeOf(corner[2]) & 1) ? 0u : 4u);
+  const int s = kPatterns[m].lone;
+  const uint32_t a = corner[s], b = corner[(s + 1) % 3], c = corner[(s + 2) % 3];
+  const float da = SnappedDistance(a, part), db = SnappedDistance(b, part), dc = SnappedDistance(c, part);
+  const Crossing p1 = Cross(Position(a), Normal(a), Uv(a), da, Position(b), Normal(b), Uv(b), db);
+  const Crossing p2 = Cross(Position(a), Normal(a), Uv(a), da, Position(c), Normal(c), Uv(c), dc);
+  const bool loneIsPositive = da > 0;
+  // The positive side's surface ends in p1 -> p2 where it keeps the lone corner, else in
+  // p2 -> p1; its cap runs the other way.
+  if (loneIsPositive)
+    _segments[part].push_back({p2.position, p1.position, p2.uv, static_cast<int>(subMesh)});
+  else
+    _segments[part].push_back({p1.position, p2.position, p1.uv, static_cast<int>(subMesh)});
+  for (uint32_t side = 0; side < 2; ++side) {
+    const uint32_t child = part * 2 + side;
+    if (_nextGone[child]) continue;
+    const uint32_t q1 = NewPoint(p1.position, p1.normal, p1.uv, child);
+    const uint32_t q2 = NewPoint(p2.position, p2.normal, p2.uv, child);
+    if ((side == 0) == loneIsPositive) {
+      Place(child, a, q1, q2, subMesh, origin, last);
+    } else {
+      Place(child, q1, b, c, subMesh, origin, last);
+      Place(child, q1, c, q2, subMesh, origin, last);
+    }
+  }
+}
+
+void Cascade::Visit(const PoolTriangle& t, bool last) {
+  const uint32_t c0 = CodeOf(t.corner[0]);
+  if (c0 == CodeOf(t.corner[1]) && c0 == CodeOf(t.corner[2])) {
+    if (!_nextGone[c0]) Place(c0, t.corner[0], t.corner[1], t.corner[2], t.subMesh, t.origin, last);
+    return;
+  }
+  Straddle(t.corner, t.subMesh, t.origin, last);
+}
+
+// The parts' triangles in their lists' order: whole source triangles stay where they are (or
+// go to their leaf in the last pass), crossed ones become pieces, the pool is renewed.
+void Cascade::Triangles(bool last) {
+  _nextPool.clear();
+  _nextPoolEnd.clear();
+  size_t at = 0;
+  const uint32_t* code = _code.data();
+  for (size_t i = 0; i < _source.Triangles.size(); ++i) {
+    const std::vector<int>& list = _source.Triangles[i];
+    const size_t n = list.size() / 3;
+    const int* tris = list.data();
+    unsigned char* cut = _cut.data() + _firstTriangle[i];
+    const uint32_t subMesh = static_cast<uint32_t>(i);
+    for (size_t j = 0; j < n; ++j) {
+      if (cut[j]) {
+        while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == j) Visit(_pool[at++], last);
+        continue;
+      }
+      const uint32_t corner[3] = {static_cast<uint32_t>(tris[j * 3]), static_cast<uint32_t>(tris[j * 3 + 1]),
+                                  static_cast<uint32_t>(tris[j * 3 + 2])};
+      const uint32_t c0 = code[corner[0]];
+      if (c0 == code[corner[1]] && c0 == code[corner[2]]) {
+        if (last && !_nextGone[c0]) Place(c0, corner[0], corner[1], corner[2], subMesh, 0, true);
+        continue;
+      }
+      if (_gone[c0 >> 1]) continue;
+      cut[j] = 1;
+      Straddle(corner, subMesh, static_cast<uint32_t>(j), last);
+    }
+    while (at < _pool.size() && _pool[at].subMesh == subMesh) Visit(_pool[at++], last);
+    if (last) {
+      for (Leaf& leaf : _leaves) leaf.subMeshEnd.push_back(static_cast<uint32_t>(leaf.corners.size()));
+    } else {
+      _nextPoolEnd.push_back(_nextPool.size());
+    }
+  }
+}
+
+// Each part's cap, from its segments in list order: facing out of the positive side, turned
+// for the negative; appended to each sub-mesh's list (in the last pass, after all of them).
+void Cascade::Caps(uint32_t parts, bool last) {
+  if (!last) {
+    _capsBySubMesh.resize(_source.Triangles.size());
+    for (auto& caps : _capsBySubMesh) caps.clear();
+  }
+  for (uint32_t p = 0; p < parts; ++p) {
+    if (_gone[p] || _segments[p].empty()) continue;
+    const Vector3 n = _planes[p].normal;
+    BuildCap(_segments[p], -n, _cap, _capScratch);
+    for (uint32_t side = 0; side < 2; ++side) {
+      const uint32_t child = p * 2 + side;
+      if (_nextGone[child]) continue;
+      const Vector3 normal = side == 0 ? -n : n;
+      _capPoint.assign(_cap.points.size(), kNoPart);
+      auto point = [&](int k) {
+        uint32_t& id = _capPoint[static_cast<size_t>(k)];
+        if (id == kNoPart) {
+          const Cap::Point& q = _cap.points[static_cast<size_t>(k)];
+          id = NewPoint(q.position, normal, q.uv, child);
+        }
+        return id;
+      };
+      for (size_t k = 0; k < _cap.TriangleCount(); ++k) {
+        const uint32_t a = point(_cap.corners[k * 3]);
+        const uint32_t b = point(_cap.corners[k * 3 + side + 1]);
+        const uint32_t c = point(_cap.corners[k * 3 + 2 - side]);
+        const uint32_t subMesh = static_cast<uint32_t>(_cap.subMeshes[k]);
+        if (last) {
+          Leaf& leaf = _leaves[child];
+          leaf.corners.push_back(a);
+          leaf.corners.push_back(b);
+          leaf.corners.push_back(c);
+          leaf.capSubMesh.push_back(subMesh);
+        } else {
+          _capsBySubMesh[subMesh].push_back({{a, b, c}, subMesh, kCapOrigin});
+        }
+      }
+    }
+  }
+  if (last) return;
+  // The next pool: per sub-mesh, its pieces in order, then this pass's caps.
+  _pool.clear();
+  size_t begin = 0;
+  for (size_t i = 0; i < _nextPoolEnd.size(); ++i) {
+    _pool.insert(_pool.end(), _nextPool.begin() + static_cast<std::ptrdiff_t>(begin),
+                 _nextPool.begin() + static_cast<std::ptrdiff_t>(_nextPoolEnd[i]));
+    _pool.insert(_pool.end(), _capsBySubMesh[i].begin(), _capsBySubMesh[i].end());
+    begin = _nextPoolEnd[i];
+  }
+}
+
+MeshPart Cascade::Write(const Leaf& leaf) const {
+  MeshPart part;
+  const std::vector<uint32_t>& ids = leaf.corners;
+  if (ids.empty()) return part;
+  const uint32_t* first = ids.data();
+  const uint32_t* end = first + ids.size();
+  part.Vertices.assign(Gather<Vector3>(first, _V, _poolV.data(), _sourcePoints),
+                       Gather<Vector3>(end, _V, _poolV.data(), _sourcePoints));
+  part.Normals.assign(Gather<Vector3>(first, _N, _poolN.data(), _sourcePoints),
+                      Gather<Vector3>(end, _N, _poolN.data(), _sourcePoints));
+  part.UV.assign(Gather<Vector2>(first, _T, _poolT.data(), _sourcePoints),
+                 Gather<Vector2>(end, _T, _poolT.data(), _sourcePoints));
+  // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
+  const size_t subMeshes = leaf.subMeshEnd.size();
+  std::vector<size_t> caps(subMeshes, 0);
+  for (uint32_t s : leaf.capSubMesh) ++caps[s];
+  size_t used = 0;
+  for (size_t i = 0; i < subMeshes; ++i) {
+    const uint32_t begin = i == 0 ? 0 : leaf.subMeshEnd[i - 1];
+    if (leaf.subMeshEnd[i] > begin || caps[i] > 0) used = i + 1;
+  }
+  part.Triangles.resize(used);
+  const int capBase = static_cast<int>(subMeshes ? leaf.subMeshEnd[subMeshes - 1] : 0);
+  for (size_t i = 0; i < used; ++i) {
+    const int begin = static_cast<int>(i == 0 ? 0 : leaf.subMeshEnd[i - 1]);
+    const int stop = static_cast<int>(leaf.subMeshEnd[i]);
+    std::vector<int>& list = part.Triangles[i];
+    list.reserve(static_cast<size_t>(stop - begin) + caps[i] * 3);
+    list.insert(list.end(), Counting(begin), Counting(stop));
+    if (caps[i] == 0) continue;
+    for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
+      if (leaf.capSubMesh[k] == i) {
+        const int c = capBase + static_cast<int>(k) * 3;
+        list.push_back(c);
+        list.push_back(c + 1);
+        list.push_back(c + 2);
+      }
+  }
+  return part;
+}
+
+std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& nextPlane) {
+  _gone.assign(1, 0);
+  for (int pass = 0; pass < cascades; ++pass) {
+    const uint32_t parts = 1u << pass;
+    const bool last = pass + 1 == cascades;
+    _planes.clear();
+    for (uint32_t p = 0; p < parts; ++p) _planes.push_back(nextPlane());
+    Distances(parts);
+    if (pass == 0 && !_unused.empty()) {
+      // The source's points that no triangle uses still count in the first pass's rounding
+      // bound and in whether its negative side lies below the plane.
+      const Plane& plane = _planes[0];
+      for (uint32_t v : _unused) {
+        const float x = PlaneDistance(plane.normal, plane.distance, _V[v]);
+        _distance[v] = x;
+        const float a = std::fabs(x);
+        _largest[0] = a > _largest[0] ? a : _largest[0];
+      }
+    }
+    Sides(parts);
+    if (pass == 0)
+      for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -_onPlane[0];
+    // A side with nothing strictly on it while the other has something is a sheet lying in
+    // the plane (a face the plane runs through): no part. Only the negative side can be one.
+    _nextGone.assign(static_cast<size_t>(parts) * 2, 0);
+    for (uint32_t p = 0; p < parts; ++p) {
+      _nextGone[p * 2] = _gone[p];
+      _nextGone[p * 2 + 1] = _gone[p] || (!_anyBelow[p] && _anyPositive[p]);
+    }
+    _segments.resize(parts);
+    for (auto& s : _segments) s.clear();
+    if (last) _leaves.assign(static_cast<size_t>(parts) * 2, Leaf());
+    Triangles(last);
+    Caps(parts, last);
+    _gone.swap(_nextGone);
+  }
+  std::vector<MeshPart> out;
+  out.reserve(_leaves.size());
+  for (size_t k = 0; k < _leaves.size(); ++k) out.push_back(_gone[k] ? MeshPart() : Write(_leaves[k]));
+  return out;
+}
+
+}  // namespace
+
+std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
+  if (cascades < 1 || cascades > kMostPasses) return SlicePartByPart(std::move(source), cascades, nextPlane);
+  return Cascade(source).Run(cascades, nextPlane);
+}
+
+}  // namespace slicing
