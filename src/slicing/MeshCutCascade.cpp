@@ -127,21 +127,32 @@ class Cascade {
  private:
   // A final part as its corners' ids: per sub-mesh its triangles, then the last pass's caps.
   struct Leaf {
-    std::vector<uint32_t> corners;
+    std::vector<uint32_t> corners;  // the first `count` are used
+    size_t count = 0;
     std::vector<uint32_t> subMeshEnd;  // end of each sub-mesh's corners
     std::vector<uint32_t> capSubMesh;  // per cap triangle of the last pass
+
+    void Add(uint32_t a, uint32_t b, uint32_t c) {
+      if (count + 3 > corners.size()) corners.resize(corners.size() < 96 ? 96 : corners.size() * 2);
+      uint32_t* at = corners.data() + count;
+      at[0] = a;
+      at[1] = b;
+      at[2] = c;
+      count += 3;
+    }
   };
 
-  void Distances(uint32_t parts);
-  void Sides(uint32_t parts);
+  void FirstDistances();
+  template <bool kLast>
+  void Sides(const Vector3* at, uint32_t* code, float* distance, float* nextDistance, size_t n);
+  void NewPointDistances(size_t first);
   void Triangles(bool last);
   void Caps(uint32_t parts, bool last);
   MeshPart Write(const Leaf& leaf) const;
 
   uint32_t CodeOf(uint32_t id) const { return id < _sourcePoints ? _code[id] : _poolCode[id - _sourcePoints]; }
-  float SnappedDistance(uint32_t id, uint32_t part) const {
-    const float d = id < _sourcePoints ? _distance[id] : _poolDistance[id - _sourcePoints];
-    return std::fabs(d) <= _onPlane[part] ? 0.0f : d;
+  float SnappedDistance(uint32_t id) const {
+    return id < _sourcePoints ? _distance[id] : _poolDistance[id - _sourcePoints];
   }
   Vector3 Position(uint32_t id) const { return id < _sourcePoints ? _V[id] : _poolV[id - _sourcePoints]; }
   Vector3 Normal(uint32_t id) const { return id < _sourcePoints ? _N[id] : _poolN[id - _sourcePoints]; }
@@ -156,10 +167,7 @@ class Cascade {
   // A triangle of `part` (of the next pass): into the pool, or in the last pass into its leaf.
   void Place(uint32_t part, uint32_t a, uint32_t b, uint32_t c, uint32_t subMesh, uint32_t origin, bool last) {
     if (last) {
-      std::vector<uint32_t>& out = _leaves[part].corners;
-      out.push_back(a);
-      out.push_back(b);
-      out.push_back(c);
+      _leaves[part].Add(a, b, c);
     } else {
       _nextPool.push_back({{a, b, c}, subMesh, origin});
     }
@@ -173,9 +181,10 @@ class Cascade {
   const Vector2* _T;
   uint32_t _sourcePoints;
 
-  // Per source point: its part in the pass under way, and its distance from that part's plane.
+  // Per source point: its part in the pass under way, its distance from that part's plane (as
+  // the cut reads it once the pass's sides are known), and its distance in the next pass.
   std::vector<uint32_t> _code;
-  std::vector<float> _distance;
+  std::vector<float> _distance, _nextDistance;
   std::vector<uint32_t> _unused;       // points no triangle uses: they count in the first pass only
   std::vector<unsigned char> _cut;     // per source triangle: pieces of it are in the pool
   std::vector<size_t> _firstTriangle;  // per sub-mesh, in the numbering of _cut
@@ -183,14 +192,16 @@ class Cascade {
   std::vector<Vector3> _poolV, _poolN;
   std::vector<Vector2> _poolT;
   std::vector<uint32_t> _poolCode;
-  std::vector<float> _poolDistance;
+  std::vector<float> _poolDistance, _poolNextDistance;
   std::vector<PoolTriangle> _pool, _nextPool;
   std::vector<size_t> _nextPoolEnd;  // per sub-mesh
   std::vector<std::vector<PoolTriangle>> _capsBySubMesh;
 
   // Per part of the pass under way.
-  std::vector<Plane> _planes;
-  std::vector<float> _largest, _onPlane;
+  std::vector<Plane> _planes;  // of every pass, pass p's from 2^p - 1 on
+  const Plane* _passPlanes = nullptr;
+  const Plane* _nextPlanes = nullptr;
+  std::vector<float> _largest, _nextLargest;
   std::vector<unsigned char> _anyPositive, _anyBelow, _gone, _nextGone;
   std::vector<std::vector<CutSegment>> _segments;
 
@@ -208,6 +219,7 @@ Cascade::Cascade(const MeshPart& source)
       _sourcePoints(static_cast<uint32_t>(source.Vertices.size())) {
   _code.assign(_sourcePoints, kNoPart);
   _distance.resize(_sourcePoints);
+  _nextDistance.resize(_sourcePoints);
   size_t triangles = 0;
   for (auto& list : source.Triangles) {
     _firstTriangle.push_back(triangles);
@@ -221,49 +233,91 @@ Cascade::Cascade(const MeshPart& source)
     if (_code[v] == kNoPart) _unused.push_back(v);
 }
 
-// Every point's distance from its part's plane, and each part's largest.
-void Cascade::Distances(uint32_t parts) {
-  _largest.assign(parts, 0.0f);
-  float* largest = _largest.data();
-  const Plane* planes = _planes.data();
-  auto measure = [&](const uint32_t* code, const Vector3* at, float* out, size_t n) {
-    for (size_t v = 0; v < n; ++v) {
-      const uint32_t p = code[v];
-      if (p == kNoPart) continue;
-      const float x = PlaneDistance(planes[p].normal, planes[p].distance, at[v]);
-      out[v] = x;
-      const float a = std::fabs(x);
-      largest[p] = a > largest[p] ? a : largest[p];
-    }
-  };
-  measure(_code.data(), _V, _distance.data(), _sourcePoints);
-  _poolDistance.resize(_poolCode.size());
-  measure(_poolCode.data(), _poolV.data(), _poolDistance.data(), _poolCode.size());
+// The first pass's distances, and the largest: over every point of the source, as a split
+// of the source reads them, those no triangle uses too.
+void Cascade::FirstDistances() {
+  const Plane plane = _planes[0];
+  float largest = 0;
+  for (uint32_t v = 0; v < _sourcePoints; ++v) {
+    const float x = PlaneDistance(plane.normal, plane.distance, _V[v]);
+    _distance[v] = x;
+    const float a = std::fabs(x);
+    largest = a > largest ? a : largest;
+  }
+  _largest.assign(1, largest);
 }
 
 // Each point's side, read within a few units of rounding of the plane as on it (the negative
-// side), as a split does; the point's part becomes its part in the next pass.
-void Cascade::Sides(uint32_t parts) {
-  _onPlane.resize(parts);
-  for (uint32_t p = 0; p < parts; ++p) _onPlane[p] = _largest[p] * 1e-6f;
-  _anyPositive.assign(parts, 0);
-  _anyBelow.assign(parts, 0);
-  const float* onPlane = _onPlane.data();
+// side), as a split does; the point's part becomes its part in the next pass, where its
+// distance is measured at once (points of one part mostly follow each other, so the sums
+// per part are kept over runs).
+template <bool kLast>
+void Cascade::Sides(const Vector3* at, uint32_t* code, float* distance, float* nextDistance, size_t n) {
+  const float* largest = _largest.data();
   unsigned char* anyPositive = _anyPositive.data();
   unsigned char* anyBelow = _anyBelow.data();
-  auto side = [&](uint32_t* code, const float* distance, size_t n) {
-    for (size_t v = 0; v < n; ++v) {
-      const uint32_t p = code[v];
-      if (p == kNoPart) continue;
-      const float x = distance[v], t = onPlane[p];
-      const bool positive = x > t;
-      anyPositive[p] |= positive;
-      anyBelow[p] |= x < -t;
-      code[v] = p * 2 + (positive ? 0 : 1);
+  float* nextLargest = _nextLargest.data();
+  uint32_t run = kNoPart;
+  float onPlane = 0, most0 = 0, most1 = 0;
+  bool positiveSeen = false, belowSeen = false;
+  Plane plane0, plane1;
+  auto flush = [&] {
+    if (run == kNoPart) return;
+    anyPositive[run] |= positiveSeen;
+    anyBelow[run] |= belowSeen;
+    if (!kLast) {
+      float& m0 = nextLargest[run * 2];
+      float& m1 = nextLargest[run * 2 + 1];
+      m0 = most0 > m0 ? most0 : m0;
+      m1 = most1 > m1 ? most1 : m1;
     }
   };
-  side(_code.data(), _distance.data(), _sourcePoints);
-  side(_poolCode.data(), _poolDistance.data(), _poolCode.size());
+  for (size_t v = 0; v < n; ++v) {
+    const uint32_t p = code[v];
+    if (p == kNoPart) continue;
+    if (p != run) {
+      flush();
+      run = p;
+      onPlane = largest[p] * 1e-6f;
+      positiveSeen = belowSeen = false;
+      most0 = most1 = 0;
+      if (!kLast) {
+        plane0 = _nextPlanes[p * 2];
+        plane1 = _nextPlanes[p * 2 + 1];
+      }
+    }
+    const float x = distance[v];
+    const bool positive = x > onPlane;
+    positiveSeen |= positive;
+    belowSeen |= x < -onPlane;
+    distance[v] = std::fabs(x) <= onPlane ? 0.0f : x;
+    code[v] = p * 2 + (positive ? 0 : 1);
+    if (!kLast) {
+      const Plane& next = positive ? plane0 : plane1;
+      const float y = PlaneDistance(next.normal, next.distance, at[v]);
+      nextDistance[v] = y;
+      const float a = std::fabs(y);
+      if (positive)
+        most0 = a > most0 ? a : most0;
+      else
+        most1 = a > most1 ? a : most1;
+    }
+  }
+  flush();
+}
+
+// The next pass's distances of the points this pass made.
+void Cascade::NewPointDistances(size_t first) {
+  _poolNextDistance.resize(_poolCode.size());
+  float* nextLargest = _nextLargest.data();
+  for (size_t k = first; k < _poolCode.size(); ++k) {
+    const uint32_t p = _poolCode[k];
+    const Plane& plane = _nextPlanes[p];
+    const float y = PlaneDistance(plane.normal, plane.distance, _poolV[k]);
+    _poolNextDistance[k] = y;
+    const float a = std::fabs(y);
+    nextLargest[p] = a > nextLargest[p] ? a : nextLargest[p];
+  }
 }
 
 // A triangle the plane crosses: its cut segment for the part's cap, and its pieces on both
@@ -274,7 +328,7 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
       ((CodeOf(corner[0]) & 1) ? 0u : 1u) | ((CodeOf(corner[1]) & 1) ? 0u : 2u) | ((CodeOf(corner[2]) & 1) ? 0u : 4u);
   const int s = kPatterns[m].lone;
   const uint32_t a = corner[s], b = corner[(s + 1) % 3], c = corner[(s + 2) % 3];
-  const float da = SnappedDistance(a, part), db = SnappedDistance(b, part), dc = SnappedDistance(c, part);
+  const float da = SnappedDistance(a), db = SnappedDistance(b), dc = SnappedDistance(c);
   const Crossing p1 = Cross(Position(a), Normal(a), Uv(a), da, Position(b), Normal(b), Uv(b), db);
   const Crossing p2 = Cross(Position(a), Normal(a), Uv(a), da, Position(c), Normal(c), Uv(c), dc);
   const bool loneIsPositive = da > 0;
@@ -338,7 +392,7 @@ void Cascade::Triangles(bool last) {
     }
     while (at < _pool.size() && _pool[at].subMesh == subMesh) Visit(_pool[at++], last);
     if (last) {
-      for (Leaf& leaf : _leaves) leaf.subMeshEnd.push_back(static_cast<uint32_t>(leaf.corners.size()));
+      for (Leaf& leaf : _leaves) leaf.subMeshEnd.push_back(static_cast<uint32_t>(leaf.count));
     } else {
       _nextPoolEnd.push_back(_nextPool.size());
     }
@@ -354,7 +408,7 @@ void Cascade::Caps(uint32_t parts, bool last) {
   }
   for (uint32_t p = 0; p < parts; ++p) {
     if (_gone[p] || _segments[p].empty()) continue;
-    const Vector3 n = _planes[p].normal;
+    const Vector3 n = _passPlanes[p].normal;
     BuildCap(_segments[p], -n, _cap, _capScratch);
     for (uint32_t side = 0; side < 2; ++side) {
       const uint32_t child = p * 2 + side;
@@ -376,9 +430,7 @@ void Cascade::Caps(uint32_t parts, bool last) {
         const uint32_t subMesh = static_cast<uint32_t>(_cap.subMeshes[k]);
         if (last) {
           Leaf& leaf = _leaves[child];
-          leaf.corners.push_back(a);
-          leaf.corners.push_back(b);
-          leaf.corners.push_back(c);
+          leaf.Add(a, b, c);
           leaf.capSubMesh.push_back(subMesh);
         } else {
           _capsBySubMesh[subMesh].push_back({{a, b, c}, subMesh, kCapOrigin});
@@ -400,10 +452,9 @@ void Cascade::Caps(uint32_t parts, bool last) {
 
 MeshPart Cascade::Write(const Leaf& leaf) const {
   MeshPart part;
-  const std::vector<uint32_t>& ids = leaf.corners;
-  if (ids.empty()) return part;
-  const uint32_t* first = ids.data();
-  const uint32_t* end = first + ids.size();
+  if (leaf.count == 0) return part;
+  const uint32_t* first = leaf.corners.data();
+  const uint32_t* end = first + leaf.count;
   part.Vertices.assign(Gather<Vector3>(first, _V, _poolV.data(), _sourcePoints),
                        Gather<Vector3>(end, _V, _poolV.data(), _sourcePoints));
   part.Normals.assign(Gather<Vector3>(first, _N, _poolN.data(), _sourcePoints),
@@ -440,27 +491,35 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
 }
 
 std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& nextPlane) {
+  // Every pass draws one plane per part, in the parts' order: drawn here all at once.
+  const size_t planes = (size_t(1) << cascades) - 1;
+  _planes.reserve(planes);
+  for (size_t k = 0; k < planes; ++k) _planes.push_back(nextPlane());
   _gone.assign(1, 0);
+  FirstDistances();
   for (int pass = 0; pass < cascades; ++pass) {
     const uint32_t parts = 1u << pass;
     const bool last = pass + 1 == cascades;
-    _planes.clear();
-    for (uint32_t p = 0; p < parts; ++p) _planes.push_back(nextPlane());
-    Distances(parts);
-    if (pass == 0 && !_unused.empty()) {
-      // The source's points that no triangle uses still count in the first pass's rounding
-      // bound and in whether its negative side lies below the plane.
-      const Plane& plane = _planes[0];
-      for (uint32_t v : _unused) {
-        const float x = PlaneDistance(plane.normal, plane.distance, _V[v]);
-        _distance[v] = x;
-        const float a = std::fabs(x);
-        _largest[0] = a > _largest[0] ? a : _largest[0];
-      }
+    _passPlanes = _planes.data() + (parts - 1);
+    _nextPlanes = last ? nullptr : _planes.data() + (parts * 2 - 1);
+    _anyPositive.assign(parts, 0);
+    _anyBelow.assign(parts, 0);
+    _nextLargest.assign(last ? 0 : static_cast<size_t>(parts) * 2, 0.0f);
+    if (pass == 0) {
+      // The source's points that no triangle uses count in whether the first pass's negative
+      // side lies below the plane (and in its rounding bound, above), not in its sides.
+      const float onPlane = _largest[0] * 1e-6f;
+      for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -onPlane;
     }
-    Sides(parts);
-    if (pass == 0)
-      for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -_onPlane[0];
+    const size_t poolPoints = _poolCode.size();
+    _poolNextDistance.resize(poolPoints);
+    if (last) {
+      Sides<true>(_V, _code.data(), _distance.data(), nullptr, _sourcePoints);
+      Sides<true>(_poolV.data(), _poolCode.data(), _poolDistance.data(), nullptr, poolPoints);
+    } else {
+      Sides<false>(_V, _code.data(), _distance.data(), _nextDistance.data(), _sourcePoints);
+      Sides<false>(_poolV.data(), _poolCode.data(), _poolDistance.data(), _poolNextDistance.data(), poolPoints);
+    }
     // A side with nothing strictly on it while the other has something is a sheet lying in
     // the plane (a face the plane runs through): no part. Only the negative side can be one.
     _nextGone.assign(static_cast<size_t>(parts) * 2, 0);
@@ -473,6 +532,12 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
     if (last) _leaves.assign(static_cast<size_t>(parts) * 2, Leaf());
     Triangles(last);
     Caps(parts, last);
+    if (!last) {
+      NewPointDistances(poolPoints);
+      _distance.swap(_nextDistance);
+      _poolDistance.swap(_poolNextDistance);
+      _largest.swap(_nextLargest);
+    }
     _gone.swap(_nextGone);
   }
   std::vector<MeshPart> out;
