@@ -132,8 +132,9 @@ class Cascade {
     std::vector<uint32_t> subMeshEnd;  // end of each sub-mesh's corners
     std::vector<uint32_t> capSubMesh;  // per cap triangle of the last pass
 
+    void Grow() { corners.resize(corners.size() < 96 ? 96 : corners.size() * 2); }
     void Add(uint32_t a, uint32_t b, uint32_t c) {
-      if (count + 3 > corners.size()) corners.resize(corners.size() < 96 ? 96 : corners.size() * 2);
+      if (count + 3 > corners.size()) Grow();
       uint32_t* at = corners.data() + count;
       at[0] = a;
       at[1] = b;
@@ -147,6 +148,8 @@ class Cascade {
   void Sides(const Vector3* at, uint32_t* code, float* distance, float* nextDistance, size_t n);
   void NewPointDistances(size_t first);
   void Triangles(bool last);
+  template <bool kLast>
+  size_t Scan(size_t subMesh, size_t at);
   void Caps(uint32_t parts, bool last);
   MeshPart Write(const Leaf& leaf) const;
 
@@ -367,36 +370,79 @@ void Cascade::Triangles(bool last) {
   _nextPool.clear();
   _nextPoolEnd.clear();
   size_t at = 0;
-  const uint32_t* code = _code.data();
   for (size_t i = 0; i < _source.Triangles.size(); ++i) {
-    const std::vector<int>& list = _source.Triangles[i];
-    const size_t n = list.size() / 3;
-    const int* tris = list.data();
-    unsigned char* cut = _cut.data() + _firstTriangle[i];
-    const uint32_t subMesh = static_cast<uint32_t>(i);
-    for (size_t j = 0; j < n; ++j) {
-      if (cut[j]) {
-        while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == j) Visit(_pool[at++], last);
-        continue;
-      }
-      const uint32_t corner[3] = {static_cast<uint32_t>(tris[j * 3]), static_cast<uint32_t>(tris[j * 3 + 1]),
-                                  static_cast<uint32_t>(tris[j * 3 + 2])};
-      const uint32_t c0 = code[corner[0]];
-      if (c0 == code[corner[1]] && c0 == code[corner[2]]) {
-        if (last && !_nextGone[c0]) Place(c0, corner[0], corner[1], corner[2], subMesh, 0, true);
-        continue;
-      }
-      if (_gone[c0 >> 1]) continue;
-      cut[j] = 1;
-      Straddle(corner, subMesh, static_cast<uint32_t>(j), last);
-    }
-    while (at < _pool.size() && _pool[at].subMesh == subMesh) Visit(_pool[at++], last);
+    at = last ? Scan<true>(i, at) : Scan<false>(i, at);
     if (last) {
       for (Leaf& leaf : _leaves) leaf.subMeshEnd.push_back(static_cast<uint32_t>(leaf.count));
     } else {
       _nextPoolEnd.push_back(_nextPool.size());
     }
   }
+}
+
+// One sub-mesh's triangles from the source and the pool (from `at` on); returns where the
+// next sub-mesh's pool triangles start. In the last pass the leaf that takes whole triangles
+// is kept at hand while they follow each other into it.
+template <bool kLast>
+size_t Cascade::Scan(size_t i, size_t at) {
+  const std::vector<int>& list = _source.Triangles[i];
+  const size_t n = list.size() / 3;
+  const int* tris = list.data();
+  const uint32_t* code = _code.data();
+  unsigned char* cut = _cut.data() + _firstTriangle[i];
+  const unsigned char* nextGone = _nextGone.data();
+  const unsigned char* gone = _gone.data();
+  const uint32_t subMesh = static_cast<uint32_t>(i);
+  uint32_t run = kNoPart;
+  uint32_t* write = nullptr;
+  uint32_t* end = nullptr;
+  auto flush = [&] {
+    if (run == kNoPart) return;
+    Leaf& leaf = _leaves[run];
+    leaf.count = static_cast<size_t>(write - leaf.corners.data());
+    run = kNoPart;
+  };
+  for (size_t j = 0; j < n; ++j) {
+    if (cut[j]) {
+      if (kLast) flush();
+      while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == j) Visit(_pool[at++], kLast);
+      continue;
+    }
+    const uint32_t corner[3] = {static_cast<uint32_t>(tris[j * 3]), static_cast<uint32_t>(tris[j * 3 + 1]),
+                                static_cast<uint32_t>(tris[j * 3 + 2])};
+    const uint32_t c0 = code[corner[0]];
+    if (c0 == code[corner[1]] && c0 == code[corner[2]]) {
+      if (kLast) {
+        if (c0 != run) {
+          flush();
+          if (nextGone[c0]) continue;
+          run = c0;
+          Leaf& leaf = _leaves[c0];
+          write = leaf.corners.data() + leaf.count;
+          end = leaf.corners.data() + leaf.corners.size();
+        }
+        if (end - write < 3) {
+          Leaf& leaf = _leaves[run];
+          leaf.count = static_cast<size_t>(write - leaf.corners.data());
+          leaf.Grow();
+          write = leaf.corners.data() + leaf.count;
+          end = leaf.corners.data() + leaf.corners.size();
+        }
+        write[0] = corner[0];
+        write[1] = corner[1];
+        write[2] = corner[2];
+        write += 3;
+      }
+      continue;
+    }
+    if (gone[c0 >> 1]) continue;
+    if (kLast) flush();
+    cut[j] = 1;
+    Straddle(corner, subMesh, static_cast<uint32_t>(j), kLast);
+  }
+  if (kLast) flush();
+  while (at < _pool.size() && _pool[at].subMesh == subMesh) Visit(_pool[at++], kLast);
+  return at;
 }
 
 // Each part's cap, from its segments in list order: facing out of the positive side, turned
