@@ -161,11 +161,19 @@ class Cascade {
   Vector3 Normal(uint32_t id) const { return id < _sourcePoints ? _N[id] : _poolN[id - _sourcePoints]; }
   Vector2 Uv(uint32_t id) const { return id < _sourcePoints ? _T[id] : _poolT[id - _sourcePoints]; }
   uint32_t NewPoint(Vector3 position, Vector3 normal, Vector2 uv, uint32_t part) {
-    _poolV.push_back(position);
-    _poolN.push_back(normal);
-    _poolT.push_back(uv);
-    _poolCode.push_back(part);
-    return _sourcePoints + static_cast<uint32_t>(_poolCode.size() - 1);
+    if (_poolCount == _poolCode.size()) GrowPool(_poolCount * 2);
+    _poolV[_poolCount] = position;
+    _poolN[_poolCount] = normal;
+    _poolT[_poolCount] = uv;
+    _poolCode[_poolCount] = part;
+    return _sourcePoints + static_cast<uint32_t>(_poolCount++);
+  }
+  void GrowPool(size_t size) {
+    size = size < 256 ? 256 : size;
+    _poolV.resize(size);
+    _poolN.resize(size);
+    _poolT.resize(size);
+    _poolCode.resize(size);
   }
   // A triangle of `part` (of the next pass): into the pool, or in the last pass into its leaf.
   void Place(uint32_t part, uint32_t a, uint32_t b, uint32_t c, uint32_t subMesh, uint32_t origin, bool last) {
@@ -195,6 +203,7 @@ class Cascade {
   std::vector<Vector3> _poolV, _poolN;
   std::vector<Vector2> _poolT;
   std::vector<uint32_t> _poolCode;
+  size_t _poolCount = 0;  // points in use (the arrays above grow ahead of it)
   std::vector<float> _poolDistance, _poolNextDistance;
   std::vector<PoolTriangle> _pool, _nextPool;
   std::vector<size_t> _nextPoolEnd;  // per sub-mesh
@@ -232,6 +241,8 @@ Cascade::Cascade(const MeshPart& source)
     triangles += n;
   }
   _cut.assign(triangles, 0);
+  // Cut points and caps grow with the planes' crossings, far below the triangles.
+  GrowPool(triangles / 2);
   for (uint32_t v = 0; v < _sourcePoints; ++v)
     if (_code[v] == kNoPart) _unused.push_back(v);
 }
@@ -311,9 +322,9 @@ void Cascade::Sides(const Vector3* at, uint32_t* code, float* distance, float* n
 
 // The next pass's distances of the points this pass made.
 void Cascade::NewPointDistances(size_t first) {
-  _poolNextDistance.resize(_poolCode.size());
+  _poolNextDistance.resize(_poolCount);
   float* nextLargest = _nextLargest.data();
-  for (size_t k = first; k < _poolCode.size(); ++k) {
+  for (size_t k = first; k < _poolCount; ++k) {
     const uint32_t p = _poolCode[k];
     const Plane& plane = _nextPlanes[p];
     const float y = PlaneDistance(plane.normal, plane.distance, _poolV[k]);
@@ -557,7 +568,7 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
       const float onPlane = _largest[0] * 1e-6f;
       for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -onPlane;
     }
-    const size_t poolPoints = _poolCode.size();
+    const size_t poolPoints = _poolCount;
     _poolNextDistance.resize(poolPoints);
     if (last) {
       Sides<true>(_V, _code.data(), _distance.data(), nullptr, _sourcePoints);
