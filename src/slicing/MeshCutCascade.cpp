@@ -11,7 +11,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "slicing/MeshCut.h"
 #include "slicing/MeshCutInternal.h"
@@ -119,6 +123,46 @@ class Counting {
   int _at;
 };
 
+// A growable array of plain values whose new room is left unwritten (a vector would fill it
+// first): the cascade's pool and leaves grow often and are written just after.
+template <class T>
+class Buffer {
+ public:
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  Buffer(Buffer&& o) noexcept : _data(o._data), _capacity(o._capacity) {
+    o._data = nullptr;
+    o._capacity = 0;
+  }
+  Buffer& operator=(Buffer&& o) noexcept {
+    std::swap(_data, o._data);
+    std::swap(_capacity, o._capacity);
+    return *this;
+  }
+  ~Buffer() {
+    if (_data) std::allocator<T>().deallocate(_data, _capacity);
+  }
+
+  T* data() { return _data; }
+  const T* data() const { return _data; }
+  size_t capacity() const { return _capacity; }
+  const T& operator[](size_t i) const { return _data[i]; }
+  void Set(size_t i, const T& value) { new (_data + i) T(value); }
+  // Room for `capacity` values, the first `keep` kept.
+  void Grow(size_t capacity, size_t keep) {
+    T* fresh = std::allocator<T>().allocate(capacity);
+    if (keep) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(_data), keep * sizeof(T));
+    if (_data) std::allocator<T>().deallocate(_data, _capacity);
+    _data = fresh;
+    _capacity = capacity;
+  }
+
+ private:
+  T* _data = nullptr;
+  size_t _capacity = 0;
+};
+
 class Cascade {
  public:
   explicit Cascade(const MeshPart& source);
@@ -127,14 +171,14 @@ class Cascade {
  private:
   // A final part as its corners' ids: per sub-mesh its triangles, then the last pass's caps.
   struct Leaf {
-    std::vector<uint32_t> corners;  // the first `count` are used
+    Buffer<uint32_t> corners;  // the first `count` are used
     size_t count = 0;
     std::vector<uint32_t> subMeshEnd;  // end of each sub-mesh's corners
     std::vector<uint32_t> capSubMesh;  // per cap triangle of the last pass
 
-    void Grow() { corners.resize(corners.size() < 96 ? 96 : corners.size() * 2); }
+    void Grow() { corners.Grow(corners.capacity() < 96 ? 96 : corners.capacity() * 2, count); }
     void Add(uint32_t a, uint32_t b, uint32_t c) {
-      if (count + 3 > corners.size()) Grow();
+      if (count + 3 > corners.capacity()) Grow();
       uint32_t* at = corners.data() + count;
       at[0] = a;
       at[1] = b;
@@ -161,19 +205,19 @@ class Cascade {
   Vector3 Normal(uint32_t id) const { return id < _sourcePoints ? _N[id] : _poolN[id - _sourcePoints]; }
   Vector2 Uv(uint32_t id) const { return id < _sourcePoints ? _T[id] : _poolT[id - _sourcePoints]; }
   uint32_t NewPoint(Vector3 position, Vector3 normal, Vector2 uv, uint32_t part) {
-    if (_poolCount == _poolCode.size()) GrowPool(_poolCount * 2);
-    _poolV[_poolCount] = position;
-    _poolN[_poolCount] = normal;
-    _poolT[_poolCount] = uv;
-    _poolCode[_poolCount] = part;
+    if (_poolCount == _poolCode.capacity()) GrowPool(_poolCount * 2);
+    _poolV.Set(_poolCount, position);
+    _poolN.Set(_poolCount, normal);
+    _poolT.Set(_poolCount, uv);
+    _poolCode.Set(_poolCount, part);
     return _sourcePoints + static_cast<uint32_t>(_poolCount++);
   }
   void GrowPool(size_t size) {
     size = size < 256 ? 256 : size;
-    _poolV.resize(size);
-    _poolN.resize(size);
-    _poolT.resize(size);
-    _poolCode.resize(size);
+    _poolV.Grow(size, _poolCount);
+    _poolN.Grow(size, _poolCount);
+    _poolT.Grow(size, _poolCount);
+    _poolCode.Grow(size, _poolCount);
   }
   // A triangle of `part` (of the next pass): into the pool, or in the last pass into its leaf.
   void Place(uint32_t part, uint32_t a, uint32_t b, uint32_t c, uint32_t subMesh, uint32_t origin, bool last) {
@@ -200,9 +244,9 @@ class Cascade {
   std::vector<unsigned char> _cut;     // per source triangle: pieces of it are in the pool
   std::vector<size_t> _firstTriangle;  // per sub-mesh, in the numbering of _cut
 
-  std::vector<Vector3> _poolV, _poolN;
-  std::vector<Vector2> _poolT;
-  std::vector<uint32_t> _poolCode;
+  Buffer<Vector3> _poolV, _poolN;
+  Buffer<Vector2> _poolT;
+  Buffer<uint32_t> _poolCode;
   size_t _poolCount = 0;  // points in use (the arrays above grow ahead of it)
   std::vector<float> _poolDistance, _poolNextDistance;
   std::vector<PoolTriangle> _pool, _nextPool;
@@ -430,14 +474,14 @@ size_t Cascade::Scan(size_t i, size_t at) {
           run = c0;
           Leaf& leaf = _leaves[c0];
           write = leaf.corners.data() + leaf.count;
-          end = leaf.corners.data() + leaf.corners.size();
+          end = leaf.corners.data() + leaf.corners.capacity();
         }
         if (end - write < 3) {
           Leaf& leaf = _leaves[run];
           leaf.count = static_cast<size_t>(write - leaf.corners.data());
           leaf.Grow();
           write = leaf.corners.data() + leaf.count;
-          end = leaf.corners.data() + leaf.corners.size();
+          end = leaf.corners.data() + leaf.corners.capacity();
         }
         write[0] = corner[0];
         write[1] = corner[1];
@@ -586,7 +630,10 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
     }
     _segments.resize(parts);
     for (auto& s : _segments) s.clear();
-    if (last) _leaves.assign(static_cast<size_t>(parts) * 2, Leaf());
+    if (last) {
+      _leaves.clear();
+      _leaves.resize(static_cast<size_t>(parts) * 2);
+    }
     Triangles(last);
     Caps(parts, last);
     if (!last) {
