@@ -387,8 +387,10 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
   const int s = kPatterns[m].lone;
   const uint32_t a = corner[s], b = corner[(s + 1) % 3], c = corner[(s + 2) % 3];
   const float da = SnappedDistance(a), db = SnappedDistance(b), dc = SnappedDistance(c);
-  const Crossing p1 = Cross(Position(a), Normal(a), Uv(a), da, Position(b), Normal(b), Uv(b), db);
-  const Crossing p2 = Cross(Position(a), Normal(a), Uv(a), da, Position(c), Normal(c), Uv(c), dc);
+  const Vector3 pa = Position(a), na = Normal(a);
+  const Vector2 ta = Uv(a);
+  const Crossing p1 = Cross(pa, na, ta, da, Position(b), Normal(b), Uv(b), db);
+  const Crossing p2 = Cross(pa, na, ta, da, Position(c), Normal(c), Uv(c), dc);
   const bool loneIsPositive = da > 0;
   // The positive side's surface ends in p1 -> p2 where it keeps the lone corner, else in
   // p2 -> p1; its cap runs the other way.
@@ -396,11 +398,16 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
     _segments[part].push_back({p2.position, p1.position, p2.uv, static_cast<int>(subMesh)});
   else
     _segments[part].push_back({p1.position, p2.position, p1.uv, static_cast<int>(subMesh)});
+  // Each side its own cut points, which lie in its part in the next pass; after the last pass
+  // parts no longer matter and both sides share them.
+  uint32_t q1 = kNoPart, q2 = kNoPart;
   for (uint32_t side = 0; side < 2; ++side) {
     const uint32_t child = part * 2 + side;
     if (_nextGone[child]) continue;
-    const uint32_t q1 = NewPoint(p1.position, p1.normal, p1.uv, child);
-    const uint32_t q2 = NewPoint(p2.position, p2.normal, p2.uv, child);
+    if (!last || q1 == kNoPart) {
+      q1 = NewPoint(p1.position, p1.normal, p1.uv, child);
+      q2 = NewPoint(p2.position, p2.normal, p2.uv, child);
+    }
     if ((side == 0) == loneIsPositive) {
       Place(child, a, q1, q2, subMesh, origin, last);
     } else {
@@ -633,6 +640,9 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
     if (last) {
       _leaves.clear();
       _leaves.resize(static_cast<size_t>(parts) * 2);
+      // Room for twice a fair share of the corners at first.
+      const size_t share = 6 * _cut.size() / _leaves.size() + 96;
+      for (Leaf& leaf : _leaves) leaf.corners.Grow(share, 0);
     }
     Triangles(last);
     Caps(parts, last);
