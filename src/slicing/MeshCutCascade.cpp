@@ -166,6 +166,9 @@ class Buffer {
 class Cascade {
  public:
   explicit Cascade(const MeshPart& source);
+  // Whether the source suits the cascade: every index names a point that has a normal and a
+  // texture coordinate, and point ids fit in 32 bits.
+  bool Usable() const { return _usable; }
   std::vector<MeshPart> Run(int cascades, const std::function<Plane()>& nextPlane);
 
  private:
@@ -235,6 +238,7 @@ class Cascade {
   const Vector3* _N;
   const Vector2* _T;
   uint32_t _sourcePoints;
+  bool _usable = true;
 
   // Per source point: its part in the pass under way, its distance from that part's plane (as
   // the cut reads it once the pass's sides are known), and its distance in the next pass.
@@ -273,6 +277,11 @@ Cascade::Cascade(const MeshPart& source)
       _N(source.Normals.data()),
       _T(source.UV.data()),
       _sourcePoints(static_cast<uint32_t>(source.Vertices.size())) {
+  if (source.Vertices.size() >= (size_t(1) << 31) || source.Normals.size() < source.Vertices.size() ||
+      source.UV.size() < source.Vertices.size()) {
+    _usable = false;
+    return;
+  }
   _code.assign(_sourcePoints, kNoPart);
   _distance.resize(_sourcePoints);
   _nextDistance.resize(_sourcePoints);
@@ -281,7 +290,14 @@ Cascade::Cascade(const MeshPart& source)
     _firstTriangle.push_back(triangles);
     const size_t n = list.size() / 3;
     const int* t = list.data();
-    for (size_t k = 0; k < n * 3; ++k) _code[static_cast<size_t>(t[k])] = 0;
+    for (size_t k = 0; k < n * 3; ++k) {
+      const uint32_t v = static_cast<uint32_t>(t[k]);
+      if (v >= _sourcePoints) {
+        _usable = false;
+        return;
+      }
+      _code[v] = 0;
+    }
     triangles += n;
   }
   _cut.assign(triangles, 0);
@@ -663,8 +679,11 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
 }  // namespace
 
 std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
-  if (cascades < 1 || cascades > kMostPasses) return SlicePartByPart(std::move(source), cascades, nextPlane);
-  return Cascade(source).Run(cascades, nextPlane);
+  if (cascades >= 1 && cascades <= kMostPasses) {
+    Cascade cascade(source);
+    if (cascade.Usable()) return cascade.Run(cascades, nextPlane);
+  }
+  return SlicePartByPart(std::move(source), cascades, nextPlane);
 }
 
 }  // namespace slicing

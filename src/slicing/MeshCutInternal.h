@@ -61,7 +61,8 @@ constexpr Pattern kPatterns[8] = {
 };
 
 // Slice's passes done the plain way, every part split and written out in turn: the cascade
-// falls back on it where its part numbers would not fit.
+// falls back on it where its part numbers would not fit or the source has indices or arrays
+// it cannot follow.
 std::vector<MeshPart> SlicePartByPart(MeshPart source, int cascades, const std::function<Plane()>& nextPlane);
 
 }  // namespace slicing
