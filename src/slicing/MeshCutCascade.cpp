@@ -38,90 +38,71 @@ struct PoolTriangle {
   uint32_t origin;  // source triangle within its sub-mesh, or kCapOrigin
 };
 
-// Values read through point ids, as an iterator, so that an output array is built straight
-// from them without being filled with zeros first.
-template <class T>
-class Gather {
+// A random-access iterator whose k-th value is `read(k)`, so that an output array is built
+// straight from the values without being filled with zeros first.
+template <class Read>
+class Reading {
  public:
   using iterator_category = std::random_access_iterator_tag;
-  using value_type = T;
+  using value_type = decltype(std::declval<const Read&>()(std::ptrdiff_t(0)));
   using difference_type = std::ptrdiff_t;
-  using pointer = const T*;
-  using reference = T;
+  using pointer = const value_type*;
+  using reference = value_type;
 
-  Gather(const uint32_t* at, const T* source, const T* pool, uint32_t split)
-      : _at(at), _source(source), _pool(pool), _split(split) {}
-  T operator*() const { return Read(*_at); }
-  T operator[](difference_type k) const { return Read(_at[k]); }
-  Gather& operator++() {
+  Reading(std::ptrdiff_t at, const Read& read) : _at(at), _read(read) {}
+  value_type operator*() const { return _read(_at); }
+  value_type operator[](difference_type k) const { return _read(_at + k); }
+  Reading& operator++() {
     ++_at;
     return *this;
   }
-  Gather operator++(int) {
-    Gather g = *this;
+  Reading operator++(int) {
+    Reading r = *this;
     ++_at;
-    return g;
+    return r;
   }
-  Gather& operator--() {
+  Reading& operator--() {
     --_at;
     return *this;
   }
-  Gather& operator+=(difference_type k) {
+  Reading& operator+=(difference_type k) {
     _at += k;
     return *this;
   }
-  Gather operator+(difference_type k) const { return Gather(_at + k, _source, _pool, _split); }
-  difference_type operator-(const Gather& o) const { return _at - o._at; }
-  bool operator==(const Gather& o) const { return _at == o._at; }
-  bool operator!=(const Gather& o) const { return _at != o._at; }
-  bool operator<(const Gather& o) const { return _at < o._at; }
+  Reading operator+(difference_type k) const { return Reading(_at + k, _read); }
+  difference_type operator-(const Reading& o) const { return _at - o._at; }
+  bool operator==(const Reading& o) const { return _at == o._at; }
+  bool operator!=(const Reading& o) const { return _at != o._at; }
+  bool operator<(const Reading& o) const { return _at < o._at; }
 
  private:
-  T Read(uint32_t id) const { return id < _split ? _source[id] : _pool[id - _split]; }
-  const uint32_t* _at;
-  const T* _source;
-  const T* _pool;
-  uint32_t _split;
+  std::ptrdiff_t _at;
+  Read _read;
 };
 
-// Consecutive indices, as an iterator.
-class Counting {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = int;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const int*;
-  using reference = int;
-
-  explicit Counting(int at) : _at(at) {}
-  int operator*() const { return _at; }
-  int operator[](difference_type k) const { return _at + static_cast<int>(k); }
-  Counting& operator++() {
-    ++_at;
-    return *this;
+// The values of a leaf's corners, through their point ids.
+template <class T>
+struct ThroughIds {
+  const uint32_t* ids;
+  const T* source;
+  const T* pool;
+  uint32_t split;
+  T operator()(std::ptrdiff_t k) const {
+    const uint32_t id = ids[k];
+    return id < split ? source[id] : pool[id - split];
   }
-  Counting operator++(int) {
-    Counting c = *this;
-    ++_at;
-    return c;
-  }
-  Counting& operator--() {
-    --_at;
-    return *this;
-  }
-  Counting& operator+=(difference_type k) {
-    _at += static_cast<int>(k);
-    return *this;
-  }
-  Counting operator+(difference_type k) const { return Counting(_at + static_cast<int>(k)); }
-  difference_type operator-(const Counting& o) const { return _at - o._at; }
-  bool operator==(const Counting& o) const { return _at == o._at; }
-  bool operator!=(const Counting& o) const { return _at != o._at; }
-  bool operator<(const Counting& o) const { return _at < o._at; }
-
- private:
-  int _at;
 };
+
+// Consecutive indices.
+struct Counting {
+  int operator()(std::ptrdiff_t k) const { return static_cast<int>(k); }
+};
+
+// Appends read(first) .. read(end - 1) to `out`.
+template <class Read, class Out>
+void Fill(std::vector<Out>& out, std::ptrdiff_t first, std::ptrdiff_t end, const Read& read) {
+  out.insert(out.end(), Reading<Read>(first, read), Reading<Read>(end, read));
+}
 
 // A growable array of plain values whose new room is left unwritten (a vector would fill it
 // first): the cascade's pool and leaves grow often and are written just after.
@@ -577,14 +558,14 @@ void Cascade::Caps(uint32_t parts, bool last) {
 MeshPart Cascade::Write(const Leaf& leaf) const {
   MeshPart part;
   if (leaf.count == 0) return part;
-  const uint32_t* first = leaf.corners.data();
-  const uint32_t* end = first + leaf.count;
-  part.Vertices.assign(Gather<Vector3>(first, _V, _poolV.data(), _sourcePoints),
-                       Gather<Vector3>(end, _V, _poolV.data(), _sourcePoints));
-  part.Normals.assign(Gather<Vector3>(first, _N, _poolN.data(), _sourcePoints),
-                      Gather<Vector3>(end, _N, _poolN.data(), _sourcePoints));
-  part.UV.assign(Gather<Vector2>(first, _T, _poolT.data(), _sourcePoints),
-                 Gather<Vector2>(end, _T, _poolT.data(), _sourcePoints));
+  const uint32_t* ids = leaf.corners.data();
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(leaf.count);
+  part.Vertices.reserve(leaf.count);
+  part.Normals.reserve(leaf.count);
+  part.UV.reserve(leaf.count);
+  Fill(part.Vertices, 0, n, ThroughIds<Vector3>{ids, _V, _poolV.data(), _sourcePoints});
+  Fill(part.Normals, 0, n, ThroughIds<Vector3>{ids, _N, _poolN.data(), _sourcePoints});
+  Fill(part.UV, 0, n, ThroughIds<Vector2>{ids, _T, _poolT.data(), _sourcePoints});
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();
   std::vector<size_t> caps(subMeshes, 0);
@@ -601,7 +582,7 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
     const int stop = static_cast<int>(leaf.subMeshEnd[i]);
     std::vector<int>& list = part.Triangles[i];
     list.reserve(static_cast<size_t>(stop - begin) + caps[i] * 3);
-    list.insert(list.end(), Counting(begin), Counting(stop));
+    Fill(list, begin, stop, Counting());
     if (caps[i] == 0) continue;
     for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
       if (leaf.capSubMesh[k] == i) {
