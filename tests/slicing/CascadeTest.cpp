@@ -209,30 +209,68 @@ void ForEachCut(Visit visit) {
     }
 }
 
+void ExpectSameParts(const std::vector<MeshPart>& parts, const std::vector<MeshPart>& want) {
+  ASSERT_EQ(parts.size(), want.size());
+  for (size_t k = 0; k < parts.size(); ++k) {
+    SCOPED_TRACE("part " + std::to_string(k));
+    ASSERT_EQ(parts[k].Triangles, want[k].Triangles);
+    ASSERT_EQ(parts[k].Vertices.size(), want[k].Vertices.size());
+    ASSERT_EQ(parts[k].Normals.size(), want[k].Normals.size());
+    ASSERT_EQ(parts[k].UV.size(), want[k].UV.size());
+    for (size_t i = 0; i < parts[k].Vertices.size(); ++i) {
+      const Vector3 &a = parts[k].Vertices[i], &b = want[k].Vertices[i];
+      const Vector3 &na = parts[k].Normals[i], &nb = want[k].Normals[i];
+      const Vector2 &ta = parts[k].UV[i], &tb = want[k].UV[i];
+      ASSERT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z)) << "vertex " << i;
+      ASSERT_TRUE(SameBits(na.x, nb.x) && SameBits(na.y, nb.y) && SameBits(na.z, nb.z)) << "normal " << i;
+      ASSERT_TRUE(SameBits(ta.x, tb.x) && SameBits(ta.y, tb.y)) << "uv " << i;
+    }
+  }
+}
+
 }  // namespace
 
 TEST(CascadeTest, PassesGiveThePartsOfCuttingEachPartAnew) {
   ForEachCut([](const std::string& name, int cascades, uint64_t seed, const MeshPart& source,
                 const std::vector<MeshPart>& parts, const std::vector<Plane>& planes) {
     SCOPED_TRACE(name + ", " + std::to_string(cascades) + " passes, seed " + std::to_string(seed));
-    const std::vector<MeshPart> want = PartByPart(source, cascades, planes);
-    ASSERT_EQ(parts.size(), want.size());
-    for (size_t k = 0; k < parts.size(); ++k) {
-      SCOPED_TRACE("part " + std::to_string(k));
-      ASSERT_EQ(parts[k].Triangles, want[k].Triangles);
-      ASSERT_EQ(parts[k].Vertices.size(), want[k].Vertices.size());
-      ASSERT_EQ(parts[k].Normals.size(), want[k].Normals.size());
-      ASSERT_EQ(parts[k].UV.size(), want[k].UV.size());
-      for (size_t i = 0; i < parts[k].Vertices.size(); ++i) {
-        const Vector3 &a = parts[k].Vertices[i], &b = want[k].Vertices[i];
-        const Vector3 &na = parts[k].Normals[i], &nb = want[k].Normals[i];
-        const Vector2 &ta = parts[k].UV[i], &tb = want[k].UV[i];
-        ASSERT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z)) << "vertex " << i;
-        ASSERT_TRUE(SameBits(na.x, nb.x) && SameBits(na.y, nb.y) && SameBits(na.z, nb.z)) << "normal " << i;
-        ASSERT_TRUE(SameBits(ta.x, tb.x) && SameBits(ta.y, tb.y)) << "uv " << i;
-      }
-    }
+    ExpectSameParts(parts, PartByPart(source, cascades, planes));
   });
+}
+
+// Loose triangles between few points, many of them repeated, degenerate or sharing corners
+// in every way, in three sub-meshes: no closed surface, so caps come and go, and planes
+// through the points put many corners on them.
+TEST(CascadeTest, PassesOverTriangleSoupsGiveThePartsOfCuttingEachPartAnew) {
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    Lcg rng{seed * 0x2545F4914F6CDD1Dull};
+    MeshPart source;
+    const size_t points = 4 + static_cast<size_t>((rng.Next() + 1) * 20);
+    for (size_t i = 0; i < points; ++i) {
+      // On a coarse grid half the time, so that points line up and planes meet several.
+      Vector3 p(rng.Next(), rng.Next(), rng.Next());
+      if (rng.Next() < 0) p = Vector3(std::round(p.x * 2) / 2, std::round(p.y * 2) / 2, std::round(p.z * 2) / 2);
+      source.Vertices.push_back(p);
+      source.Normals.push_back(Vector3(rng.Next(), rng.Next(), rng.Next()));
+      source.UV.push_back(Vector2(rng.Next(), rng.Next()));
+    }
+    source.Triangles.resize(3);
+    const int triangles = 10 + static_cast<int>((rng.Next() + 1) * 60);
+    for (int t = 0; t < triangles * 3; ++t) {
+      source.Triangles[static_cast<size_t>(t / 3) % 3].push_back(
+          static_cast<int>(static_cast<size_t>((rng.Next() + 1) * 0.5f * static_cast<float>(points)) % points));
+    }
+    for (int cascades = 1; cascades <= 4; ++cascades) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(cascades) + " passes");
+      std::vector<Plane> planes;
+      for (int k = 0; k < (1 << cascades) - 1; ++k)
+        planes.push_back(rng.Next() < 0 ? Plane(rng.Direction(), source.Vertices[static_cast<size_t>(k) % points])
+                                        : Plane(rng.Direction(), rng.Next() * 0.3f));
+      size_t next = 0;
+      const auto parts = slicing::Slice(source, cascades, [&] { return planes[next++]; });
+      ExpectSameParts(parts, PartByPart(source, cascades, planes));
+    }
+  }
 }
 
 TEST(CascadeTest, PartsStayWhatTheyWere) {
