@@ -291,15 +291,29 @@ Cascade::Cascade(const MeshPart& source)
 // The first pass's distances, and the largest: over every point of the source, as a split
 // of the source reads them, those no triangle uses too.
 void Cascade::FirstDistances() {
-  const Plane plane = _planes[0];
-  float largest = 0;
-  for (uint32_t v = 0; v < _sourcePoints; ++v) {
-    const float x = PlaneDistance(plane.normal, plane.distance, _V[v]);
-    _distance[v] = x;
-    const float a = std::fabs(x);
-    largest = a > largest ? a : largest;
+  const Vector3 n = _planes[0].normal;
+  const float d = _planes[0].distance;
+  const Vector3* at = _V;
+  float* out = _distance.data();
+  const size_t count = _sourcePoints;
+  // Two running maxima, so that neighbouring points do not wait on each other.
+  float even = 0, odd = 0;
+  size_t v = 0;
+  for (; v + 1 < count; v += 2) {
+    const float x = PlaneDistance(n, d, at[v]), y = PlaneDistance(n, d, at[v + 1]);
+    out[v] = x;
+    out[v + 1] = y;
+    const float a = std::fabs(x), b = std::fabs(y);
+    even = a > even ? a : even;
+    odd = b > odd ? b : odd;
   }
-  _largest.assign(1, largest);
+  if (v < count) {
+    const float x = PlaneDistance(n, d, at[v]);
+    out[v] = x;
+    const float a = std::fabs(x);
+    even = a > even ? a : even;
+  }
+  _largest.assign(1, even > odd ? even : odd);
 }
 
 // Each point's side, read within a few units of rounding of the plane as on it (the negative
