@@ -105,6 +105,13 @@ void LevelManager::OnWaveArrived(EnemyWave* wave) {
 }
 
 void LevelManager::OnFieldClear() {
+  if (_won) return;
+  // An item still in flight may fell the last enemy after the player was got: the attempt
+  // stays lost, and its panel comes now if another panel kept the attack's from showing.
+  if (_lost) {
+    if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>()) ui->LosePanel()->Show();
+    return;
+  }
   if (!_waves.empty()) {
     // Nobody waits for a wave: with the field clear the next one comes now.
     if (!_enemiesRunning) return;
@@ -116,6 +123,7 @@ void LevelManager::OnFieldClear() {
       return;
     }
   }
+  _won = true;
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else
@@ -130,6 +138,12 @@ void LevelManager::OnEnemyDied(Enemy* enemy) {
   _enemies.erase(it);
   if (!_enemies.empty()) return;
   OnFieldClear();
+}
+
+bool LevelManager::Lose() {
+  if (_won || _lost) return false;
+  _lost = true;
+  return true;
 }
 
 void LevelManager::OnTakeableDestroyed(TakeableObject* takeable) {
