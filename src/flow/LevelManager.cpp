@@ -44,7 +44,7 @@ LevelManager::LevelManager() {
 }
 
 LevelManager::~LevelManager() {
-  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
+  if (LevelGuide* guide = _guide.Get()) guide->EnemiesReleased.Unsubscribe(this, &LevelManager::StartEnemies);
   for (const Ref<Enemy>& enemy : _enemies)
     if (enemy) enemy->DeathEvent.Unsubscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items)
@@ -61,12 +61,14 @@ void LevelManager::Prepare() {
 
 void LevelManager::Start() {
   _started = true;
-  // A level that teaches keeps its enemies standing until the player's first take.
+  // A level that teaches keeps its enemies standing until the player's first take or the end
+  // of the guide's patience.
   LevelGuide* guide = engine().FindFirstActive<LevelGuide>();
   if (guide && guide->HoldsEnemies()) {
     if (!_guide) {
       _guide.Reset(guide);
-      guide->FirstTakeCompleted.Subscribe(this, &LevelManager::StartEnemies);
+      guide->EnemiesReleased.Subscribe(this, &LevelManager::StartEnemies);
+      guide->BeginWaiting();
     }
   } else {
     StartEnemies();
@@ -75,7 +77,7 @@ void LevelManager::Start() {
 }
 
 void LevelManager::StartEnemies() {
-  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
+  if (LevelGuide* guide = _guide.Get()) guide->EnemiesReleased.Unsubscribe(this, &LevelManager::StartEnemies);
   _guide.Reset();
   _enemiesRunning = true;
   // An enemy that fell before the start dies inside StartMove and leaves the list: walk a copy.

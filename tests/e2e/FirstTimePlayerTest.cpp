@@ -12,6 +12,7 @@
 #include "app/GameSystems.h"
 #include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
+#include "flow/LevelGuide.h"
 #include "flow/LevelLoader.h"
 #include "flow/Progress.h"
 #include "grab/CameraRotator.h"
@@ -238,6 +239,45 @@ TEST_P(FirstTimePlayerScreens, TheHintsAreOnScreenAboveTheSights) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FirstTimePlayerScreens,
                          ::testing::Values(std::make_pair(540, 960), std::make_pair(1920, 1080),
                                            std::make_pair(1080, 2400), std::make_pair(720, 720)));
+
+TEST_F(FirstTimePlayer, AnIdleNewcomerKeepsTheGuideForThePatienceThenMeetsTheEnemyAndLoses) {
+  Start();
+  LevelGuide* guide = Engine::Current().FindFirstActive<LevelGuide>();
+  ASSERT_NE(guide, nullptr);
+  const double patience = guide->Patience();
+  ASSERT_GT(patience, 0) << "the first level's enemies would wait for ever";
+  Enemy* enemy = FirstEnemy();
+  ASSERT_NE(enemy, nullptr);
+  const Vector3 enemyAt = enemy->GetTransform()->Position();
+  TapToStart(0);
+  const double started = Time::TimeSinceStart();
+  auto waited = [&] { return Time::TimeSinceStart() - started; };
+
+  // A pause while waiting uses none of the patience.
+  Steps(60);
+  Application::SetPaused(true);
+  Steps(20 * 60);
+  Application::SetPaused(false);
+
+  // Up to the limit: the enemy stands, the finger and the hint stay.
+  ASSERT_TRUE(StepUntil([&] { return waited() >= patience - 0.25; }, static_cast<int>(patience * 60) + 60));
+  EXPECT_LT(Vector3::Distance(enemy->GetTransform()->Position(), enemyAt), 0.01f) << "the enemy ran before the limit";
+  EXPECT_NE(Engine::Current().FindFirstActive<FingerRoot>(), nullptr);
+  EXPECT_NE(TextReading("hold on an item, release to throw"), nullptr);
+  EXPECT_TRUE(guide->HoldsEnemies());
+
+  // Then it comes, without a take, and the idle player loses well within half a minute.
+  ASSERT_TRUE(StepUntil([&] { return Vector3::Distance(enemy->GetTransform()->Position(), enemyAt) > 0.05f; }, 60));
+  EXPECT_LE(waited(), patience + 0.5);
+  EXPECT_FALSE(guide->HoldsEnemies());
+  EXPECT_FALSE(guide->Done());
+  EXPECT_NE(Engine::Current().FindFirstActive<FingerRoot>(), nullptr) << "the guide still shows how to take";
+  ASSERT_TRUE(StepUntil([&] { return !run->Results().empty(); }, 60 * 60));
+  EXPECT_FALSE(run->Results()[0].won);
+  EXPECT_LT(run->Results()[0].seconds, 30);
+  EXPECT_TRUE(Up(1));
+  EXPECT_EQ(run->Results()[0].throws, 0);
+}
 
 TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheController) {
   Start(1);
