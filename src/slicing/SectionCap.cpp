@@ -303,10 +303,16 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
     s.sameStart[i] = s.table[h];
     s.table[h] = static_cast<int>(i);
   }
+  // The first unused segment from p. The list's head moves past the used ones, so that each
+  // is passed over once; its last entry stays, as the slot's key for the probing.
   auto following = [&](const Vector3& p) {
-    for (int i = s.table[slot(p)]; i >= 0; i = s.sameStart[static_cast<size_t>(i)])
-      if (!s.used[static_cast<size_t>(i)]) return i;
-    return -1;
+    const size_t h = slot(p);
+    int i = s.table[h];
+    if (i < 0) return -1;
+    while (s.used[static_cast<size_t>(i)] && s.sameStart[static_cast<size_t>(i)] >= 0)
+      i = s.sameStart[static_cast<size_t>(i)];
+    s.table[h] = i;
+    return s.used[static_cast<size_t>(i)] ? -1 : i;
   };
   s.loopStart.clear();
   std::vector<int>& loopSubMesh = s.loopSubMesh;

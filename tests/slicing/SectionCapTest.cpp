@@ -274,3 +274,25 @@ TEST(SectionCapTest, APlaneInAFaceLeavesNoSheet) {
     EXPECT_EQ(slicekit::UnpairedEdges(positive.Vertices, positive.Triangles), 0);
   }
 }
+
+// A mesh that repeats its triangles (a careless export) is that many closed surfaces on top of
+// each other: each copy gets its own cap, and every piece stays closed.
+TEST(SectionCapTest, RepeatedTrianglesAreCappedOncePerCopy) {
+  auto mesh = slicekit::Torus(1.0f, 0.35f, 32, 12);
+  const std::vector<int> once = mesh->GetTriangles(0);
+  const int copies = 50;
+  std::vector<int> many;
+  for (int copy = 0; copy < copies; ++copy) many.insert(many.end(), once.begin(), once.end());
+  mesh->SetTriangles(many, 0);
+  mesh->RecalculateBounds();
+  const Plane plane(Vector3(0.3f, 0.2f, 1).Normalized(), 0.1f);
+  const double section = slicekit::SectionArea(*slicekit::Torus(1.0f, 0.35f, 32, 12), plane);
+  const MeshPart source = slicing::SourcePart(*mesh, mesh->UV());
+  for (bool left : {true, false}) {
+    const MeshPart part = slicing::CutSide(source, plane, left);
+    const Vector3 capNormal = left ? -plane.normal : plane.normal;
+    EXPECT_NEAR(slicekit::CapArea(part.Vertices, part.Normals, part.Triangles, capNormal), copies * section,
+                1e-4 * copies * section);
+    EXPECT_EQ(slicekit::UnpairedEdges(part.Vertices, part.Triangles), 0);
+  }
+}
