@@ -86,12 +86,23 @@ MeshDestroy::CuttedItem::CuttedItem(const PartMesh& part, MeshDestroy& original)
 // ---------------------------------------------------------------------------------------------
 // MeshDestroy
 
-void MeshDestroy::OnCreate() { CaptureDefaults(); }
+void MeshDestroy::OnCreate() {
+  CaptureDefaults();
+  const Mesh* m = SharedMesh();
+  if (!m) return;
+  size_t triangles = 0;
+  for (int i = 0; i < m->SubMeshCount(); ++i) triangles += m->GetTriangles(i).size() / 3;
+  if (triangles <= MaxTriangles) return;
+  _tooLarge = true;
+  const std::string file = m->AssetPath().empty() ? m->name : m->AssetPath();
+  Log::Error(file + ": " + std::to_string(triangles) + " triangles, more than the " + std::to_string(MaxTriangles) +
+             " a MeshDestroy can shatter; '" + GetObject()->Path() + "' stays whole");
+}
 
 void MeshDestroy::SetRenderer(Renderer* r) { _renderer.Reset(r); }
 
 void MeshDestroy::Start() {
-  if (_preCut) _precuttedParts = CalculateSlicedParts();
+  if (_preCut && !_tooLarge) _precuttedParts = CalculateSlicedParts();
 }
 
 void MeshDestroy::Reset() {
@@ -104,12 +115,13 @@ void MeshDestroy::Reset() {
 void MeshDestroy::CaptureDefaults() {
   if (!_renderer) _renderer.Reset(GetComponent<Renderer>());
   if (!_storedUvs.empty()) return;
-  const Mesh* m = nullptr;
-  if (auto* f = GetComponent<MeshFilter>())
-    m = f->SharedMesh().get();
-  else if (auto* s = GetComponent<SkinnedMeshRenderer>())
-    m = s->SharedMesh().get();
-  if (m) _storedUvs = m->UV();
+  if (const Mesh* m = SharedMesh()) _storedUvs = m->UV();
+}
+
+const Mesh* MeshDestroy::SharedMesh() const {
+  if (auto* f = GetComponent<MeshFilter>()) return f->SharedMesh().get();
+  if (auto* s = GetComponent<SkinnedMeshRenderer>()) return s->SharedMesh().get();
+  return nullptr;
 }
 
 Mesh* MeshDestroy::GetMesh() {
@@ -167,6 +179,7 @@ std::vector<MeshDestroy::CuttedItem> MeshDestroy::CreateCuttedItemsFromParts(con
 }
 
 std::vector<MeshDestroy::CuttedItem> MeshDestroy::CutMesh() {
+  if (_tooLarge) return {};
   GetObject()->SetActive(false);
   if (_preCut) return CreateCuttedItemsFromParts(_precuttedParts);
   return CreateCuttedItemsFromParts(CalculateSlicedParts());

@@ -52,7 +52,8 @@ class MeshDestroy : public Behaviour {
 
   static void Reflect(TypeBuilder<MeshDestroy>& t);
 
-  // Hides the uncut object and returns the live pieces.
+  // Hides the uncut object and returns the live pieces; none, and the object stays, where its
+  // mesh was refused for its size.
   std::vector<CuttedItem> CutMesh();
   // Level tools: takes the renderer beside it and the mesh's texture coordinates.
   void Reset();
@@ -62,6 +63,9 @@ class MeshDestroy : public Behaviour {
 
   // Each cascade doubles the pieces: 6 gives 64, past which a hit only costs memory and time.
   static constexpr int MaxCascades = 6;
+  // The most triangles a mesh may have to be shattered: a cut's time grows with them, and a
+  // larger mesh is refused when it loads (it stays whole) rather than stalling the first hit.
+  static constexpr size_t MaxTriangles = 100000;
 
   int Cascades() const { return _cascades; }
   void SetCascades(int c) { _cascades = c; }
@@ -76,6 +80,8 @@ class MeshDestroy : public Behaviour {
   friend class MeshDestroyProbe;  // tests look at the parts cut in advance
 
   Mesh* GetMesh();
+  // The mesh as shared with the renderer, without the copy GetMesh makes.
+  const Mesh* SharedMesh() const;
   std::vector<PartMesh> CalculateSlicedParts();
   std::vector<PartMesh> SliceOnParts(PartMesh main);
   std::vector<CuttedItem> CreateCuttedItemsFromParts(const std::vector<PartMesh>& parts);
@@ -91,4 +97,5 @@ class MeshDestroy : public Behaviour {
   std::vector<PartMesh> _precuttedParts;
   // Twice the area below which a part counts as empty, from the size of the mesh being cut.
   float _emptyArea = 0;
+  bool _tooLarge = false;  // the mesh has more than MaxTriangles: never cut
 };

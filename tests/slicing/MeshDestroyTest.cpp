@@ -179,6 +179,30 @@ TEST_F(MeshDestroyTest, NothingToCutIsReportedAndMakesNoPiece) {
   }
 }
 
+// A mesh past the slicer's limit is refused as the object is made, with one line naming the
+// file and the limit; a hit leaves it whole instead of stalling the game. At the limit it cuts.
+TEST_F(MeshDestroyTest, AMeshBeyondTheTriangleLimitIsRefusedAndStaysWhole) {
+  for (size_t triangles : {MeshDestroy::MaxTriangles, MeshDestroy::MaxTriangles + 1}) {
+    SCOPED_TRACE(triangles);
+    auto mesh = slicekit::Icosphere(1);
+    const std::vector<int> once = mesh->GetTriangles(0);
+    std::vector<int> many;
+    while (many.size() < triangles * 3) many.insert(many.end(), once.begin(), once.end());
+    many.resize(triangles * 3);
+    mesh->SetTriangles(many, 0);
+    mesh->SetAssetPath("meshes/heavy.obj");
+    Log::Clear();
+    MeshDestroy* d = MakeSlicer(mesh, 1);
+    const bool refused = triangles > MeshDestroy::MaxTriangles;
+    EXPECT_EQ(
+        Log::Contains("meshes/heavy.obj: " + std::to_string(triangles) + " triangles, more than the " +
+                      std::to_string(MeshDestroy::MaxTriangles) + " a MeshDestroy can shatter; 'Vase' stays whole"),
+        refused);
+    EXPECT_EQ(d->CutMesh().empty(), refused);
+    EXPECT_EQ(d->GetObject()->ActiveSelf(), refused);
+  }
+}
+
 TEST_F(MeshDestroyTest, MeshComesFromTheFiltersOwnCopyOrTheSkinnedRenderersSharedMesh) {
   auto asset = slicekit::Icosphere(1);
   const std::vector<Vector3> before = asset->Vertices();
