@@ -394,6 +394,16 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
       }
   }
 
+  // The holes of each outer boundary, listed by owner in one pass (a scan of every loop per
+  // boundary would be quadratic in the number of loops).
+  s.holeFirst.assign(loops + 1, 0);
+  for (size_t h = 0; h < loops; ++h)
+    if (owner[h] >= 0) ++s.holeFirst[static_cast<size_t>(owner[h]) + 1];
+  for (size_t k = 0; k < loops; ++k) s.holeFirst[k + 1] += s.holeFirst[k];
+  s.holeList.resize(static_cast<size_t>(s.holeFirst[loops]));
+  s.chain.assign(s.holeFirst.begin(), s.holeFirst.end() - 1);  // next free place per owner
+  for (size_t h = 0; h < loops; ++h)
+    if (owner[h] >= 0) s.holeList[static_cast<size_t>(s.chain[static_cast<size_t>(owner[h])]++)] = static_cast<int>(h);
   Triangulator tri(s, out);
   std::vector<int>& holes = s.holes;
   for (size_t k = 0; k < loops; ++k) {
@@ -408,9 +418,7 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
       tri.Fan(ring, loopSubMesh[k]);
       continue;
     }
-    holes.clear();
-    for (size_t h = 0; h < loops; ++h)
-      if (owner[h] == static_cast<int>(k)) holes.push_back(static_cast<int>(h));
+    holes.assign(s.holeList.begin() + s.holeFirst[k], s.holeList.begin() + s.holeFirst[k + 1]);
     const int subMesh = loopSubMesh[k];
     if (holes.empty() && tri.IsConvex(ring, 1e-6 * extent)) {
       tri.Fan(ring, subMesh);

@@ -38,7 +38,7 @@ struct Cap {
 
 // Working arrays kept between cuts.
 struct CapScratch {
-  std::vector<int> table, sameStart, chain, loopStart, loopSubMesh, owner, holes;
+  std::vector<int> table, sameStart, chain, loopStart, loopSubMesh, owner, holes, holeFirst, holeList;
   std::vector<unsigned char> used;
   std::vector<double> px, py, area;  // per point, per loop
   std::vector<double> x, y;          // per node of the ring being triangulated
