@@ -124,17 +124,17 @@ struct BodyEntry {
   // Moves requested for the next step.
   bool hasMove = false, hasRotate = false;
   bool driven = false, drivenAngular = false, kinematicMoved = false;
-  Node node;
+  Vector3 moveTarget;
+  Quaternion rotateTarget;
   btVector3 preVelocity{0, 0, 0};
+  btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
   btTransform principal = btTransform::getIdentity();  // body frame in the object's frame
   btTransform principalInv = btTransform::getIdentity();
+  Node node;
   uint32_t id = 0;
   int depth = 0;
   size_t slot = 0;              // in WorldImpl::bodies
   size_t orderSlot = SIZE_MAX;  // in WorldImpl::writeOrder
-  Vector3 moveTarget;
-  Quaternion rotateTarget;
-  btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape emptyShape;
   std::vector<ColliderEntry*> solids;  // in child order
