@@ -218,6 +218,10 @@ struct WorldImpl {
   std::vector<BodyEntry*> stepped, steppedOrder;
   bool steppedDirty = true;
   bool parkedMoved = false;  // a parked body was asked to move before the next step
+  // The colliders with Bullet objects of their own (static and trigger ones), in the order
+  // of `colliders`: what a step moves and refreshes besides the bodies.
+  std::vector<ColliderEntry*> ownObjects;
+  bool ownObjectsDirty = true;
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool orderDirty = false;
@@ -243,6 +247,7 @@ struct WorldImpl {
   void Sync();
   void CloseGaps();
   void RefreshStepped();
+  void RefreshOwnObjects();
   void ResolveCollider(ColliderEntry& c);
   void DetachCollider(ColliderEntry& c);
   void BuildShape(ColliderEntry& c);
