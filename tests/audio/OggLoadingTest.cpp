@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -14,6 +18,22 @@ using OggLoading = EngineTest;
 std::vector<unsigned char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The whole file decoded in one go, clamped and resampled as a clip made in code: what a file
+// clip must give however it is read.
+std::shared_ptr<AudioClip> WholeDecode(const std::vector<unsigned char>& bytes) {
+  stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
+  if (!v) return nullptr;
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  std::vector<float> values, chunk(4096u * info.channels);
+  int n;
+  while ((n = stb_vorbis_get_samples_float_interleaved(v, info.channels, chunk.data(),
+                                                       static_cast<int>(chunk.size()))) > 0)
+    values.insert(values.end(), chunk.begin(), chunk.begin() + n * info.channels);
+  stb_vorbis_close(v);
+  for (float& x : values) x = std::clamp(x, -1.0f, 1.0f);
+  return AudioClip::Create("whole", info.channels, static_cast<int>(info.sample_rate), values);
 }
 }  // namespace
 
@@ -65,4 +85,79 @@ TEST_F(OggLoading, AStreamCutShortKeepsWhatArrived) {
   ASSERT_TRUE(clip) << error;
   EXPECT_GT(clip->Length(), 10.0f);
   EXPECT_LT(clip->Length(), 60.0f);
+}
+
+// Music is decoded by each voice as it plays; effects convert into memory on first use. Either
+// way every read, in runs of any length, after seeks either way and across the loop's seam,
+// gives the whole decode's samples exactly.
+TEST_F(OggLoading, EveryReadGivesTheWholeDecodesSamples) {
+  struct Case {
+    const char* path;
+    bool streamed;
+  };
+  for (const Case& c : {Case{"data/sounds/music_pursuit.ogg", true}, Case{"data/sounds/explosion.ogg", false}}) {
+    SCOPED_TRACE(c.path);
+    auto bytes = ReadBytes(c.path);
+    auto whole = WholeDecode(bytes);
+    ASSERT_TRUE(whole);
+    std::string error;
+    auto clip = AudioClip::Decode(bytes.data(), bytes.size(), c.path, error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->Streamed(), c.streamed);
+    ASSERT_EQ(clip->Samples(), whole->Samples());
+    const long long total = whole->Samples();
+    const int ch = whole->Channels();
+    struct Read {
+      long long at, count;
+    };
+    const Read reads[] = {
+        {0, 1},
+        {1, 735},
+        {736, 9000},  // on from the start; long asks come in parts
+        {total / 2, 735},
+        {total / 2 + 735, 735},
+        {300, 700},  // a seek forward, then back
+        {total - 1000, 735},
+        {total - 265, 735},
+        {0, 735},  // up to the end, then the seam
+        {total - 1, 1},
+        {total / 3 + 1, 1},  // single frames
+    };
+    AudioClip::Playhead playhead;
+    for (const Read& r : reads) {
+      long long count = r.count;
+      const float* got = clip->Frames(playhead, r.at, count);
+      EXPECT_EQ(count, std::min({r.count, total - r.at, 4096LL})) << r.at;
+      EXPECT_EQ(std::memcmp(got, whole->Data() + r.at * ch, static_cast<size_t>(count * ch) * sizeof(float)), 0)
+          << "read at " << r.at;
+    }
+    // Data() decodes the rest whole, for tools.
+    EXPECT_EQ(std::memcmp(clip->Data(), whole->Data(), static_cast<size_t>(total * ch) * sizeof(float)), 0);
+  }
+}
+
+// A stream whose last page gives no position (granule -1) has no length to stream by: it is
+// decoded whole when loaded (untrimmed: that position also tells where the sound ends).
+TEST_F(OggLoading, AStreamWithoutAnEndPositionDecodesWhole) {
+  auto bytes = ReadBytes("data/sounds/hit.ogg");
+  size_t last = bytes.size() - 4;
+  while (last > 0 && std::memcmp(&bytes[last], "OggS", 4) != 0) --last;
+  ASSERT_GT(last, 0u);
+  std::fill(bytes.begin() + static_cast<long>(last) + 6, bytes.begin() + static_cast<long>(last) + 14, 0xff);
+  // The page's checksum (CRC-32, polynomial 0x04c11db7, computed with its own field zeroed).
+  std::fill(bytes.begin() + static_cast<long>(last) + 22, bytes.begin() + static_cast<long>(last) + 26, 0);
+  uint32_t crc = 0;
+  for (size_t i = last; i < bytes.size(); ++i) {
+    crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+    for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  for (int k = 0; k < 4; ++k) bytes[last + 22 + static_cast<size_t>(k)] = static_cast<unsigned char>(crc >> (8 * k));
+  auto whole = WholeDecode(bytes);
+  ASSERT_TRUE(whole);
+  std::string error;
+  auto clip = AudioClip::Decode(bytes.data(), bytes.size(), "sounds/hit.ogg", error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_GE(clip->Length(), 0.3f);
+  ASSERT_EQ(clip->Samples(), whole->Samples());
+  EXPECT_EQ(std::memcmp(clip->Data(), whole->Data(), static_cast<size_t>(whole->Samples()) * sizeof(float)), 0);
 }
