@@ -183,6 +183,7 @@ bool GameRun::Step() {
                   Progress::CurrentLevelIndex(), _options.levelTimeLimit);
     _problem = buf;
     _over = true;
+    _overran = true;
   }
   return !_over;
 }

@@ -66,3 +66,25 @@ TEST_F(OggLoading, AStreamCutShortKeepsWhatArrived) {
   EXPECT_GT(clip->Length(), 10.0f);
   EXPECT_LT(clip->Length(), 60.0f);
 }
+
+TEST(KeptSounds, ALaterRunGetsTheDecodedClipUntilKeepingStops) {
+  // Each run's asset cache starts empty; while sounds are kept, a later run is handed the
+  // clip the first one decoded instead of decoding the file again.
+  auto load = [] {
+    auto engine = std::make_unique<Engine>(EngineOptions{});
+    AssetStore::SetDataRoot("data");
+    std::string error;
+    auto clip = AssetStore::Load<AudioClip>("sounds/explosion.ogg", error);
+    EXPECT_TRUE(clip) << error;
+    return clip;
+  };
+  AudioClip::KeepDecoded(true);
+  auto first = load();
+  auto second = load();
+  EXPECT_EQ(first, second);
+  EXPECT_NEAR(second->Length(), 2.2f, 0.001f);
+  AudioClip::KeepDecoded(false);
+  auto third = load();
+  EXPECT_NE(third, first);
+  EXPECT_EQ(third->Samples(), first->Samples());
+}

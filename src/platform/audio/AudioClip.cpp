@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/core/Assets.h"
 
@@ -12,6 +13,16 @@ uint32_t U32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Clips kept across runs by LoadFile, by full path; none unless a tool asks.
+struct Kept {
+  bool on = false;
+  std::map<std::string, std::shared_ptr<AudioClip>> clips;
+};
+Kept& KeptClips() {
+  static Kept k;
+  return k;
+}
 
 std::string StemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
@@ -196,9 +207,19 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, cons
                                                std::string& error) {
   // A minute of CD-quality stereo is 10 MiB; game sounds are far shorter.
   constexpr size_t kMaxSoundFileBytes = size_t(32) << 20;
+  Kept& kept = KeptClips();
+  if (kept.on)
+    if (auto it = kept.clips.find(fullPath); it != kept.clips.end()) return it->second;
   std::string bytes;
   if (!AssetStore::ReadFile(fullPath, path, kMaxSoundFileBytes, bytes, error)) return nullptr;
-  return Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
+  auto clip = Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
+  if (clip && kept.on) kept.clips[fullPath] = clip;
+  return clip;
+}
+
+void AudioClip::KeepDecoded(bool keep) {
+  KeptClips().on = keep;
+  if (!keep) KeptClips().clips.clear();
 }
 
 std::shared_ptr<AudioClip> AudioClip::Decode(const unsigned char* d, size_t size, const std::string& path,

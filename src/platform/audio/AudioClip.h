@@ -31,6 +31,11 @@ class AudioClip : public Asset {
                                               std::string& error);
   static std::shared_ptr<AudioClip> DecodeOgg(const unsigned char* data, size_t size, const std::string& displayPath,
                                               std::string& error);
+  // For a tool that starts many runs from one prepared process: while on, LoadFile keeps
+  // every clip it decodes by its file path and hands the same clip to later runs (a new
+  // run's asset cache starts empty, and decoding the sounds again cost more than a short
+  // play). The files must not change meanwhile. Off by default; turning it off drops them.
+  static void KeepDecoded(bool keep);
 
   const std::string& Name() const { return _name; }
   // Duration in seconds.
