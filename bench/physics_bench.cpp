@@ -114,21 +114,40 @@ std::vector<Part> RagdollScene(int count) {
 // ---------------------------------------------------------------------------------------------
 // Engine side
 
+// An engine stepping at the bench's step, with the ground in its scene.
+std::unique_ptr<Engine> BenchEngine() {
+  EngineOptions o;
+  o.frameTime = kDt;
+  o.fixedStep = kDt;
+  auto engine = std::make_unique<Engine>(o);
+  AddGameSystems(*engine);
+  engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
+  SceneObject* ground = SceneObject::Create("Ground");
+  ground->GetTransform()->SetPosition({0, -0.5f, 0});
+  ground->AddComponent<BoxCollider>()->SetSize({100, 1, 100});
+  return engine;
+}
+
+// The joints of `parts` (parents index `objects`, which holds the parts' objects).
+void AddJoints(const std::vector<Part>& parts, const std::vector<SceneObject*>& objects) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Part& p = parts[i];
+    if (p.joint == Part::JointKind::None) continue;
+    SceneObject* o = objects[i];
+    Joint* j = p.joint == Part::JointKind::Cone ? static_cast<Joint*>(o->AddComponent<CharacterJoint>())
+                                                : static_cast<Joint*>(o->AddComponent<HingeJoint>());
+    j->SetAnchor(p.jointAnchor - p.position);
+    j->SetAxis(p.jointAxis);
+    j->SetConnectedBody(objects[static_cast<size_t>(p.parent)]->GetComponent<RigidBody>());
+  }
+}
+
 struct EngineScene {
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Engine> engine = BenchEngine();
   PhysicsWorld* world = nullptr;
   std::vector<RigidBody*> bodies;
 
   explicit EngineScene(const std::vector<Part>& parts) {
-    EngineOptions o;
-    o.frameTime = kDt;
-    o.fixedStep = kDt;
-    engine = std::make_unique<Engine>(o);
-    AddGameSystems(*engine);
-    engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
-    SceneObject* ground = SceneObject::Create("Ground");
-    ground->GetTransform()->SetPosition({0, -0.5f, 0});
-    ground->AddComponent<BoxCollider>()->SetSize({100, 1, 100});
     std::vector<SceneObject*> objects;
     for (const Part& p : parts) {
       Transform* parent = p.parent >= 0 ? objects[static_cast<size_t>(p.parent)]->GetTransform() : nullptr;
@@ -155,16 +174,7 @@ struct EngineScene {
       bodies.push_back(rb);
       objects.push_back(o);
     }
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const Part& p = parts[i];
-      if (p.joint == Part::JointKind::None) continue;
-      SceneObject* o = objects[i];
-      Joint* j = p.joint == Part::JointKind::Cone ? static_cast<Joint*>(o->AddComponent<CharacterJoint>())
-                                                  : static_cast<Joint*>(o->AddComponent<HingeJoint>());
-      j->SetAnchor(p.jointAnchor - p.position);
-      j->SetAxis(p.jointAxis);
-      j->SetConnectedBody(objects[static_cast<size_t>(p.parent)]->GetComponent<RigidBody>());
-    }
+    AddJoints(parts, objects);
     world = &engine->GetSystem<PhysicsWorld>();
     world->Sync();
   }
@@ -187,103 +197,118 @@ btMatrix3x3 Basis(btVector3 x, btVector3 y) {
   return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
 }
 
-struct RawScene {
+std::unique_ptr<btCollisionShape> RawShape(const Part& p) {
+  switch (p.kind) {
+    case ShapeKind::Box: {
+      btVector3 half = Bt(p.size) * 0.5f;
+      auto box = std::make_unique<btBoxShape>(half);
+      box->setMargin(std::min(btScalar(0.04), std::min(half.x(), std::min(half.y(), half.z())) * 0.2f));
+      return box;
+    }
+    case ShapeKind::Sphere:
+      return std::make_unique<btSphereShape>(p.size.x);
+    case ShapeKind::Capsule:
+      if (p.direction == 0) return std::make_unique<btCapsuleShapeX>(p.size.x, p.size.y);
+      return std::make_unique<btCapsuleShape>(p.size.x, p.size.y);
+  }
+  return nullptr;
+}
+
+// The joint of part `p` between `a` (the part) and `b` (its parent), anchored at `anchor`.
+std::unique_ptr<btTypedConstraint> RawJoint(const Part& p, btRigidBody& a, btRigidBody& b, btVector3 anchor) {
+  if (p.joint == Part::JointKind::Cone) {
+    btTransform frame(Basis(Bt(p.jointAxis), btVector3(0, 1, 0)), anchor);
+    float mid = (-20 + 70) * 0.5f * Mathf::Deg2Rad;
+    btTransform fa = a.getWorldTransform().inverse() * frame * btTransform(btQuaternion(btVector3(1, 0, 0), mid));
+    btTransform fb = b.getWorldTransform().inverse() * frame;
+    auto cone = std::make_unique<btConeTwistConstraint>(a, b, fa, fb);
+    cone->setLimit(40 * Mathf::Deg2Rad, 40 * Mathf::Deg2Rad, 45 * Mathf::Deg2Rad);
+    return cone;
+  }
+  btMatrix3x3 ax = Basis(Bt(p.jointAxis), btVector3(0, 1, 0));
+  btMatrix3x3 z(ax[0][1], ax[0][2], ax[0][0], ax[1][1], ax[1][2], ax[1][0], ax[2][1], ax[2][2], ax[2][0]);
+  btTransform frame(z, anchor);
+  return std::make_unique<btHingeConstraint>(a, b, a.getWorldTransform().inverse() * frame,
+                                             b.getWorldTransform().inverse() * frame, false);
+}
+
+// A world with the ground, holding bodies set up as the engine sets up its own.
+struct RawWorld {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  btBoxShape groundShape{btVector3(50, 0.5f, 50)};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;  // outlive the bodies
+  std::vector<std::unique_ptr<btRigidBody>> bodies;       // in the world, the ground first
   std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  bool first = true;
 
-  explicit RawScene(const std::vector<Part>& parts) {
+  RawWorld() {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
-    auto ground = std::make_unique<btBoxShape>(btVector3(50, 0.5f, 50));
-    ground->setMargin(0.04f);
-    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground.get());
+    groundShape.setMargin(0.04f);
+    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, &groundShape);
     gi.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
     bodies.push_back(std::make_unique<btRigidBody>(gi));
     world.addRigidBody(bodies.back().get(), 1, -1);
     // Static colliders sleep in the engine's world, so that Bullet does not refresh their boxes.
     bodies.back()->setActivationState(ISLAND_SLEEPING);
-    shapes.push_back(std::move(ground));
-    for (const Part& p : parts) {
-      std::unique_ptr<btCollisionShape> shape;
-      switch (p.kind) {
-        case ShapeKind::Box: {
-          btVector3 half = Bt(p.size) * 0.5f;
-          auto box = std::make_unique<btBoxShape>(half);
-          box->setMargin(std::min(btScalar(0.04), std::min(half.x(), std::min(half.y(), half.z())) * 0.2f));
-          shape = std::move(box);
-          break;
-        }
-        case ShapeKind::Sphere:
-          shape = std::make_unique<btSphereShape>(p.size.x);
-          break;
-        case ShapeKind::Capsule:
-          if (p.direction == 0)
-            shape = std::make_unique<btCapsuleShapeX>(p.size.x, p.size.y);
-          else
-            shape = std::make_unique<btCapsuleShape>(p.size.x, p.size.y);
-          break;
-      }
-      btVector3 inertia;
-      shape->calculateLocalInertia(p.mass, inertia);
-      btRigidBody::btRigidBodyConstructionInfo info(p.mass, nullptr, shape.get(), inertia);
-      info.m_startWorldTransform = btTransform(Bt(p.rotation), Bt(p.position));
-      auto body = std::make_unique<btRigidBody>(info);
-      body->setDamping(0, Damping(0.05f));
-      btVector3 mn, mx;
-      shape->getAabb(btTransform::getIdentity(), mn, mx);
-      btVector3 e = mx - mn;
-      btScalar size = std::min(e.x(), std::min(e.y(), e.z()));
-      body->setCcdMotionThreshold(size * 0.2f);
-      body->setCcdSweptSphereRadius(size * 0.2f);
-      body->setSleepingThresholds(0.25f, 0.25f);
-      world.addRigidBody(body.get(), 1, -1);
-      bodies.push_back(std::move(body));
-      shapes.push_back(std::move(shape));
-    }
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const Part& p = parts[i];
-      if (p.joint == Part::JointKind::None) continue;
-      btRigidBody& a = *bodies[i + 1];
-      btRigidBody& b = *bodies[static_cast<size_t>(p.parent) + 1];
-      std::unique_ptr<btTypedConstraint> c;
-      if (p.joint == Part::JointKind::Cone) {
-        btTransform frame(Basis(Bt(p.jointAxis), btVector3(0, 1, 0)), Bt(p.jointAnchor));
-        float mid = (-20 + 70) * 0.5f * Mathf::Deg2Rad;
-        btTransform fa = a.getWorldTransform().inverse() * frame * btTransform(btQuaternion(btVector3(1, 0, 0), mid));
-        btTransform fb = b.getWorldTransform().inverse() * frame;
-        auto cone = std::make_unique<btConeTwistConstraint>(a, b, fa, fb);
-        cone->setLimit(40 * Mathf::Deg2Rad, 40 * Mathf::Deg2Rad, 45 * Mathf::Deg2Rad);
-        c = std::move(cone);
-      } else {
-        btMatrix3x3 ax = Basis(Bt(p.jointAxis), btVector3(0, 1, 0));
-        btMatrix3x3 z(ax[0][1], ax[0][2], ax[0][0], ax[1][1], ax[1][2], ax[1][0], ax[2][1], ax[2][2], ax[2][0]);
-        btTransform frame(z, Bt(p.jointAnchor));
-        c = std::make_unique<btHingeConstraint>(a, b, a.getWorldTransform().inverse() * frame,
-                                                b.getWorldTransform().inverse() * frame, false);
-      }
-      world.addConstraint(c.get(), true);
-      joints.push_back(std::move(c));
-    }
   }
-  ~RawScene() {
+  ~RawWorld() {
     for (auto& j : joints) world.removeConstraint(j.get());
     for (auto& b : bodies) world.removeRigidBody(b.get());
   }
+
+  btCollisionShape* Keep(std::unique_ptr<btCollisionShape> shape) {
+    shapes.push_back(std::move(shape));
+    return shapes.back().get();
+  }
+
+  btRigidBody* AddBody(btCollisionShape* shape, float mass, const btTransform& pose) {
+    btVector3 inertia;
+    shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = pose;
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setDamping(0, Damping(0.05f));
+    btVector3 mn, mx;
+    shape->getAabb(btTransform::getIdentity(), mn, mx);
+    btVector3 e = mx - mn;
+    btScalar size = std::min(e.x(), std::min(e.y(), e.z()));
+    body->setCcdMotionThreshold(size * 0.2f);
+    body->setCcdSweptSphereRadius(size * 0.2f);
+    body->setSleepingThresholds(0.25f, 0.25f);
+    world.addRigidBody(body.get(), 1, -1);
+    bodies.push_back(std::move(body));
+    return bodies.back().get();
+  }
+
   // The engine refreshes the box of everything whose transform was set before its first
   // step (the ground first): the same here, or the broadphase finds its pairs in another order.
-  bool first = true;
   void Step() {
     if (first) {
       first = false;
       for (auto& b : bodies) world.updateSingleAabb(b.get());
     }
     world.stepSimulation(kDt, 0, kDt);
+  }
+};
+
+struct RawScene : RawWorld {
+  std::vector<btRigidBody*> parts;
+
+  explicit RawScene(const std::vector<Part>& list) {
+    for (const Part& p : list) {
+      parts.push_back(AddBody(Keep(RawShape(p)), p.mass, btTransform(Bt(p.rotation), Bt(p.position))));
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Part& p = list[i];
+      if (p.joint == Part::JointKind::None) continue;
+      joints.push_back(RawJoint(p, *parts[i], *parts[static_cast<size_t>(p.parent)], Bt(p.jointAnchor)));
+      world.addConstraint(joints.back().get(), true);
+    }
   }
 };
 
@@ -328,7 +353,7 @@ void Compare(benchmark::State& state, std::vector<Part> parts, bool wholeFrame) 
   double drift = 0;
   for (size_t i = 0; i < eng.bodies.size(); ++i) {
     Vector3 p = eng.bodies[i]->WorldCenterOfMass();
-    btVector3 q = raw.bodies[i + 1]->getCenterOfMassPosition();
+    btVector3 q = raw.parts[i]->getCenterOfMassPosition();
     drift = std::max(drift, static_cast<double>((Bt(p) - q).length()));
   }
   state.counters["drift_m"] = drift;
@@ -350,22 +375,13 @@ Vector3 WalkerAt(int i) { return Vector3((i % 25) * 2.0f - 24.0f, 0.9f, (i / 25)
 constexpr float kWalkerMass = 10;
 
 struct EngineWalkers {
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Engine> engine = BenchEngine();
   PhysicsWorld* world = nullptr;
   std::vector<RigidBody*> capsules;
   std::vector<std::vector<Transform*>> bones;  // per walker, in the order of the bone list
   int step = 0;
 
   EngineWalkers(int count, const std::vector<Part>& bonesAtOrigin) {
-    EngineOptions o;
-    o.frameTime = kDt;
-    o.fixedStep = kDt;
-    engine = std::make_unique<Engine>(o);
-    AddGameSystems(*engine);
-    engine->Scenes().SetActiveScene(engine->Scenes().CreateScene("Bench"));
-    SceneObject* ground = SceneObject::Create("Ground");
-    ground->GetTransform()->SetPosition({0, -0.5f, 0});
-    ground->AddComponent<BoxCollider>()->SetSize({100, 1, 100});
     for (int w = 0; w < count; ++w) {
       Vector3 at = WalkerAt(w);
       SceneObject* root = SceneObject::Create("Enemy");
@@ -394,16 +410,7 @@ struct EngineWalkers {
         objects.push_back(b);
         bones.back().push_back(b->GetTransform());
       }
-      for (size_t i = 0; i < bonesAtOrigin.size(); ++i) {
-        const Part& p = bonesAtOrigin[i];
-        if (p.joint == Part::JointKind::None) continue;
-        SceneObject* b = objects[i];
-        Joint* j = p.joint == Part::JointKind::Cone ? static_cast<Joint*>(b->AddComponent<CharacterJoint>())
-                                                    : static_cast<Joint*>(b->AddComponent<HingeJoint>());
-        j->SetAnchor(p.jointAnchor - p.position);
-        j->SetAxis(p.jointAxis);
-        j->SetConnectedBody(objects[static_cast<size_t>(p.parent)]->GetComponent<RigidBody>());
-      }
+      AddJoints(bonesAtOrigin, objects);
     }
     world = &engine->GetSystem<PhysicsWorld>();
     world->Sync();
@@ -419,60 +426,31 @@ struct EngineWalkers {
   }
 };
 
-struct RawWalkers {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  btBoxShape groundShape{btVector3(50, 0.5f, 50)};
-  btCapsuleShape capsuleShape{0.3f, 1.2f};
-  std::vector<std::unique_ptr<btCollisionShape>> boneShapes;
-  std::unique_ptr<btRigidBody> ground;
-  std::vector<std::unique_ptr<btRigidBody>> capsules;
-  std::vector<std::unique_ptr<btRigidBody>> bones;  // out of the world: nothing collides with them
-  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+struct RawWalkers : RawWorld {
+  btCollisionShape* capsuleShape = Keep(std::make_unique<btCapsuleShape>(0.3f, 1.2f));
+  std::vector<btCollisionShape*> boneShapes;
+  std::vector<btRigidBody*> capsules;
+  std::vector<std::unique_ptr<btRigidBody>> bones;             // out of the world: nothing collides with them
+  std::vector<std::unique_ptr<btTypedConstraint>> boneJoints;  // out of the world too
   std::vector<btVector3> restOffsets;  // of each bone from its parent (the capsule for the first)
   std::vector<int> parents;
   int step = 0;
-  bool first = true;
 
   RawWalkers(int count, const std::vector<Part>& bonesAtOrigin) {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.setForceUpdateAllAabbs(false);
-    groundShape.setMargin(0.04f);
-    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, &groundShape);
-    gi.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
-    ground = std::make_unique<btRigidBody>(gi);
-    world.addRigidBody(ground.get(), 1, -1);
-    ground->setActivationState(ISLAND_SLEEPING);
     for (const Part& p : bonesAtOrigin) {
       Vector3 parentAt = p.parent >= 0 ? bonesAtOrigin[static_cast<size_t>(p.parent)].position : Vector3(0, 0.9f, 0);
       restOffsets.push_back(Bt(p.position - parentAt));
       parents.push_back(p.parent);
-      boneShapes.push_back(std::make_unique<btBoxShape>(Bt(p.size) * 0.5f));
+      boneShapes.push_back(Keep(RawShape(p)));
     }
-    btVector3 inertia;
-    capsuleShape.calculateLocalInertia(kWalkerMass, inertia);
     for (int w = 0; w < count; ++w) {
-      btRigidBody::btRigidBodyConstructionInfo info(kWalkerMass, nullptr, &capsuleShape, inertia);
-      info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), Bt(WalkerAt(w)));
-      auto body = std::make_unique<btRigidBody>(info);
-      body->setDamping(0, Damping(0.05f));
+      btRigidBody* body = AddBody(capsuleShape, kWalkerMass, btTransform(btQuaternion::getIdentity(), Bt(WalkerAt(w))));
       body->setLinearFactor(btVector3(1, 0, 1));
       body->setAngularFactor(btVector3(0, 0, 0));
-      btVector3 mn, mx;
-      capsuleShape.getAabb(btTransform::getIdentity(), mn, mx);
-      btVector3 e = mx - mn;
-      btScalar size = std::min(e.x(), std::min(e.y(), e.z()));
-      body->setCcdMotionThreshold(size * 0.2f);
-      body->setCcdSweptSphereRadius(size * 0.2f);
-      body->setSleepingThresholds(0.25f, 0.25f);
-      world.addRigidBody(body.get(), 1, -1);
-      capsules.push_back(std::move(body));
+      capsules.push_back(body);
       size_t base = bones.size();
       for (size_t i = 0; i < bonesAtOrigin.size(); ++i) {
-        btRigidBody::btRigidBodyConstructionInfo bi(0, nullptr, boneShapes[i].get());
+        btRigidBody::btRigidBodyConstructionInfo bi(0, nullptr, boneShapes[i]);
         auto bone = std::make_unique<btRigidBody>(bi);
         bone->setCollisionFlags(bone->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         bones.push_back(std::move(bone));
@@ -481,22 +459,10 @@ struct RawWalkers {
       for (size_t i = 0; i < bonesAtOrigin.size(); ++i) {
         const Part& p = bonesAtOrigin[i];
         if (p.joint == Part::JointKind::None) continue;
-        btRigidBody& a = *bones[base + i];
-        btRigidBody& b = *bones[base + static_cast<size_t>(p.parent)];
-        btTransform frame(Basis(Bt(p.jointAxis), btVector3(0, 1, 0)),
-                          Bt(p.jointAnchor + WalkerAt(w) - Vector3(0, 0.9f, 0)));
-        if (p.joint == Part::JointKind::Cone)
-          joints.push_back(std::make_unique<btConeTwistConstraint>(a, b, a.getWorldTransform().inverse() * frame,
-                                                                   b.getWorldTransform().inverse() * frame));
-        else
-          joints.push_back(std::make_unique<btHingeConstraint>(a, b, a.getWorldTransform().inverse() * frame,
-                                                               b.getWorldTransform().inverse() * frame, false));
+        boneJoints.push_back(RawJoint(p, *bones[base + i], *bones[base + static_cast<size_t>(p.parent)],
+                                      Bt(p.jointAnchor + WalkerAt(w) - Vector3(0, 0.9f, 0))));
       }
     }
-  }
-  ~RawWalkers() {
-    for (auto& c : capsules) world.removeRigidBody(c.get());
-    world.removeRigidBody(ground.get());
   }
 
   // The bones of one walker follow its capsule and the animation.
@@ -520,15 +486,6 @@ struct RawWalkers {
       capsules[w]->activate();
     }
     ++step;
-  }
-
-  void Step() {
-    if (first) {
-      first = false;
-      world.updateSingleAabb(ground.get());
-      for (auto& c : capsules) world.updateSingleAabb(c.get());
-    }
-    world.stepSimulation(kDt, 0, kDt);
   }
 };
 

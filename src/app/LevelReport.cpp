@@ -19,8 +19,6 @@
 
 #include "BotSkill.h"
 #include "GameRun.h"
-#include "platform/audio/AudioClip.h"
-#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFile.h"
 
@@ -109,23 +107,6 @@ void Decode(const std::string& line, LevelPlay& p) {
   ::_exit(0);
 }
 
-// Decodes every sound of the data folder once, here, so that each play's process starts with
-// them: decoding them again was most of a play's start.
-void KeepSounds(const std::string& data) {
-  AudioClip::KeepDecoded(true);
-  AssetStore::SetDataRoot(data);
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(data, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    std::string path = std::filesystem::relative(it->path(), data, ec).generic_string();
-    const std::type_index* kind = AssetStore::KindOf(path);
-    std::string error;
-    // A broken sound is left for the play to report as it would without this.
-    if (kind && *kind == typeid(AudioClip)) AssetStore::Load<AudioClip>(path, error);
-  }
-}
-
 double Percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -173,7 +154,6 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
   std::string scratch =
       (std::filesystem::temp_directory_path(ec) / ("levelreport-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(scratch, ec);
-  KeepSounds(data);
   std::fflush(stdout);
   std::fflush(stderr);
 
@@ -250,7 +230,6 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
     }
   }
   std::filesystem::remove_all(scratch, ec);
-  AudioClip::KeepDecoded(false);
 }
 
 std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays) {

@@ -178,6 +178,43 @@ TEST_F(Mixer, LoudClustersAreLimitedBelowFullScaleAndQuietSoundsPassUntouched) {
   EXPECT_NEAR(Peak(1.3, 1.5), 0.3f, 0.01f);
 }
 
+// A looping track streamed by its voice runs from its end straight on into its start: the
+// recording holds the track's own samples across the seam, and the step there is no bigger
+// than the music's steps around it.
+TEST_F(Mixer, StreamedMusicLoopsWithoutAClick) {
+  auto track = AssetStore::Load<AudioClip>("sounds/music_pursuit.ogg");
+  ASSERT_TRUE(track);
+  ASSERT_TRUE(track->Streamed());
+  std::string error;
+  auto whole = AudioClip::LoadFile(AssetStore::Resolve("sounds/music_pursuit.ogg", error), "whole", error);
+  ASSERT_TRUE(whole) << error;
+  const float* expected = whole->Data();
+  const long long total = whole->Samples();
+
+  StartRecording();
+  AudioSource* s = MakeSource(track);
+  s->SetLoop(true);
+  s->Play();
+  s->SetTime(track->Length() - 0.25f);
+  const long long start = std::llround(static_cast<double>(s->Time()) * AudioClip::kSampleRate);
+  engine->Frames(30);
+  FinishRecording();
+
+  const long long seam = total - start;
+  ASSERT_GT(seam, 1000);
+  ASSERT_LT(seam + 1000, _mix->Samples());
+  float seamStep = 0, otherSteps = 0;
+  for (long long k = 0; k < _mix->Samples(); ++k) {
+    const float want = expected[(start + k) % total];
+    ASSERT_NEAR(_mix->Data()[2 * k], want, 1.5f / 32768) << "frame " << k;
+    ASSERT_NEAR(_mix->Data()[2 * k + 1], want, 1.5f / 32768) << "frame " << k;
+    if (k == 0) continue;
+    float& largest = std::llabs(k - seam) <= 2 ? seamStep : otherSteps;
+    largest = std::max(largest, std::fabs(_mix->Data()[2 * k] - _mix->Data()[2 * k - 2]));
+  }
+  EXPECT_LE(seamStep, otherSteps);
+}
+
 TEST(GameSoundLevels, NoSoundCarriesAnOffset) {
   Engine engine;
   AssetStore::SetDataRoot("data");

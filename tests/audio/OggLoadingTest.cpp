@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -14,6 +18,22 @@ using OggLoading = EngineTest;
 std::vector<unsigned char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The whole file decoded in one go, clamped and resampled as a clip made in code: what a file
+// clip must give however it is read.
+std::shared_ptr<AudioClip> WholeDecode(const std::vector<unsigned char>& bytes) {
+  stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
+  if (!v) return nullptr;
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  std::vector<float> values, chunk(4096u * info.channels);
+  int n;
+  while ((n = stb_vorbis_get_samples_float_interleaved(v, info.channels, chunk.data(),
+                                                       static_cast<int>(chunk.size()))) > 0)
+    values.insert(values.end(), chunk.begin(), chunk.begin() + n * info.channels);
+  stb_vorbis_close(v);
+  for (float& x : values) x = std::clamp(x, -1.0f, 1.0f);
+  return AudioClip::Create("whole", info.channels, static_cast<int>(info.sample_rate), values);
 }
 }  // namespace
 
@@ -67,24 +87,51 @@ TEST_F(OggLoading, AStreamCutShortKeepsWhatArrived) {
   EXPECT_LT(clip->Length(), 60.0f);
 }
 
-TEST(KeptSounds, ALaterRunGetsTheDecodedClipUntilKeepingStops) {
-  // Each run's asset cache starts empty; while sounds are kept, a later run is handed the
-  // clip the first one decoded instead of decoding the file again.
-  auto load = [] {
-    auto engine = std::make_unique<Engine>(EngineOptions{});
-    AssetStore::SetDataRoot("data");
-    std::string error;
-    auto clip = AssetStore::Load<AudioClip>("sounds/explosion.ogg", error);
-    EXPECT_TRUE(clip) << error;
-    return clip;
+// Music is decoded by each voice as it plays; effects convert into memory on first use. Either
+// way every read, in runs of any length, after seeks either way and across the loop's seam,
+// gives the whole decode's samples exactly.
+TEST_F(OggLoading, EveryReadGivesTheWholeDecodesSamples) {
+  struct Case {
+    const char* path;
+    bool streamed;
   };
-  AudioClip::KeepDecoded(true);
-  auto first = load();
-  auto second = load();
-  EXPECT_EQ(first, second);
-  EXPECT_NEAR(second->Length(), 2.2f, 0.001f);
-  AudioClip::KeepDecoded(false);
-  auto third = load();
-  EXPECT_NE(third, first);
-  EXPECT_EQ(third->Samples(), first->Samples());
+  for (const Case& c : {Case{"data/sounds/music_pursuit.ogg", true}, Case{"data/sounds/explosion.ogg", false}}) {
+    SCOPED_TRACE(c.path);
+    auto bytes = ReadBytes(c.path);
+    auto whole = WholeDecode(bytes);
+    ASSERT_TRUE(whole);
+    std::string error;
+    auto clip = AudioClip::Decode(bytes.data(), bytes.size(), c.path, error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->Streamed(), c.streamed);
+    ASSERT_EQ(clip->Samples(), whole->Samples());
+    const long long total = whole->Samples();
+    const int ch = whole->Channels();
+    struct Read {
+      long long at, count;
+    };
+    const Read reads[] = {
+        {0, 1},
+        {1, 735},
+        {736, 9000},  // on from the start; long asks come in parts
+        {total / 2, 735},
+        {total / 2 + 735, 735},
+        {300, 700},  // a seek forward, then back
+        {total - 1000, 735},
+        {total - 265, 735},
+        {0, 735},  // up to the end, then the seam
+        {total - 1, 1},
+        {total / 3 + 1, 1},  // single frames
+    };
+    AudioClip::Playhead playhead;
+    for (const Read& r : reads) {
+      long long count = r.count;
+      const float* got = clip->Frames(playhead, r.at, count);
+      EXPECT_EQ(count, std::min({r.count, total - r.at, 4096LL})) << r.at;
+      EXPECT_EQ(std::memcmp(got, whole->Data() + r.at * ch, static_cast<size_t>(count * ch) * sizeof(float)), 0)
+          << "read at " << r.at;
+    }
+    // Data() decodes the rest whole, for tools.
+    EXPECT_EQ(std::memcmp(clip->Data(), whole->Data(), static_cast<size_t>(total * ch) * sizeof(float)), 0);
+  }
 }

@@ -102,6 +102,20 @@ TEST_F(Lifecycle, EachCallbackRunsInOrderOfAdditionOnTheBehavioursThatHaveIt) {
   EXPECT_EQ(frame().size(), 4u + 200u);
   a->SetEnabled(true);
   EXPECT_EQ(frame(), (Calls{"a:update", "c:update", "a+:update", "post-only", "c:post"}));
+
+  // Disabled before their start, past runs of others that stay disabled: the ones enabled
+  // again start in the next frame and then run in their places.
+  std::vector<Probe*> idle;
+  for (int i = 0; i < 130; ++i) {
+    idle.push_back(SceneObject::Create("idle")->AddComponent<Probe>());
+    idle.back()->tag = "i" + std::to_string(i);
+    idle.back()->SetEnabled(false);
+  }
+  EXPECT_EQ(frame(), (Calls{"a:update", "c:update", "a+:update", "post-only", "c:post"}));
+  idle[129]->SetEnabled(true);
+  idle[70]->SetEnabled(true);
+  EXPECT_EQ(frame(), (Calls{"i70:start", "i129:start", "a:update", "c:update", "a+:update", "i70:update", "i129:update",
+                            "post-only", "c:post", "i70:post", "i129:post"}));
 }
 
 TEST_F(Lifecycle, InactiveParentDefersCreationAndDeactivationDisables) {

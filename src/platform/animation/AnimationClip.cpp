@@ -60,7 +60,7 @@ void AnimationClip::Sample(Transform* root, float time, AnimationBinding& bindin
   }
   float local = LocalTime(time);
   for (size_t i = 0; i < curves.size(); ++i)
-    if (Transform* t = binding.targets[i].Get()) WriteCurve(t, curves[i], local);
+    if (Transform* t = binding.targets[i]) WriteCurve(t, curves[i], local);
 }
 
 void SendAnimationEvent(SceneObject* target, const AnimationEvent& e, const std::string& clipName) {

@@ -43,7 +43,9 @@ struct AnimationBinding {
   const AnimationClip* clip = nullptr;
   const Transform* root = nullptr;
   unsigned long long treeVersion = 0;
-  std::vector<Ref<Transform>> targets;  // one a curve; empty where the path leads nowhere
+  // One a curve; null where the path leads nowhere. Plain pointers: every target lies below
+  // `root`, and an object taken from below it changes its tree version, which binds again.
+  std::vector<Transform*> targets;
 };
 
 class AnimationClip : public Asset {

@@ -210,15 +210,17 @@ bool Animator::Play(const std::string& stateName, float normalizedTime) {
   return true;
 }
 
-void Animator::FireEvents(float from, float to, bool includeFrom) {
+void Animator::FireEvents(float from, float to, bool includeFrom, Ref<Animator>& guard) {
   const AnimatorState* s = Current();
-  if (!s || !s->clip) return;
+  if (!s || !s->clip || s->clip->events.empty()) return;
   std::shared_ptr<AnimationClip> clip = s->clip;  // receivers may switch controllers
-  clip->ForEachEventBetween(from, to, includeFrom,
-                            [&](const AnimationEvent& e) { SendAnimationEvent(GetObject(), e, clip->name); });
+  clip->ForEachEventBetween(from, to, includeFrom, [&](const AnimationEvent& e) {
+    if (!guard && !guard.WasDestroyed()) guard.Reset(this);
+    SendAnimationEvent(GetObject(), e, clip->name);
+  });
 }
 
-void Animator::EnterState(int state, float startTime) {
+void Animator::EnterState(int state, float startTime, Ref<Animator>& guard) {
   _state = state;
   _entered = true;
   const AnimatorState* s = Current();
@@ -226,7 +228,7 @@ void Animator::EnterState(int state, float startTime) {
   if (s && s->cycleOffsetParameter >= 0 && _valuesFor == _controller.get())
     offset = _values[static_cast<size_t>(s->cycleOffsetParameter)].f;
   _time = startTime + offset;
-  FireEvents(_time, _time, true);
+  FireEvents(_time, _time, true, guard);
 }
 
 bool Animator::ConditionsHold(const AnimatorTransition& t) const {
@@ -264,16 +266,17 @@ void Animator::Tick(float dt) {
   if (!_controller || _controller->states.empty()) return;
   if (_valuesFor != _controller.get()) ResetParameters();
   if (!_isBound) Bind();
-  Ref<Animator> self(this);
+  // Set once an event is sent: the events' receivers may disable, rebuild or destroy this.
+  Ref<Animator> guard;
+  auto stopped = [&] { return (guard.WasDestroyed() || (guard && !IsActiveAndEnabled())) || !_entered; };
   if (!_entered) {
-    EnterState(_state, _entryTime);
+    EnterState(_state, _entryTime, guard);
   } else if (const AnimatorState* s = Current()) {
     float prev = _time;
     _time += dt * _speed * s->speed;
-    FireEvents(prev, _time, false);
+    FireEvents(prev, _time, false, guard);
   }
-  // An event may have disabled or rebuilt this animator.
-  if (!self || !IsActiveAndEnabled() || !_entered) return;
+  if (stopped()) return;
 
   const AnimatorState* cur = Current();
   float length = cur && cur->clip ? cur->clip->length : 0.0f;
@@ -291,8 +294,8 @@ void Animator::Tick(float dt) {
     for (const AnimatorCondition& c : chosen->conditions)
       if (_controller->parameters[static_cast<size_t>(c.parameter)].type == AnimatorParameterType::Trigger)
         _values[static_cast<size_t>(c.parameter)].b = false;
-    EnterState(chosen->to, 0);
-    if (!self || !IsActiveAndEnabled() || !_entered) return;
+    EnterState(chosen->to, 0, guard);
+    if (stopped()) return;
   }
   if (const AnimatorState* s = Current())
     if (s->clip) s->clip->Sample(GetTransform(), _time, _binding);

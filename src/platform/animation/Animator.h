@@ -142,10 +142,12 @@ class Animator : public Behaviour {
   int Param(int hash, AnimatorParameterType type, const char* op) const;
   void ResetParameters();
   void Bind();
-  void EnterState(int state, float startTime);
+  // Events call game code, which may disable or destroy this animator: `guard` is set to it
+  // before the first event is sent.
+  void EnterState(int state, float startTime, Ref<Animator>& guard);
   bool ConditionsHold(const AnimatorTransition& t) const;
   const AnimatorState* Current() const;
-  void FireEvents(float from, float to, bool includeFrom);
+  void FireEvents(float from, float to, bool includeFrom, Ref<Animator>& guard);
 
   std::shared_ptr<AnimatorController> _controller;
   float _speed = 1;

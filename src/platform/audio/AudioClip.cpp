@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "platform/core/Assets.h"
 
@@ -13,16 +12,6 @@ uint32_t U32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-// Clips kept across runs by LoadFile, by full path; none unless a tool asks.
-struct Kept {
-  bool on = false;
-  std::map<std::string, std::shared_ptr<AudioClip>> clips;
-};
-Kept& KeptClips() {
-  static Kept k;
-  return k;
-}
 
 std::string StemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
@@ -37,10 +26,10 @@ long long SourceFrameOf(long long i, int from, int to, long long framesIn) {
   return a >= framesIn ? framesIn - 1 : a;
 }
 
-// Output frames [first, last) from the source frames in `in`, which holds at least every frame
-// those need.
-void ResampleRange(const float* in, long long framesIn, int channels, int from, int to, long long first, long long last,
-                   float* out) {
+// Output frames [first, last) from source frames held in `in` from frame `inStart` on, which
+// covers every frame those need; `frame0` is source frame 0.
+void ResampleRange(const float* in, long long inStart, long long framesIn, const float* frame0, int channels, int from,
+                   int to, long long first, long long last, float* out) {
   const double step = static_cast<double>(from) / to;
   for (long long i = first; i < last; ++i) {
     double src = i * step;
@@ -48,12 +37,11 @@ void ResampleRange(const float* in, long long framesIn, int channels, int from, 
     if (a >= framesIn) a = framesIn - 1;
     // Past the last frame the step leads back to the first, so a looping clip joins up
     // (and a one-shot, which starts near silence, fades towards it).
-    long long b = a + 1 < framesIn ? a + 1 : 0;
+    const float* va = in + (a - inStart) * channels;
+    const float* vb = a + 1 < framesIn ? va + channels : frame0;
     float f = static_cast<float>(src - static_cast<double>(a));
-    for (int c = 0; c < channels; ++c) {
-      float va = in[static_cast<size_t>(a * channels + c)], vb = in[static_cast<size_t>(b * channels + c)];
-      out[static_cast<size_t>((i - first) * channels + c)] = va + (vb - va) * f;
-    }
+    for (int c = 0; c < channels; ++c)
+      out[static_cast<size_t>((i - first) * channels + c)] = va[c] + (vb[c] - va[c]) * f;
   }
 }
 
@@ -62,7 +50,7 @@ std::vector<float> Resample(const std::vector<float>& in, int channels, int from
   framesOut = ResampledFrames(framesIn, from, to);
   if (from == to || framesIn == 0) return in;
   std::vector<float> out(static_cast<size_t>(framesOut * channels));
-  ResampleRange(in.data(), framesIn, channels, from, to, 0, framesOut, out.data());
+  ResampleRange(in.data(), 0, framesIn, in.data(), channels, from, to, 0, framesOut, out.data());
   return out;
 }
 
@@ -70,25 +58,98 @@ std::vector<float> Resample(const std::vector<float>& in, int channels, int from
 class PcmSource : public AudioClip::Source {
  public:
   PcmSource(const unsigned char* bytes, size_t size, int bits, int channels)
-      : _bytes(bytes, bytes + size), _bits(bits), _channels(channels) {}
+      : _bytes(bytes), _count(size / static_cast<size_t>(bits / 8)), _bits(bits), _channels(channels) {}
   void Read(float* out, long long frames) override {
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(_channels);
-    const unsigned char* p = _bytes.data();
+    const size_t have = std::min(count, _count - std::min(_next, _count));
+    const unsigned char* p = _bytes;
     if (_bits == 8) {
-      for (size_t i = 0; i < count; ++i) out[i] = (static_cast<int>(p[_next + i]) - 128) / 128.0f;
+      for (size_t i = 0; i < have; ++i) out[i] = (static_cast<int>(p[_next + i]) - 128) / 128.0f;
     } else {
-      for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(U16(p + 2 * (_next + i))) / 32768.0f;
+      for (size_t i = 0; i < have; ++i) out[i] = static_cast<int16_t>(U16(p + 2 * (_next + i))) / 32768.0f;
     }
+    std::fill(out + have, out + count, 0.0f);
     _next += count;
+  }
+  void Seek(long long frame) override { _next = static_cast<size_t>(frame) * static_cast<size_t>(_channels); }
+
+ private:
+  const unsigned char* _bytes;
+  size_t _count;  // values in the chunk
+  int _bits;
+  int _channels;
+  size_t _next = 0;  // the value read next
+};
+
+std::unique_ptr<AudioClip::Source> OpenPcm(const unsigned char* data, size_t size, int channels, int bits) {
+  return std::make_unique<PcmSource>(data, size, bits, channels);
+}
+}  // namespace
+
+// One reader's way through a file clip: the source, the window of source frames the next
+// output frames need, and the output of the last read.
+class AudioClip::Stream {
+ public:
+  Stream(const AudioClip& clip, std::unique_ptr<Source> source, const std::vector<float>& window)
+      : _clip(clip), _source(std::move(source)), _window(window) {}
+  const AudioClip& Clip() const { return _clip; }
+
+  // Output frames [position, position + count) into `out`.
+  void Read(long long position, long long count, float* out) {
+    const AudioClip& c = _clip;
+    const int ch = c._channels;
+    if (!_source) {
+      std::fill(out, out + count * ch, 0.0f);
+      return;
+    }
+    if (c._sourceRate == kSampleRate) {
+      Cover(position, position + count);
+      std::copy(_window.begin(), _window.begin() + count * ch, out);
+      return;
+    }
+    // Source frames up to the one after the last output's; the final one leads back to 0.
+    const long long first = SourceFrameOf(position, c._sourceRate, kSampleRate, c._sourceFrames);
+    const long long last = SourceFrameOf(position + count - 1, c._sourceRate, kSampleRate, c._sourceFrames);
+    Cover(first, std::min(c._sourceFrames, last + 2));
+    ResampleRange(_window.data(), _start, c._sourceFrames, c._firstFrame.data(), ch, c._sourceRate, kSampleRate,
+                  position, position + count, out);
+  }
+  // Output frames from `position` on in the stream's own buffer.
+  const float* Frames(long long position, long long count) {
+    _out.resize(static_cast<size_t>(count * _clip._channels));
+    Read(position, count, _out.data());
+    return _out.data();
   }
 
  private:
-  std::vector<unsigned char> _bytes;
-  int _bits;
-  int _channels;
-  size_t _next = 0;  // values read so far
+  // The window holds source frames [first, end) afterwards, reading on or seeking as needed.
+  void Cover(long long first, long long end) {
+    const int ch = _clip._channels;
+    long long have = _start + static_cast<long long>(_window.size()) / ch;
+    if (first < _start || first > have) {
+      _source->Seek(first);
+      _window.clear();
+      _start = have = first;
+    } else if (first > _start) {
+      _window.erase(_window.begin(), _window.begin() + (first - _start) * ch);
+      _start = first;
+    }
+    if (end <= have) return;
+    _window.resize(static_cast<size_t>((end - _start) * ch));
+    _source->Read(_window.data() + (have - _start) * ch, end - have);
+  }
+
+  const AudioClip& _clip;
+  std::unique_ptr<Source> _source;
+  std::vector<float> _window;
+  long long _start = 0;  // the source frame _window starts with
+  std::vector<float> _out;
 };
-}  // namespace
+
+AudioClip::Playhead::Playhead() = default;
+AudioClip::Playhead::Playhead(Playhead&&) noexcept = default;
+AudioClip::Playhead& AudioClip::Playhead::operator=(Playhead&&) noexcept = default;
+AudioClip::Playhead::~Playhead() = default;
 
 std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int channels, int sourceRate,
                                              const std::vector<float>& interleaved) {
@@ -154,12 +215,19 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(const unsigned char* d, size_t s
   if (sampleBytes % frameBytes != 0) return fail("truncated data chunk (a partial sample frame at the end)");
 
   const long long frames = static_cast<long long>(sampleBytes / frameBytes);
-  return Streamed(StemOf(path), channels, static_cast<int>(rate), frames,
-                  std::make_unique<PcmSource>(samples, sampleBytes, bits, channels));
+  std::vector<unsigned char> bytes(d, d + size);
+  const size_t begin = static_cast<size_t>(samples - d);
+  auto first = OpenPcm(bytes.data() + begin, sampleBytes, channels, bits);
+  std::vector<float> firstFrame(static_cast<size_t>(channels), 0.0f);
+  if (frames > 0) first->Read(firstFrame.data(), 1);
+  return FromFile(StemOf(path), channels, bits, static_cast<int>(rate), frames, std::move(bytes), begin, sampleBytes,
+                  OpenPcm, std::move(first), std::move(firstFrame));
 }
 
-std::shared_ptr<AudioClip> AudioClip::Streamed(const std::string& name, int channels, int sourceRate,
-                                               long long sourceFrames, std::unique_ptr<Source> source) {
+std::shared_ptr<AudioClip> AudioClip::FromFile(const std::string& name, int channels, int bits, int sourceRate,
+                                               long long sourceFrames, std::vector<unsigned char> bytes, size_t begin,
+                                               size_t size, SourceOpener open, std::unique_ptr<Source> first,
+                                               std::vector<float> firstFrame) {
   auto clip = std::make_shared<AudioClip>();
   clip->_name = name;
   clip->_channels = channels;
@@ -167,39 +235,49 @@ std::shared_ptr<AudioClip> AudioClip::Streamed(const std::string& name, int chan
   clip->_sourceFrames = sourceFrames;
   clip->_frames = ResampledFrames(sourceFrames, sourceRate, kSampleRate);
   if (clip->_frames > 0) {
-    clip->_source = std::move(source);
+    clip->_streamed = static_cast<double>(sourceFrames) > static_cast<double>(kStreamSeconds) * sourceRate;
+    clip->_bytes = std::move(bytes);
+    clip->_begin = begin;
+    clip->_size = size;
+    clip->_bits = bits;
+    clip->_open = open;
+    clip->_spare = std::move(first);
+    clip->_firstFrame = std::move(firstFrame);
     // Reserved, not filled: pages the clip never plays are never touched.
-    clip->_data.reserve(static_cast<size_t>(clip->_frames * channels));
+    if (!clip->_streamed) clip->_data.reserve(static_cast<size_t>(clip->_frames * channels));
   }
   return clip;
 }
 
+std::unique_ptr<AudioClip::Stream> AudioClip::OpenStream() const {
+  // The source opened when the clip was loaded has read frame 0 already.
+  if (_spare) return std::make_unique<Stream>(*this, std::move(_spare), _firstFrame);
+  return std::make_unique<Stream>(*this, _open(_bytes.data() + _begin, _size, _channels, _bits), std::vector<float>());
+}
+
+const float* AudioClip::Frames(Playhead& playhead, long long position, long long& count) const {
+  // Blocks of a bounded size, so a voice's buffer stays small whatever it is asked for.
+  constexpr long long kMostFrames = 4096;
+  count = std::max(0LL, std::min({count, _frames - position, kMostFrames}));
+  if (!_streamed) return DataUpTo(position + count) + position * _channels;
+  if (!playhead._stream || &playhead._stream->Clip() != this) playhead._stream = OpenStream();
+  return playhead._stream->Frames(position, count);
+}
+
 const float* AudioClip::DataUpTo(long long frames) const {
   long long ready = static_cast<long long>(_data.size()) / _channels;
-  if (!_source || frames <= ready) return _data.data();
+  frames = std::min(frames, _frames);
+  if (frames <= ready) return _data.data();
+  if (!_filling) {
+    _filling = OpenStream();
+    _data.reserve(static_cast<size_t>(_frames * _channels));
+  }
   // Whole blocks, so playing a long clip converts it in a few hundred steps.
   constexpr long long kBlock = 8192;
   long long last = std::min(_frames, std::max(frames, ready + kBlock));
-  const int ch = _channels;
-  if (_sourceRate == kSampleRate) {
-    _data.resize(static_cast<size_t>(last * ch));
-    _source->Read(_data.data() + ready * ch, last - ready);
-  } else {
-    // Source frames up to the one after the last output's; the final one leads back to 0.
-    long long needIn = std::min(_sourceFrames, SourceFrameOf(last - 1, _sourceRate, kSampleRate, _sourceFrames) + 2);
-    long long haveIn = static_cast<long long>(_input.size()) / ch;
-    if (needIn > haveIn) {
-      if (_input.empty()) _input.reserve(static_cast<size_t>(_sourceFrames * ch));
-      _input.resize(static_cast<size_t>(needIn * ch));
-      _source->Read(_input.data() + haveIn * ch, needIn - haveIn);
-    }
-    _data.resize(static_cast<size_t>(last * ch));
-    ResampleRange(_input.data(), _sourceFrames, ch, _sourceRate, kSampleRate, ready, last, _data.data() + ready * ch);
-  }
-  if (last == _frames) {
-    _source.reset();
-    _input = std::vector<float>();
-  }
+  _data.resize(static_cast<size_t>(last * _channels));
+  _filling->Read(ready, last - ready, _data.data() + ready * _channels);
+  if (last == _frames) _filling.reset();
   return _data.data();
 }
 
@@ -207,19 +285,9 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, cons
                                                std::string& error) {
   // A minute of CD-quality stereo is 10 MiB; game sounds are far shorter.
   constexpr size_t kMaxSoundFileBytes = size_t(32) << 20;
-  Kept& kept = KeptClips();
-  if (kept.on)
-    if (auto it = kept.clips.find(fullPath); it != kept.clips.end()) return it->second;
   std::string bytes;
   if (!AssetStore::ReadFile(fullPath, path, kMaxSoundFileBytes, bytes, error)) return nullptr;
-  auto clip = Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
-  if (clip && kept.on) kept.clips[fullPath] = clip;
-  return clip;
-}
-
-void AudioClip::KeepDecoded(bool keep) {
-  KeptClips().on = keep;
-  if (!keep) KeptClips().clips.clear();
+  return Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, error);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Decode(const unsigned char* d, size_t size, const std::string& path,

@@ -1,10 +1,10 @@
 #pragma once
-// Sound data, kept at the mixer's rate as 32-bit floats, so mixing is a plain walk through
-// the samples. A WAV file clip checks the file at once but converts its samples only as far
-// as they are played, so loading every sound costs the game's start little and a long track
-// is converted block by block while it plays; an Ogg Vorbis clip is decoded whole when
-// loaded. Loaded from Ogg Vorbis or PCM WAV files (8 or 16 bit, mono or stereo, any rate)
-// through the asset store, or made in code.
+// Sound data at the mixer's rate as 32-bit floats. A clip made in code holds its samples. A
+// clip loaded from a file (Ogg Vorbis, or PCM WAV at 8 or 16 bit, mono or stereo, any rate)
+// checks the file at once and decodes nothing more: a short one converts its samples into
+// memory only as far as they are played, and a long one (music) is never held whole: every
+// voice that plays it decodes and resamples its own stretch on the mixer's demand, so neither
+// start-up nor memory pays for minutes of sound.
 
 #include <memory>
 #include <string>
@@ -16,6 +16,8 @@ class AudioClip : public Asset {
  public:
   // The rate every clip is held at and the mixer runs at.
   static constexpr int kSampleRate = 44100;
+  // File clips longer than this (source frames over the source rate) are streamed.
+  static constexpr float kStreamSeconds = 8.0f;
 
   // A clip from interleaved samples in [-1, 1] at `sourceRate`, resampled to kSampleRate.
   static std::shared_ptr<AudioClip> Create(const std::string& name, int channels, int sourceRate,
@@ -24,18 +26,13 @@ class AudioClip : public Asset {
   // names the file in the one-line error.
   static std::shared_ptr<AudioClip> LoadFile(const std::string& fullPath, const std::string& displayPath,
                                              std::string& error);
-  // The same from bytes already in memory.
+  // The same from bytes already in memory (the clip keeps its own copy).
   static std::shared_ptr<AudioClip> Decode(const unsigned char* data, size_t size, const std::string& displayPath,
                                            std::string& error);
   static std::shared_ptr<AudioClip> DecodeWav(const unsigned char* data, size_t size, const std::string& displayPath,
                                               std::string& error);
   static std::shared_ptr<AudioClip> DecodeOgg(const unsigned char* data, size_t size, const std::string& displayPath,
                                               std::string& error);
-  // For a tool that starts many runs from one prepared process: while on, LoadFile keeps
-  // every clip it decodes by its file path and hands the same clip to later runs (a new
-  // run's asset cache starts empty, and decoding the sounds again cost more than a short
-  // play). The files must not change meanwhile. Off by default; turning it off drops them.
-  static void KeepDecoded(bool keep);
 
   const std::string& Name() const { return _name; }
   // Duration in seconds.
@@ -46,32 +43,72 @@ class AudioClip : public Asset {
   long long Samples() const { return _frames; }
   // The rate of the data the clip was made from.
   int SourceFrequency() const { return _sourceRate; }
-  // Every sample, converted first where that is still to do.
+  // Whether every voice decodes its own stretch of this clip instead of reading it from memory.
+  bool Streamed() const { return _streamed; }
+
+  // Where one reader of a clip has got to: a voice keeps one per clip it plays. Empty for
+  // clips held in memory.
+  class Stream;
+  class Playhead {
+   public:
+    Playhead();
+    Playhead(Playhead&&) noexcept;
+    Playhead& operator=(Playhead&&) noexcept;
+    ~Playhead();
+
+   private:
+    friend class AudioClip;
+    std::unique_ptr<Stream> _stream;
+  };
+  // The frames from `position` on, for the mixer: `count` (at least 1 when position is inside
+  // the clip) is cut down to how many the returned pointer holds. Streamed clips decode into
+  // the playhead (seeking when `position` does not follow on from its last read); the others
+  // read from memory.
+  const float* Frames(Playhead& playhead, long long position, long long& count) const;
+
+  // Every sample at once, converted first where that is still to do. Tools and tests only: a
+  // streamed clip decodes itself whole into memory for it.
   const float* Data() const { return DataUpTo(_frames); }
-  // The samples of frames [0, frames) at least, for the mixer: it asks only for what it plays.
+  // The samples of frames [0, frames) at least.
   const float* DataUpTo(long long frames) const;
 
-  // Where the samples of a file clip come from, in order, at the source rate.
+  // Reads a file clip's samples, in order, at the source rate.
   class Source {
    public:
     virtual ~Source() = default;
-    // The next `frames` interleaved frames into `out`.
+    // The next `frames` interleaved frames into `out`, silence past the data's end.
     virtual void Read(float* out, long long frames) = 0;
+    // The next Read starts at source frame `frame` (inside the clip).
+    virtual void Seek(long long frame) = 0;
   };
+  // Opens a new source on a clip's encoded samples; null when the decoder cannot start.
+  using SourceOpener = std::unique_ptr<Source> (*)(const unsigned char* data, size_t size, int channels, int bits);
 
  private:
-  static std::shared_ptr<AudioClip> Streamed(const std::string& name, int channels, int sourceRate,
-                                             long long sourceFrames, std::unique_ptr<Source> source);
+  // A file clip whose encoded samples are `bytes[begin, begin + size)`. `first` is a source
+  // already opened on exactly those bytes (moving a vector keeps its buffer) that has read
+  // `firstFrame`; the first reader takes it over.
+  static std::shared_ptr<AudioClip> FromFile(const std::string& name, int channels, int bits, int sourceRate,
+                                             long long sourceFrames, std::vector<unsigned char> bytes, size_t begin,
+                                             size_t size, SourceOpener open, std::unique_ptr<Source> first,
+                                             std::vector<float> firstFrame);
+  std::unique_ptr<Stream> OpenStream() const;
 
   std::string _name;
   int _channels = 1;
   int _sourceRate = kSampleRate;
   long long _frames = 0;
-  // Converted samples; for a file clip its capacity is the whole clip, so the pointer the
-  // mixer holds stays put while more is converted.
+  bool _streamed = false;
+  // Converted samples. For a file clip the capacity is the whole clip, so the pointer stays
+  // put while more is converted.
   mutable std::vector<float> _data;
-  // File clips: what is still to read, and the source frames read so far.
-  mutable std::unique_ptr<Source> _source;
-  mutable std::vector<float> _input;
+  // File clips: the file, how to read it, and what still converts into _data.
+  std::vector<unsigned char> _bytes;
+  size_t _begin = 0, _size = 0;
+  int _bits = 0;
+  SourceOpener _open = nullptr;
   long long _sourceFrames = 0;
+  std::vector<float> _firstFrame;  // source frame 0: a resampled loop's last frame leads back to it
+  mutable std::unique_ptr<Source> _spare;
+  mutable std::unique_ptr<Stream> _filling;
 };

@@ -26,8 +26,11 @@ void AudioSource::Play() { PlayDelayed(0.0f); }
 
 void AudioSource::PlayDelayed(float delay) {
   if (!IsActiveAndEnabled() || !_clip) return;
+  // Playing the same clip again keeps its stream, which seeks back instead of starting anew.
+  AudioClip::Playhead kept = _main.clip == _clip ? std::move(_main.playhead) : AudioClip::Playhead();
   _main = Voice{};
   _main.clip = _clip;
+  _main.playhead = std::move(kept);
   _delayFrames =
       delay > 0 ? static_cast<long long>(std::llround(static_cast<double>(delay) * AudioClip::kSampleRate)) : 0;
   _playing = true;
@@ -80,23 +83,25 @@ bool AudioSource::MixVoice(Voice& v, float gain, bool loop, float* out, int fram
   const long long total = c.Samples();
   if (total == 0) return false;
   const int ch = c.Channels();
-  // Only what this block plays needs to be ready; a wrap starts again at frames ready already.
-  const float* data = c.DataUpTo(std::min(total, v.position + frames));
   // A short ramp from the previous block's gain keeps volume changes free of clicks.
   float g0 = v.lastGain < 0 ? gain : v.lastGain;
   const float step = (gain - g0) / static_cast<float>(frames);
   v.lastGain = gain;
-  for (int i = 0; i < frames; ++i) {
+  for (int i = 0; i < frames;) {
     if (v.position >= total) {
       if (!loop) return false;
       v.position = 0;
     }
-    const float g = g0 + step * static_cast<float>(i + 1);
-    const float* s = data + v.position * ch;
-    float l = s[0], r = ch == 2 ? s[1] : s[0];
-    out[2 * i] += l * g;
-    out[2 * i + 1] += r * g;
-    ++v.position;
+    // Only what this block plays is made ready, in runs up to the clip's end.
+    long long run = frames - i;
+    const float* s = c.Frames(v.playhead, v.position, run);
+    for (long long k = 0; k < run; ++k, ++i, s += ch) {
+      const float g = g0 + step * static_cast<float>(i + 1);
+      float l = s[0], r = ch == 2 ? s[1] : s[0];
+      out[2 * i] += l * g;
+      out[2 * i + 1] += r * g;
+    }
+    v.position += run;
   }
   if (v.position >= total) {
     if (!loop) return false;

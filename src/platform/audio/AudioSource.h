@@ -54,7 +54,8 @@ class AudioSource : public Behaviour {
     std::shared_ptr<AudioClip> clip;
     long long position = 0;  // frames
     float scale = 1.0f;
-    float lastGain = -1.0f;  // gain at the end of the previous block; -1 = none yet
+    float lastGain = -1.0f;        // gain at the end of the previous block; -1 = none yet
+    AudioClip::Playhead playhead;  // after the clip: it reads from it
   };
   // Returns false when the voice has played to its end.
   static bool MixVoice(Voice& v, float gain, bool loop, float* out, int frames);

@@ -99,6 +99,12 @@ void Engine::MissingSystem(const std::type_info& t) {
 // ---------------------------------------------------------------------------------------------
 // Behaviours
 
+bool Engine::Impl::LiveIn(bool enabled, bool started, int k) {
+  if (!enabled) return false;
+  if (k == Behaviour::kStartList) return !started;
+  return k == Behaviour::kOverlayList || started;
+}
+
 void Engine::Impl::RegisterBehaviour(Behaviour* b) {
   if (b->_registered) return;
   b->_registered = true;
@@ -106,14 +112,31 @@ void Engine::Impl::RegisterBehaviour(Behaviour* b) {
     const bool wanted = k == Behaviour::kStartList ? !b->_started : !(b->_emptyCallbacks & (1u << k));
     if (!wanted) continue;
     b->_listIndex[k] = static_cast<int>(lists[k].items.size());
-    lists[k].items.push_back(b);
+    lists[k].Push(b, LiveIn(b->_enabledState, b->_started, k));
   }
+}
+
+void Engine::Impl::RefreshSlots(Behaviour* b) {
+  for (int k = 0; k < Behaviour::kCallbackListCount; ++k)
+    if (int i = b->_listIndex[k]; i >= 0)
+      lists[k].SetLive(static_cast<size_t>(i), LiveIn(b->_enabledState, b->_started, k));
+}
+
+size_t Engine::Impl::BehaviourList::NextLive(size_t i) const {
+  const size_t n = items.size();
+  while (i < n) {
+    uint64_t word = live[i >> 6] >> (i & 63);
+    if (word) return std::min(n, i + static_cast<size_t>(__builtin_ctzll(word)));
+    i = (i | 63) + 1;
+  }
+  return n;
 }
 
 void Engine::Impl::Drop(Behaviour* b, int k) {
   int& i = b->_listIndex[k];
   if (i < 0) return;
   lists[k].items[static_cast<size_t>(i)] = nullptr;
+  lists[k].SetLive(static_cast<size_t>(i), false);
   i = -1;
   ++lists[k].holes;
 }
@@ -128,25 +151,23 @@ void Engine::Impl::CompactBehaviours() {
   for (int k = 0; k < Behaviour::kCallbackListCount; ++k) {
     BehaviourList& l = lists[k];
     if (l.holes < 64 && l.holes * 4 < l.items.size()) continue;
-    size_t w = 0;
+    BehaviourList kept;
     for (size_t r = 0; r < l.items.size(); ++r) {
-      if (!l.items[r]) continue;
-      l.items[w] = l.items[r];
-      l.items[w]->_listIndex[k] = static_cast<int>(w);
-      ++w;
+      Behaviour* b = l.items[r];
+      if (!b) continue;
+      b->_listIndex[k] = static_cast<int>(kept.items.size());
+      kept.Push(b, l.Live(r));
     }
-    l.items.resize(w);
-    l.holes = 0;
+    l = std::move(kept);
   }
 }
 
 template <class F>
 void Engine::Impl::RunList(int k, F&& call) {
   // By index: callbacks may add behaviours, which go to the end and run in this pass too.
-  std::vector<Behaviour*>& items = lists[k].items;
-  for (size_t i = 0; i < items.size(); ++i) {
-    Behaviour* b = items[i];
-    if (!b) continue;
+  BehaviourList& l = lists[k];
+  for (size_t i = l.NextLive(0); i < l.items.size(); i = l.NextLive(i + 1)) {
+    Behaviour* b = l.items[i];
     // Found empty on an earlier call: the default does nothing, so skipping it changes nothing.
     if (b->_emptyCallbacks & (1u << k)) {
       Drop(b, k);
@@ -161,14 +182,13 @@ void Engine::Impl::NotifyComponentDestroyed(Component* c) {
 }
 
 void Engine::Impl::RunStarts() {
-  std::vector<Behaviour*>& items = lists[Behaviour::kStartList].items;
-  for (size_t i = 0; i < items.size(); ++i) {
-    Behaviour* b = items[i];
-    if (b && !b->_started && b->_enabledState) {
-      b->_started = true;
-      Drop(b, Behaviour::kStartList);
-      b->Start();
-    }
+  BehaviourList& l = lists[Behaviour::kStartList];
+  for (size_t i = l.NextLive(0); i < l.items.size(); i = l.NextLive(i + 1)) {
+    Behaviour* b = l.items[i];
+    b->_started = true;
+    Drop(b, Behaviour::kStartList);
+    RefreshSlots(b);
+    b->Start();
   }
 }
 

@@ -2,6 +2,7 @@
 // Engine-internal: the engine's state behind Engine::Impl and the hooks the object model
 // calls. Included only by the core's own units.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <typeindex>
@@ -41,13 +42,32 @@ struct Engine::Impl {
   std::vector<std::unique_ptr<EngineSystem>> systems;
   std::map<std::type_index, EngineSystem*> systemsByType;
   // Behaviours by Behaviour::CallbackList, each in the order they were added; a gone one
-  // leaves a hole until the list is compacted at the end of a frame.
+  // leaves a hole until the list is compacted at the end of a frame. A bit per slot says
+  // whether its callback may run now (enabled, and started or not as the list needs), so
+  // that a pass skips the disabled ones without reading them: they lie all over the heap,
+  // and a level's disabled behaviours (ragdolls waiting to fall) outnumber the rest.
   struct BehaviourList {
     std::vector<Behaviour*> items;
+    std::vector<uint64_t> live;  // bit i for items[i]
     size_t holes = 0;
+    bool Live(size_t i) const { return (live[i >> 6] >> (i & 63)) & 1u; }
+    void SetLive(size_t i, bool on) {
+      uint64_t bit = uint64_t{1} << (i & 63);
+      live[i >> 6] = on ? live[i >> 6] | bit : live[i >> 6] & ~bit;
+    }
+    void Push(Behaviour* b, bool on) {
+      if (items.size() % 64 == 0) live.push_back(0);
+      items.push_back(b);
+      SetLive(items.size() - 1, on);
+    }
+    // The first live slot at or after i, or items.size().
+    size_t NextLive(size_t i) const;
   };
   BehaviourList lists[Behaviour::kCallbackListCount];
   void Drop(Behaviour* b, int list);
+  // Brings the behaviour's slots in line with its enabled and started state.
+  void RefreshSlots(Behaviour* b);
+  static bool LiveIn(bool enabled, bool started, int list);
   // Calls `call` on every started, enabled behaviour of the list; those whose callback turned
   // out to be the empty default leave the list.
   template <class F>

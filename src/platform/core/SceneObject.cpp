@@ -47,6 +47,7 @@ void Behaviour::SetEnabled(bool e) {
 void Behaviour::SetEnabledState(bool enabled) {
   if (_enabledState == enabled) return;
   _enabledState = enabled;
+  if (_registered && Engine::HasCurrent()) Engine::Current().Internal().RefreshSlots(this);
   if (enabled)
     OnEnable();
   else

@@ -198,7 +198,7 @@ void Physics::SetGravity(Vector3 g) {
   w.world.setGravity(w.gravity);
   // Bullet only updates awake bodies; sleeping ones must get it too.
   for (auto& b : w.bodies)
-    if (b->body && b->component->UseGravity()) b->body->setGravity(w.gravity);
+    if (b && b->body && b->component->UseGravity()) b->body->setGravity(w.gravity);
 }
 
 bool Physics::QueriesHitTriggers() { return World().queriesHitTriggers; }

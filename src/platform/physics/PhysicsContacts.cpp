@@ -18,23 +18,21 @@ bool Dispatcher::needsResponse(const btCollisionObject* a, const btCollisionObje
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
-  const Node* a = NodeOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
-  const Node* b = NodeOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
-  if (!a || !b) return true;
-  if (a->body == b->body) return false;  // the same body, or two static objects
-  return true;
+  const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+  if (a->getUserIndex() < 0 || b->getUserIndex() < 0) return true;
+  return a->getUserIndex2() != b->getUserIndex2();  // not the same body, nor two static objects
 }
 
 bool WorldImpl::PairWanted(const btCollisionObject* oa, const btCollisionObject* ob) const {
-  const Node* a = NodeOf(oa);
-  const Node* b = NodeOf(ob);
-  if (!a || !b) return true;
-  if (a->body == b->body) return false;
-  if (!a->collides || !b->collides) return false;
-  if (!((layerMasks[a->layer] >> b->layer) & 1u)) return false;
-  if (a->dynamic || b->dynamic) return true;
+  const int a = oa->getUserIndex(), b = ob->getUserIndex();
+  if (a < 0 || b < 0) return true;
+  if (oa->getUserIndex2() == ob->getUserIndex2()) return false;
+  if (!(a & b & kCollidesBit)) return false;
+  if (!((layerMasks[static_cast<size_t>(a & kLayerBits)] >> (b & kLayerBits)) & 1u)) return false;
+  if ((a | b) & kDynamicBit) return true;
   // Between kinematic and static things only triggers report, and one side must be a body.
-  return (a->trigger || b->trigger) && (a->body || b->body);
+  return ((a | b) & kTriggerBit) && ((a | b) & kHasBodyBit);
 }
 
 void WorldImpl::EndTouchesOf(ColliderEntry* c) {
@@ -129,11 +127,15 @@ void WorldImpl::CollectContacts() {
     ColliderEntry* c0 = ResolveCollider(n0, p.m_index0);
     ColliderEntry* c1 = ResolveCollider(n1, p.m_index1);
     if (!c0 || !c1 || c0 == c1) continue;
+    // The ids from the objects where they tell, so that the colliders are not read.
+    const uint32_t id0 = o0->getUserIndex3() >= 0 ? static_cast<uint32_t>(o0->getUserIndex3()) : c0->id;
+    const uint32_t id1 = o1->getUserIndex3() >= 0 ? static_cast<uint32_t>(o1->getUserIndex3()) : c1->id;
     Touch t;
-    t.key = PairKey(c0->id, c1->id);
-    t.a = c0->id < c1->id ? c0 : c1;
-    t.b = c0->id < c1->id ? c1 : c0;
-    t.trigger = c0->trigger || c1->trigger;
+    t.key = PairKey(id0, id1);
+    t.a = id0 < id1 ? c0 : c1;
+    t.b = id0 < id1 ? c1 : c0;
+    // A body's own object resolves to its solids; only a collider's own object is a trigger.
+    t.trigger = ((o0->getUserIndex() | o1->getUserIndex()) & kTriggerBit) != 0;
     bool touches = minD <= kTouchDistance;
     if (!touches && minD <= kStayDistance) {
       auto it = std::lower_bound(touching.begin(), touching.end(), t.key,

@@ -71,19 +71,28 @@ struct Node {
   uint32_t id = 0;
   BodyEntry* body = nullptr;          // the body the object is or belongs to
   ColliderEntry* collider = nullptr;  // a collider's own object (static or trigger)
-  // Read by the pair rules for every pair in every step, so kept here: the layer is
-  // refreshed before each step, the flags whenever they change.
+  ColliderEntry* sole = nullptr;      // of a body's own object: its collider, when it has one only
+  // Read by the pair rules for every pair in every step: the layer is refreshed before each
+  // step, the flags whenever they change, and all of it is mirrored onto the Bullet object
+  // (MirrorNode), so that the rules read nothing but the objects Bullet hands them.
   uint8_t layer = 0;
   bool collides = true;
   bool dynamic = false;  // belongs to a body that is not kinematic
   bool trigger = false;
 };
 
+// The mirror on the Bullet object: its user index holds the layer and flags (negative
+// without a node), the second the id of its body (0 for none), the third the id of the
+// collider a contact on it belongs to (-1 when the contact's child must tell).
+enum NodeBits : int { kLayerBits = 31, kCollidesBit = 32, kDynamicBit = 64, kTriggerBit = 128, kHasBodyBit = 256 };
+void MirrorNode(btCollisionObject* o, const Node& n);
+
 struct ColliderEntry {
   Collider* component = nullptr;
   SceneObject* object = nullptr;
   Transform* transform = nullptr;
   uint32_t id = 0;
+  size_t slot = 0;  // in WorldImpl::colliders
   BodyEntry* owner = nullptr;
   int childIndex = -1;
   bool trigger = false;
@@ -99,21 +108,12 @@ struct ColliderEntry {
   Node node;
 };
 
+// What every step reads comes first, so that it shares as few cache lines as it can.
 struct BodyEntry {
   RigidBody* component = nullptr;
   SceneObject* object = nullptr;
   Transform* transform = nullptr;
-  uint32_t id = 0;
-  int depth = 0;
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> compound;
-  btEmptyShape emptyShape;
-  std::vector<ColliderEntry*> solids;  // in child order
-  std::vector<ColliderEntry*> triggers;
-  std::vector<JointEntry*> joints;
-  btTransform principal = btTransform::getIdentity();  // body frame in the object's frame
-  btTransform principalInv = btTransform::getIdentity();
-  Node node;
   bool placed = false;   // shape, mass and pose set by a sync
   bool inWorld = false;  // in Bullet's world
   // Kinematic and touching nothing (a live enemy's bones): kept out of Bullet's world, its
@@ -121,18 +121,31 @@ struct BodyEntry {
   bool parked = false;
   bool shapeDirty = true;
   bool activeBefore = false;
-  btVector3 preVelocity{0, 0, 0};
   // Moves requested for the next step.
   bool hasMove = false, hasRotate = false;
+  bool driven = false, drivenAngular = false, kinematicMoved = false;
+  Node node;
+  btVector3 preVelocity{0, 0, 0};
+  btTransform principal = btTransform::getIdentity();  // body frame in the object's frame
+  btTransform principalInv = btTransform::getIdentity();
+  uint32_t id = 0;
+  int depth = 0;
+  size_t slot = 0;              // in WorldImpl::bodies
+  size_t orderSlot = SIZE_MAX;  // in WorldImpl::writeOrder
   Vector3 moveTarget;
   Quaternion rotateTarget;
-  bool driven = false, drivenAngular = false, kinematicMoved = false;
   btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
+  std::unique_ptr<btCompoundShape> compound;
+  btEmptyShape emptyShape;
+  std::vector<ColliderEntry*> solids;  // in child order
+  std::vector<ColliderEntry*> triggers;
+  std::vector<JointEntry*> joints;
 };
 
 struct JointEntry {
   Joint* component = nullptr;
   uint32_t id = 0;
+  size_t slot = 0;  // in WorldImpl::joints
   std::unique_ptr<btTypedConstraint> constraint;
   BodyEntry* a = nullptr;
   BodyEntry* b = nullptr;
@@ -192,10 +205,19 @@ struct WorldImpl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
 
+  // In the order they came. A removed entry leaves an empty slot until the next sync closes
+  // the gaps, so that removing many (a level's teardown) costs no more than the list.
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   std::vector<std::unique_ptr<ColliderEntry>> colliders;
   std::vector<std::unique_ptr<JointEntry>> joints;
   std::vector<BodyEntry*> writeOrder;
+  bool gaps = false;
+  // The bodies that are not parked, in the order of `bodies` and of `writeOrder`: what a step
+  // goes through while no body is parked or unparked and no parked body was moved. A level's
+  // parked bones outnumber the rest, and each lies in memory of its own.
+  std::vector<BodyEntry*> stepped, steppedOrder;
+  bool steppedDirty = true;
+  bool parkedMoved = false;  // a parked body was asked to move before the next step
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool orderDirty = false;
@@ -219,12 +241,15 @@ struct WorldImpl {
 
   // Structure
   void Sync();
+  void CloseGaps();
+  void RefreshStepped();
   void ResolveCollider(ColliderEntry& c);
   void DetachCollider(ColliderEntry& c);
   void BuildShape(ColliderEntry& c);
   void RebuildBody(BodyEntry& b);
   void ApplyBodySettings(BodyEntry& b);
   void RefreshFlags(BodyEntry& b);
+  void RefreshSole(BodyEntry& b);
   void BuildJoint(JointEntry& j);
   void DropConstraint(JointEntry& j);
   bool CanPark(const BodyEntry& b) const;

@@ -9,10 +9,17 @@
 namespace physics_detail {
 
 namespace {
-template <class T>
-void EraseEntry(std::vector<std::unique_ptr<T>>& list, T* e) {
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == e; });
-  if (it != list.end()) list.erase(it);
+// Closes the empty slots of a list, keeping its order; `place` tells each entry its new slot.
+template <class T, class F>
+void CloseGapsIn(std::vector<T>& list, F&& place) {
+  size_t w = 0;
+  for (size_t r = 0; r < list.size(); ++r) {
+    if (!list[r]) continue;
+    if (w != r) list[w] = std::move(list[r]);
+    place(*list[w], w);
+    ++w;
+  }
+  list.resize(w);
 }
 
 int Depth(const Transform* t) {
@@ -31,6 +38,7 @@ WorldImpl::WorldImpl() {
 }
 
 WorldImpl::~WorldImpl() {
+  CloseGaps();
   for (auto& j : joints) {
     DropConstraint(*j);
     if (j->component) j->component->SetEntry(nullptr);
@@ -55,16 +63,30 @@ WorldImpl* FindWorld() {
   return w ? &w->Impl() : nullptr;
 }
 
+void MirrorNode(btCollisionObject* o, const Node& n) {
+  o->setUserIndex(n.layer | (n.collides ? kCollidesBit : 0) | (n.dynamic ? kDynamicBit : 0) |
+                  (n.trigger ? kTriggerBit : 0) | (n.body ? kHasBodyBit : 0));
+  o->setUserIndex2(n.body ? static_cast<int>(n.body->id) : 0);
+  o->setUserIndex3(n.collider ? static_cast<int>(n.id) : n.sole ? static_cast<int>(n.sole->id) : -1);
+}
+
 void WorldImpl::RefreshFlags(BodyEntry& b) {
   bool collides = b.component->DetectCollisions();
   bool dynamic = !b.component->IsKinematic();
   b.node.collides = collides && !b.solids.empty();
   b.node.dynamic = dynamic;
+  if (b.body) MirrorNode(b.body.get(), b.node);
   placementDirty = true;
   for (ColliderEntry* c : b.triggers) {
     c->node.collides = collides;
     c->node.dynamic = dynamic;
+    if (c->object3d) MirrorNode(c->object3d.get(), c->node);
   }
+}
+
+void WorldImpl::RefreshSole(BodyEntry& b) {
+  b.node.sole = b.solids.size() == 1 ? b.solids[0] : nullptr;
+  if (b.body) MirrorNode(b.body.get(), b.node);
 }
 
 bool WorldImpl::ColliderVisible(const ColliderEntry* c, int layerMask, bool hitTriggers) const {
@@ -74,6 +96,7 @@ bool WorldImpl::ColliderVisible(const ColliderEntry* c, int layerMask, bool hitT
 
 ColliderEntry* WorldImpl::ResolveCollider(const Node* n, int childIndex) const {
   if (n->collider) return n->collider;
+  if (n->sole) return n->sole;
   const BodyEntry* b = n->body;
   if (!b || b->solids.empty()) return nullptr;
   if (childIndex >= 0 && childIndex < static_cast<int>(b->solids.size()))
@@ -133,6 +156,7 @@ void WorldImpl::DetachCollider(ColliderEntry& c) {
     auto& list = c.trigger ? b->triggers : b->solids;
     auto it = std::find(list.begin(), list.end(), &c);
     if (it != list.end()) list.erase(it);
+    RefreshSole(*b);
     b->shapeDirty = true;
   }
   c.owner = nullptr;
@@ -152,6 +176,7 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   }
   if (c.owner && !c.trigger) {
     c.owner->solids.push_back(&c);
+    RefreshSole(*c.owner);
     c.owner->shapeDirty = true;
     return;
   }
@@ -165,6 +190,7 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   c.node.collides = !c.owner || c.owner->component->DetectCollisions();
   c.node.dynamic = c.owner && !c.owner->component->IsKinematic();
   c.object3d->setUserPointer(&c.node);
+  MirrorNode(c.object3d.get(), c.node);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   if (c.owner) {
@@ -200,12 +226,15 @@ void WorldImpl::Place(BodyEntry& b) {
   if (CanPark(b)) {
     for (JointEntry* j : b.joints) LeaveWorld(*j);
     LeaveWorld(b);
+    if (!b.parked) steppedDirty = true;
     b.parked = true;
+    if (b.hasMove || b.hasRotate) parkedMoved = true;
     return;
   }
   if (b.parked) {
     b.body->setInterpolationWorldTransform(BodyPose(b));
     b.parked = false;
+    steppedDirty = true;
   }
   EnterWorld(b);
 }
@@ -335,7 +364,29 @@ void WorldImpl::DropConstraint(JointEntry& j) {
   j.a = j.b = nullptr;
 }
 
+void WorldImpl::CloseGaps() {
+  if (!gaps) return;
+  gaps = false;
+  steppedDirty = true;
+  CloseGapsIn(bodies, [](BodyEntry& e, size_t i) { e.slot = i; });
+  CloseGapsIn(colliders, [](ColliderEntry& e, size_t i) { e.slot = i; });
+  CloseGapsIn(joints, [](JointEntry& e, size_t i) { e.slot = i; });
+  CloseGapsIn(writeOrder, [](BodyEntry& e, size_t i) { e.orderSlot = i; });
+}
+
+void WorldImpl::RefreshStepped() {
+  if (!steppedDirty) return;
+  steppedDirty = false;
+  stepped.clear();
+  steppedOrder.clear();
+  for (auto& b : bodies)
+    if (b && !b->parked) stepped.push_back(b.get());
+  for (BodyEntry* b : writeOrder)
+    if (b && !b->parked) steppedOrder.push_back(b);
+}
+
 void WorldImpl::Sync() {
+  CloseGaps();
   if (!structureDirty) return;
   structureDirty = false;
   for (auto& c : colliders)
@@ -354,6 +405,8 @@ void WorldImpl::Sync() {
     // Parents before children: a parent's write moves its children's world poses.
     std::stable_sort(writeOrder.begin(), writeOrder.end(),
                      [](BodyEntry* x, BodyEntry* y) { return x->depth < y->depth; });
+    for (size_t i = 0; i < writeOrder.size(); ++i) writeOrder[i]->orderSlot = i;
+    steppedDirty = true;
   }
 }
 
@@ -361,6 +414,7 @@ void WorldImpl::Sync() {
 // Step
 
 void WorldImpl::PreStep(float dt) {
+  CloseGaps();
   // Scale changes rebuild shapes; poses changed by game code move what they carry.
   for (auto& c : colliders) {
     if (c->owner || !c->object3d || !c->transform->HasChanged()) continue;
@@ -373,23 +427,34 @@ void WorldImpl::PreStep(float dt) {
     world.updateSingleAabb(c->object3d.get());
     c->transform->SetHasChanged(false);
   }
-  for (auto& b : bodies) {
-    if (b->solids.empty() || !b->transform->HasChanged()) continue;
-    for (ColliderEntry* c : b->solids)
+  // While no body is to be parked or unparked and no parked one moves, parked bodies have no
+  // colliders (a new one marks the placement dirty) and nothing below would touch them.
+  bool quick = !placementDirty && !parkedMoved;
+  auto forBodies = [&](auto&& visit) {
+    if (quick) {
+      RefreshStepped();
+      for (BodyEntry* b : stepped) visit(*b);
+    } else {
+      for (auto& b : bodies) visit(*b);
+    }
+  };
+  forBodies([&](BodyEntry& b) {
+    if (b.solids.empty() || !b.transform->HasChanged()) return;
+    for (ColliderEntry* c : b.solids)
       if (c->transform->LossyScale() != c->builtScale) {
         c->pendingResolve = true;
         structureDirty = true;
       }
-  }
+  });
   Sync();
   const bool placing = placementDirty;
   placementDirty = false;
-  for (auto& e : bodies) {
-    BodyEntry& b = *e;
-    if (!b.placed) continue;
+  quick = !placing && !parkedMoved;
+  forBodies([&](BodyEntry& b) {
+    if (!b.placed) return;
     if (placing && CanPark(b) != b.parked) Place(b);
     // A parked body's pose is read from its transform when needed.
-    if (b.parked && !b.hasMove && !b.hasRotate) continue;
+    if (b.parked && !b.hasMove && !b.hasRotate) return;
     btRigidBody* body = b.body.get();
     Transform* t = b.transform;
     bool kinematic = body->isKinematicObject();
@@ -432,11 +497,17 @@ void WorldImpl::PreStep(float dt) {
     }
     b.activeBefore = body->isActive();
     b.preVelocity = body->getLinearVelocity();
-    b.node.layer = static_cast<uint8_t>(b.object->Layer());
-  }
+    if (auto layer = static_cast<uint8_t>(b.object->Layer()); layer != b.node.layer) {
+      b.node.layer = layer;
+      MirrorNode(body, b.node);
+    }
+  });
   for (auto& c : colliders) {
     if (!c->object3d) continue;
-    c->node.layer = static_cast<uint8_t>(c->object->Layer());
+    if (auto layer = static_cast<uint8_t>(c->object->Layer()); layer != c->node.layer) {
+      c->node.layer = layer;
+      MirrorNode(c->object3d.get(), c->node);
+    }
     if (c->owner) c->object3d->setWorldTransform(ColliderPose(*c));
   }
   if (!placing) return;
@@ -454,8 +525,12 @@ void WorldImpl::PreStep(float dt) {
 }
 
 void WorldImpl::PostStep() {
-  for (BodyEntry* b : writeOrder) {
-    if (!b->placed || (b->parked && !b->kinematicMoved)) continue;
+  // Parked bodies are written only when they were moved.
+  const bool parkedToo = parkedMoved;
+  parkedMoved = false;
+  if (!parkedToo) RefreshStepped();
+  for (BodyEntry* b : parkedToo ? writeOrder : steppedOrder) {
+    if (!b || !b->placed || (b->parked && !b->kinematicMoved)) continue;
     btRigidBody* body = b->body.get();
     bool write = body->isKinematicObject() ? b->kinematicMoved : (b->activeBefore || body->isActive());
     b->kinematicMoved = false;
@@ -496,7 +571,8 @@ void PhysicsWorld::FixedStep(float dt) {
   if (dt != w.fixedDt) {
     // Damping is converted for the step length.
     w.fixedDt = dt;
-    for (auto& b : w.bodies) w.ApplyBodySettings(*b);
+    for (auto& b : w.bodies)
+      if (b) w.ApplyBodySettings(*b);
   }
   w.PreStep(dt);
   w.world.stepSimulation(dt, 0, dt);
@@ -504,15 +580,19 @@ void PhysicsWorld::FixedStep(float dt) {
 }
 
 void PhysicsWorld::Sync() { _impl->Sync(); }
-int PhysicsWorld::BodyCount() const { return static_cast<int>(_impl->bodies.size()); }
-int PhysicsWorld::ColliderCount() const { return static_cast<int>(_impl->colliders.size()); }
+int PhysicsWorld::BodyCount() const {
+  return static_cast<int>(std::count_if(_impl->bodies.begin(), _impl->bodies.end(), [](auto& b) { return !!b; }));
+}
+int PhysicsWorld::ColliderCount() const {
+  return static_cast<int>(std::count_if(_impl->colliders.begin(), _impl->colliders.end(), [](auto& c) { return !!c; }));
+}
 int PhysicsWorld::SteppedBodyCount() const {
   return static_cast<int>(
-      std::count_if(_impl->bodies.begin(), _impl->bodies.end(), [](auto& b) { return b->inWorld; }));
+      std::count_if(_impl->bodies.begin(), _impl->bodies.end(), [](auto& b) { return b && b->inWorld; }));
 }
 int PhysicsWorld::SteppedJointCount() const {
   return static_cast<int>(
-      std::count_if(_impl->joints.begin(), _impl->joints.end(), [](auto& j) { return j->inWorld; }));
+      std::count_if(_impl->joints.begin(), _impl->joints.end(), [](auto& j) { return j && j->inWorld; }));
 }
 
 void PhysicsWorld::OnComponentDestroyed(Component* c) {
@@ -546,7 +626,9 @@ void PhysicsWorld::Add(RigidBody* rb) {
   e->body->setLinearVelocity(ToBt(v));
   e->body->setAngularVelocity(ToBt(av));
   w.ApplyBodySettings(*e);
+  e->slot = w.bodies.size();
   w.bodies.push_back(std::move(e));
+  w.steppedDirty = true;
   w.MarkSubtreeColliders(rb->GetObject());
   w.orderDirty = true;
   w.structureDirty = true;
@@ -578,9 +660,10 @@ void PhysicsWorld::Remove(RigidBody* rb) {
     rb->SetVelocity(FromBt(e->body->getLinearVelocity()));
     rb->SetAngularVelocity(FromBt(e->body->getAngularVelocity()));
   }
-  auto it = std::find(w.writeOrder.begin(), w.writeOrder.end(), e);
-  if (it != w.writeOrder.end()) w.writeOrder.erase(it);
-  EraseEntry(w.bodies, e);
+  if (e->orderSlot < w.writeOrder.size() && w.writeOrder[e->orderSlot] == e) w.writeOrder[e->orderSlot] = nullptr;
+  w.steppedDirty = true;
+  w.gaps = true;
+  w.bodies[e->slot].reset();
   w.structureDirty = true;
 }
 
@@ -594,6 +677,7 @@ void PhysicsWorld::Add(Collider* c) {
   e->id = w.nextId++;
   e->node.id = e->id;
   c->SetEntry(e.get());
+  e->slot = w.colliders.size();
   w.colliders.push_back(std::move(e));
   w.structureDirty = true;
 }
@@ -614,7 +698,8 @@ void PhysicsWorld::Remove(Collider* c) {
     owner->compound.reset();
   }
   c->SetEntry(nullptr);
-  EraseEntry(w.colliders, e);
+  w.gaps = true;
+  w.colliders[e->slot].reset();
   w.structureDirty = true;
 }
 
@@ -625,6 +710,7 @@ void PhysicsWorld::Add(Joint* j) {
   e->component = j;
   e->id = w.nextId++;
   j->SetEntry(e.get());
+  e->slot = w.joints.size();
   w.joints.push_back(std::move(e));
   w.structureDirty = true;
 }
@@ -635,7 +721,8 @@ void PhysicsWorld::Remove(Joint* j) {
   if (!e) return;
   w.DropConstraint(*e);
   j->SetEntry(nullptr);
-  EraseEntry(w.joints, e);
+  w.gaps = true;
+  w.joints[e->slot].reset();
 }
 
 void PhysicsWorld::ShapeChanged(Collider* c) {

@@ -138,6 +138,8 @@ void RigidBody::MovePosition(Vector3 position) {
   if (BodyEntry* e = _entry) {
     e->hasMove = true;
     e->moveTarget = position;
+    if (e->parked)
+      if (WorldImpl* w = FindWorld()) w->parkedMoved = true;
   } else {
     GetTransform()->SetPosition(position);
   }
@@ -147,6 +149,8 @@ void RigidBody::MoveRotation(Quaternion rotation) {
   if (BodyEntry* e = _entry) {
     e->hasRotate = true;
     e->rotateTarget = rotation;
+    if (e->parked)
+      if (WorldImpl* w = FindWorld()) w->parkedMoved = true;
   } else {
     GetTransform()->SetRotation(rotation);
   }
