@@ -24,11 +24,10 @@
 using Services::Analytics::AnalyticsService;
 
 namespace {
-// A pane or a crate between an enemy and the player holds it up, and the player may leave it
-// there while dealing with the others. Pressed against it this long, the enemy breaks
-// through: otherwise, with no item left in reach to break it, the player could neither win
-// nor lose.
-constexpr float BreakThroughAfter = 10;
+// A pane or a crate between an enemy and the player holds it up. Pressed against it this
+// long, the enemy breaks through: otherwise, with no item left in reach to break it, the
+// player could neither win nor lose.
+constexpr float BreakThroughAfter = 3;
 // Coming nearer than this to the player is progress.
 constexpr float Progress = 0.05f;
 // How far from its centre the enemy feels for what holds it up (its radius is 0.3).

@@ -316,7 +316,7 @@ TEST_F(EnemyWorldTest, AThrownIceBlockChillsTheEnemiesNearWhereItStrikes) {
 }
 
 TEST_F(EnemyWorldTest, HeldUpByBreakableSceneryItBreaksThroughAndAWallStillStopsIt) {
-  // An enemy pressed against a pane for ten seconds breaks it, also when it is wedged
+  // An enemy pressed against a pane for a few seconds breaks it, also when it is wedged
   // where two panes meet: otherwise a player with nothing left in reach to throw could
   // neither win nor lose. Plain scenery keeps it where it is. The cases come at the player
   // from three sides.
@@ -350,8 +350,8 @@ TEST_F(EnemyWorldTest, HeldUpByBreakableSceneryItBreaksThroughAndAWallStillStops
   }
   engine->Frame();
   for (Case& c : cases) c.enemy->StartMove();
-  // Two seconds to reach the obstacle, ten pressed against it, then the rest of the way.
-  engine->Frames(static_cast<int>(16 / kDt));
+  // Two seconds to reach the obstacle, three pressed against it, then the rest of the way.
+  engine->Frames(static_cast<int>(9 / kDt));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const float distance = Flat(c.enemy->GetTransform()->Position()).Magnitude();
