@@ -1,8 +1,5 @@
 #include "enemies/Enemy.h"
 
-#include <algorithm>
-
-#include "enemies/DestroyableEntity.h"
 #include "enemies/EnemyHealth.h"
 #include "enemies/Player.h"
 #include "enemies/RagdollEntity.h"
@@ -17,22 +14,10 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "services/analytics/AnalyticsService.h"
 
 using Services::Analytics::AnalyticsService;
-
-namespace {
-// A pane or a crate between an enemy and the player holds it up. Pressed against it this
-// long, the enemy breaks through: otherwise, with no item left in reach to break it, the
-// player could neither win nor lose.
-constexpr float BreakThroughAfter = 3;
-// Coming nearer than this to the player is progress.
-constexpr float Progress = 0.05f;
-// How far from its centre the enemy feels for what holds it up (its radius is 0.3).
-constexpr float BreakReach = 0.5f;
-}  // namespace
 
 Enemy::Enemy() = default;
 Enemy::~Enemy() = default;
@@ -56,8 +41,6 @@ void Enemy::Start() {
 
 void Enemy::StartMove() {
   Stop();
-  _heldFor = 0;
-  _closest = -1;
   _movement = StartRoutine(Movement());
 }
 
@@ -84,15 +67,6 @@ Routine Enemy::Movement() {
       const Vector3 playerPosition = player->GetTransform()->Position();
       // Along the ground only: the enemy never aims up or down.
       const Vector3 target(playerPosition.x, own.y, playerPosition.z);
-      const float distance = Vector3::Distance(own, target);
-      if (speed <= 0 || _closest < 0 || distance < _closest - Progress) {
-        _closest = distance;
-        _heldFor = 0;
-      } else if ((_heldFor += Time::DeltaTime()) >= BreakThroughAfter) {
-        BreakThrough(own, target);
-        _closest = distance;
-        _heldFor = 0;
-      }
       _animator->GetTransform()->LookAt(target, Vector3::up());
       _rigidbody->MovePosition(Vector3::MoveTowards(own, target, speed * Time::DeltaTime()));
       _rigidbody->SetVelocity(Vector3::zero());
@@ -103,28 +77,6 @@ Routine Enemy::Movement() {
     }
     co_await NextFrame();
   }
-}
-
-void Enemy::BreakThrough(Vector3 own, Vector3 target) {
-  Vector3 ahead = target - own;
-  ahead.y = 0;
-  if (ahead.Magnitude() < 1e-4f) return;
-  ahead = ahead.Normalized();
-  // Around the knees, the chest and the head: low crates and both halves of a pane, also
-  // where the enemy is wedged between two of them.
-  for (float height : {0.4f, 0.9f, 1.5f})
-    for (::Collider* c : Physics::OverlapSphere(own + Vector3(0, height, 0), BreakReach)) {
-      // Armour and bones, its own or another enemy's, are never what holds it up.
-      if (!c || c->IsTrigger() || c->GetObject()->GetComponentInParent<Enemy>()) continue;
-      auto* d = c->GetObject()->GetComponentInParent<DestroyableEntity>();
-      if (!d || d->Destroyed()) continue;
-      // The nearest point of its box, seen from the enemy's centre.
-      const Bounds b = c->GetBounds();
-      const Vector3 lo = b.min(), hi = b.max();
-      Vector3 to(std::clamp(own.x, lo.x, hi.x) - own.x, 0, std::clamp(own.z, lo.z, hi.z) - own.z);
-      if (Vector3::Dot(to, ahead) < 0) continue;  // behind: it holds nothing up
-      d->TryToDestroy(ahead * _speed * _speedMultiplier);
-    }
 }
 
 void Enemy::Die() {

@@ -59,8 +59,6 @@ class Enemy : public Behaviour, public IRagdoll, public IExplodable, public IMov
 
  private:
   Routine Movement();
-  // Breaks the breakable scenery just ahead, on the way to `target`.
-  void BreakThrough(Vector3 own, Vector3 target);
   void Die();
   void SetMoving(bool moving);
 
@@ -75,7 +73,4 @@ class Enemy : public Behaviour, public IRagdoll, public IExplodable, public IMov
   RoutineHandle _movement;
   EventHook _hited;
   bool _reportedNoPlayer = false;
-  // How near the enemy has come to the player, and for how long it has come no nearer.
-  float _closest = 0;
-  float _heldFor = 0;
 };

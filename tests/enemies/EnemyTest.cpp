@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "enemies/DestroyableEntity.h"
 #include "enemies/EnemyHealth.h"
 #include "enemies/EnemyMaterial.h"
 #include "foundation/IMoveableExtensions.h"
@@ -313,56 +312,4 @@ TEST_F(EnemyWorldTest, AThrownIceBlockChillsTheEnemiesNearWhereItStrikes) {
   engine->Frames(60);
   EXPECT_FLOAT_EQ(near1->SpeedMultiplier(), 1.0f);
   EXPECT_FLOAT_EQ(near2->SpeedMultiplier(), 1.0f);
-}
-
-TEST_F(EnemyWorldTest, HeldUpByBreakableSceneryItBreaksThroughAndAWallStillStopsIt) {
-  // An enemy pressed against a pane for a few seconds breaks it, also when it is wedged
-  // where two panes meet: otherwise a player with nothing left in reach to throw could
-  // neither win nor lose. Plain scenery keeps it where it is. The cases come at the player
-  // from three sides.
-  struct Case {
-    const char* name;
-    std::vector<float> panes;  // centres across the path of the glass panes
-    bool wall;
-    Enemy* enemy = nullptr;
-    std::vector<DestroyableEntity*> glass;
-  };
-  Case cases[] = {{"pane ahead", {0.3f}, false, nullptr, {}},
-                  {"wedged between two", {-0.6f, 0.6f}, false, nullptr, {}},
-                  {"wall", {}, true, nullptr, {}}};
-  SpawnPlayer({0, 0, 0});
-  float degrees = 0;
-  for (Case& c : cases) {
-    const Quaternion facing = Quaternion::Euler(0, degrees, 0);
-    const Vector3 away = facing * Vector3(0, 0, 1), across = facing * Vector3(1, 0, 0);
-    c.enemy = SpawnEnemy(away * 8, 2);
-    for (float side : c.panes) {
-      SceneObject* pane =
-          engine->Instantiate(Template("templates/scenery/glass_pane.json"), away * 4 + across * side, facing);
-      pane->GetComponentsInChildren<DestroyableEntity>(c.glass);
-    }
-    if (c.wall) {
-      SceneObject* wall = SceneObject::Create("Wall");
-      wall->GetTransform()->SetPositionAndRotation(away * 4 + Vector3(0, 1, 0), facing);
-      wall->AddComponent<BoxCollider>()->SetSize({3, 2, 0.2f});
-    }
-    degrees += 120;
-  }
-  engine->Frame();
-  for (Case& c : cases) c.enemy->StartMove();
-  // Two seconds to reach the obstacle, three pressed against it, then the rest of the way.
-  engine->Frames(static_cast<int>(9 / kDt));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const float distance = Flat(c.enemy->GetTransform()->Position()).Magnitude();
-    if (c.wall) {
-      EXPECT_GT(distance, 4);
-      EXPECT_EQ(c.enemy->SpeedMultiplier(), 1);
-      continue;
-    }
-    ASSERT_FALSE(c.glass.empty());
-    for (DestroyableEntity* d : c.glass) EXPECT_TRUE(d->Destroyed());
-    EXPECT_LT(distance, 2.2f);  // at the player's volume, stopped there to attack
-    EXPECT_EQ(c.enemy->SpeedMultiplier(), 0);
-  }
 }
