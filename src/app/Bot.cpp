@@ -29,6 +29,8 @@ namespace {
 
 // Below this distance the controller throws along the line of sight instead of at the point.
 constexpr float NearAim = 10.0f;
+// How far off a player looks for items first.
+constexpr float ItemReach = 40.0f;
 constexpr double AimItemTimeout = 3.0;
 constexpr double AimEnemyTimeout = 6.0;
 constexpr double SkipItemFor = 4.0;
@@ -232,6 +234,13 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
 }
 
 TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly) {
+  if (TakeableObject* near = ChooseItemWithin(eye, view, inViewOnly, ItemReach)) return near;
+  // Nothing near: a player looks further before giving up. Items thrown wide lie far out
+  // against the border, and with an enemy held up behind a pane they are the only way on.
+  return ChooseItemWithin(eye, view, inViewOnly, Physics::Infinity);
+}
+
+TakeableObject* Bot::ChooseItemWithin(Vector3 eye, Vector2 view, bool inViewOnly, float reach) {
   TakeableObject* best = nullptr;
   float bestScore = 1e9f;
   double now = Now();
@@ -244,7 +253,7 @@ TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly) {
     Vector3 c = CentreOf(item);
     Vector3 d = c - eye;
     float dist = d.Magnitude();
-    if (dist > 40.0f) continue;
+    if (dist > reach) continue;
     // It must be in plain sight.
     RaycastHit hit;
     if (!FirstHit(eye, d.Normalized(), nullptr, hit, dist + 1.0f) || hit.transform != item->GetTransform()) continue;

@@ -47,7 +47,9 @@ class Bot {
   bool HandlePanels();
   void Play(Taker& taker, CameraRotator& rotator, Camera& camera);
   // inViewOnly: only what lies near the line of sight counts.
+  // The item to take next: the nearest in reach, else, when none is, one farther off.
   TakeableObject* ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly);
+  TakeableObject* ChooseItemWithin(Vector3 eye, Vector2 view, bool inViewOnly, float reach);
   Enemy* ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool inViewOnly);
   // Nothing but the target, a trigger, an item or breakable scenery lies between.
   bool ThrowLineOpen(Vector3 from, Vector3 to, TakeableObject* held, Enemy* target) const;
