@@ -3,7 +3,11 @@
 //   CutPieces   a whole CutMesh made physical: cutting, piece objects with mesh and
 //               renderer, and each piece's body and convex hull brought into the world;
 //   Cgal        CGAL's plane clipping with closed cuts, both sides of every plane;
-//   CopyFloor   copying as many bytes as the cut writes out (the memory floor).
+//   PartByPart  the same cuts made the plain way, each part written out and split in turn
+//               (what the passes did before they worked per point), for comparison;
+//   CopyFloor   copying as many bytes as the cut writes out (the memory floor);
+//   CopyParts   copying the cut's parts themselves: the same bytes in as many arrays, each
+//               allocated, as the cut makes (what writing its output costs at the least).
 // Meshes: a sphere cut as the game cuts (planes through the mesh's origin), and two
 // non-convex meshes, a torus and a lobed blob, cut by planes through random points of their
 // middle, where a wrong cap shows in the volumes. Ratios are printed after the run:
@@ -38,6 +42,7 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 #include "slicing/MeshCut.h"
+#include "slicing/MeshCutInternal.h"
 #include "slicing/MeshDestroy.h"
 
 namespace {
@@ -189,6 +194,18 @@ void BM_Cut(benchmark::State& state) {
   state.counters["out_bytes"] = static_cast<double>(bytes);
 }
 
+void BM_PartByPart(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0)), cascades = static_cast<int>(state.range(2));
+  Rig& r = RigFor(shape, static_cast<int>(state.range(1)));
+  const Bounds bounds = r.mesh->GetBounds();
+  for (auto _ : state) {
+    Random::InitState(kSeed);
+    auto parts = slicing::SlicePartByPart(slicing::SourcePart(*r.mesh, r.slicer->StoredUvs()), cascades,
+                                          [&] { return NextPlane(shape, bounds); });
+    benchmark::DoNotOptimize(parts.data());
+  }
+}
+
 void BM_CopyFloor(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
   Rig& r = RigFor(shape, static_cast<int>(state.range(1)));
@@ -201,6 +218,19 @@ void BM_CopyFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
   }
   state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_CopyParts(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  Rig& r = RigFor(shape, static_cast<int>(state.range(1)));
+  Random::InitState(kSeed);
+  const std::vector<slicing::MeshPart> parts =
+      Slice(shape, *r.mesh, r.slicer->StoredUvs(), static_cast<int>(state.range(2)));
+  for (auto _ : state) {
+    std::vector<slicing::MeshPart> copy = parts;
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.counters["out_bytes"] = static_cast<double>(OutputBytes(parts));
 }
 
 void BM_CutPieces(benchmark::State& state) {
@@ -299,7 +329,9 @@ void PieceSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Cut)->Apply(CutSizes);
+BENCHMARK(BM_PartByPart)->Apply(CutSizes);
 BENCHMARK(BM_CopyFloor)->Apply(CutSizes);
+BENCHMARK(BM_CopyParts)->Apply(CutSizes);
 BENCHMARK(BM_CutPieces)->Apply(PieceSizes);
 BENCHMARK(BM_Cgal)->Apply(CgalSizes);
 
@@ -368,7 +400,8 @@ int main(int argc, char** argv) {
   Log::SetEcho(false, false);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-22s %14s %14s\n", "shape/tris/cascades", "Cgal / Cut", "Cut / Copy");
+  std::printf("\n%-22s %14s %14s %14s %18s\n", "shape/tris/cascades", "Cgal / Cut", "Cut / Copy", "Cut / Parts",
+              "PartByPart / Copy");
   for (int shape : {kSphere, kTorus, kBlob})
     for (int tris : kTriangles)
       for (int cascades = 1; cascades <= 5; ++cascades) {
@@ -377,13 +410,14 @@ int main(int argc, char** argv) {
           auto it = reporter.times.find(std::string(name) + args);
           return it == reporter.times.end() ? 0.0 : it->second;
         };
-        double cut = get("BM_Cut"), copy = get("BM_CopyFloor"), cgal = get("BM_Cgal");
+        double cut = get("BM_Cut"), copy = get("BM_CopyFloor"), parts = get("BM_CopyParts"), cgal = get("BM_Cgal"),
+               plain = get("BM_PartByPart");
         if (cut <= 0) continue;
         const std::string label =
             std::string(kShapeNames[shape]) + "/" + std::to_string(tris) + "/" + std::to_string(cascades);
-        std::printf("%-22s %14s %14.2f\n", label.c_str(),
+        std::printf("%-22s %14s %14.2f %14.2f %18.2f\n", label.c_str(),
                     cgal > 0 ? std::to_string(static_cast<int>(cgal / cut + 0.5)).c_str() : "-",
-                    copy > 0 ? cut / copy : 0.0);
+                    copy > 0 ? cut / copy : 0.0, parts > 0 ? cut / parts : 0.0, copy > 0 ? plain / copy : 0.0);
       }
   PrintVolumeAgreement();
   benchmark::Shutdown();

@@ -101,6 +101,10 @@ bool GameRun::Start(std::string& error) {
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
     wo.msaaSamples = _options.msaaSamples;
     wo.shadows = _options.shadows;
+    if (_options.screenWidth > 0 && _options.screenHeight > 0) {
+      wo.width = _options.screenWidth;
+      wo.height = _options.screenHeight;
+    }
     if (!_engine->AddSystem<WindowSystem>().Open(wo, error)) {
       error = "no window: " + error;
       return false;
@@ -180,7 +184,7 @@ bool GameRun::Step() {
       _tracker->CurrentPhase() != LevelTracker::Phase::Ended && _tracker->LevelSeconds() > _options.levelTimeLimit) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "level %d did not end within %.0f seconds of game time",
-                  Progress::CurrentLevelIndex(), _options.levelTimeLimit);
+                  Progress::CurrentLevelIndex() + 1, _options.levelTimeLimit);
     _problem = buf;
     _over = true;
     _overran = true;

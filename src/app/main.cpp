@@ -41,7 +41,8 @@ const char* const Usage =
     "                      prints each problem, exits non-zero on any\n"
     "  --record-audio PATH write the sound mix to a WAV file\n"
     "  --screenshot PATH   save frame N (--frames N, default 120) as PNG and exit;\n"
-    "                      works headless through an offscreen context\n";
+    "                      works headless through an offscreen context\n"
+    "  --screen WxH        the window's (or screenshot's) size in pixels (default 540x960)\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "beamgame: %s (see beamgame --help)\n", message.c_str());
@@ -84,7 +85,7 @@ int ParseArgs(int argc, char** argv, Command& c) {
     }
     bool takesValue = arg == "--frames" || arg == "--seed" || arg == "--prefs" || arg == "--data" ||
                       arg == "--levels" || arg == "--record-audio" || arg == "--screenshot" || arg == "--bot" ||
-                      arg == "--bot-skill" || arg == "--level";
+                      arg == "--bot-skill" || arg == "--level" || arg == "--screen";
     bool optionalValue = arg == "--check";
     if (!takesValue && !optionalValue && inlineValue) return UsageError("option " + arg + " takes no value");
     if (takesValue && !inlineValue) {
@@ -149,6 +150,14 @@ int ParseArgs(int argc, char** argv, Command& c) {
     } else if (arg == "--screenshot") {
       if (value.empty()) return UsageError("--screenshot: the path is empty");
       o.screenshot = value;
+    } else if (arg == "--screen") {
+      unsigned long long w = 0, h = 0;
+      size_t x = value.find('x');
+      if (x == std::string::npos || !ParseUnsigned(value.substr(0, x), 16384ull, w) ||
+          !ParseUnsigned(value.substr(x + 1), 16384ull, h) || w < 64 || h < 64)
+        return UsageError("--screen: '" + value + "' is not a size WxH from 64x64 to 16384x16384");
+      o.screenWidth = static_cast<int>(w);
+      o.screenHeight = static_cast<int>(h);
     } else {
       return UsageError("unknown option '" + std::string(argv[i]) + "'");
     }

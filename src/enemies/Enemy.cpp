@@ -7,7 +7,9 @@
 #include "foundation/AnimationExtensions.h"
 #include "foundation/ComponentExtensions.h"
 #include "foundation/IGameOverPanels.h"
+#include "foundation/ILevelManager.h"
 #include "grab/TakeableObject.h"
+#include "grab/Taker.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -130,11 +132,17 @@ void Enemy::OnTriggerEnter(::Collider* other) {
 }
 
 void Enemy::DealDamage() {
+  // Every attack of every enemy lands here. Each asks for the lose panel (one that another
+  // panel kept back comes with a later attack); the attempt is lost, and reported, once.
+  Taker* taker = engine().FindFirstActive<Taker>();
+  ILevelManager* level = taker ? taker->LevelManager.get() : nullptr;
+  const bool first = !level || level->Lose();
+  if (!first && level->Won()) return;
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->LosePanel()->Show();
   else
     Log::Error("Enemy " + GetObject()->Path() + ": no UIManager among the loaded scenes for the lose panel");
-  AnalyticsService::Instance()->LogEvent("Level_Failed");
+  if (first) AnalyticsService::Instance()->LogEvent("Level_Failed");
 }
 
 void Enemy::Reflect(TypeBuilder<Enemy>& t) {

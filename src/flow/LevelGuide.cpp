@@ -35,9 +35,33 @@ void LevelGuide::OnTakeCompleted(TakeableObject*) {
   StopListening();
   if (_guide) _guide->SetActive(false);
   FirstTakeCompleted.Invoke();
+  Release();
+}
+
+void LevelGuide::BeginWaiting() {
+  if (_waiting || _released) return;
+  _waiting = true;
+  if (_patience > 0) _patienceRoutine = StartRoutine(WaitOutPatience());
+}
+
+// Game time: a pause or the settings panel does not use up the newcomer's patience.
+Routine LevelGuide::WaitOutPatience() {
+  co_await WaitSeconds(_patience);
+  _patienceRoutine.Reset();
+  Release();
+}
+
+void LevelGuide::Release() {
+  if (_released) return;
+  _released = true;
+  StopRoutine(_patienceRoutine);
+  EnemiesReleased.Invoke();
 }
 
 void LevelGuide::Reflect(TypeBuilder<LevelGuide>& t) {
-  t.Field("_guide", &LevelGuide::_guide).Field("_holdEnemies", &LevelGuide::_holdEnemies);
+  t.Field("_guide", &LevelGuide::_guide)
+      .Field("_holdEnemies", &LevelGuide::_holdEnemies)
+      .Field("_patience", &LevelGuide::_patience)
+      .AtLeast(0);
 }
 REGISTER_COMPONENT(LevelGuide, "LevelGuide");

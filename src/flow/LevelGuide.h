@@ -2,7 +2,8 @@
 // A level's lesson for a first-time player: a guide object (a finger walking a curve path to
 // an item, and a hint) shown from the level's load until the player's first completed take.
 // The level's enemies may wait for that take as well, so the first try is not lost while
-// the player is still finding out how to hold on an item.
+// the player is still finding out how to hold on an item; but only for `_patience` seconds
+// of play, so a player who never touches an item still meets them.
 
 #include "platform/core/Event.h"
 #include "platform/core/Registry.h"
@@ -13,10 +14,15 @@ class TakeableObject;
 
 class LevelGuide : public Behaviour {
  public:
-  // Whether the level's start leaves the enemies standing until the first take.
-  bool HoldsEnemies() const { return _holdEnemies && !_done; }
+  // Whether the level's start leaves the enemies standing until the first take (or the end
+  // of the guide's patience).
+  bool HoldsEnemies() const { return _holdEnemies && !_released; }
   // The first take of this level has completed.
   bool Done() const { return _done; }
+  // The level has started: the patience runs from now. Once.
+  void BeginWaiting();
+  // Seconds of play the enemies wait for the first take; 0 waits for the take alone.
+  float Patience() const { return _patience; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -24,6 +30,9 @@ class LevelGuide : public Behaviour {
 
   // Raised once, when the first take has completed.
   Event<> FirstTakeCompleted;
+  // Raised once, when the enemies may run: at the first take or when the patience ends,
+  // whichever comes first.
+  Event<> EnemiesReleased;
 
   static void Reflect(TypeBuilder<LevelGuide>& t);
 
@@ -31,9 +40,15 @@ class LevelGuide : public Behaviour {
   void Listen();
   void StopListening();
   void OnTakeCompleted(TakeableObject* item);
+  void Release();
+  Routine WaitOutPatience();
 
   Ref<SceneObject> _guide;
   bool _holdEnemies = true;
+  float _patience = 0;
   bool _done = false;
+  bool _waiting = false;
+  bool _released = false;
+  RoutineHandle _patienceRoutine;
   Ref<Taker> _taker;
 };

@@ -44,7 +44,7 @@ LevelManager::LevelManager() {
 }
 
 LevelManager::~LevelManager() {
-  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
+  if (LevelGuide* guide = _guide.Get()) guide->EnemiesReleased.Unsubscribe(this, &LevelManager::StartEnemies);
   for (const Ref<Enemy>& enemy : _enemies)
     if (enemy) enemy->DeathEvent.Unsubscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items)
@@ -61,12 +61,14 @@ void LevelManager::Prepare() {
 
 void LevelManager::Start() {
   _started = true;
-  // A level that teaches keeps its enemies standing until the player's first take.
+  // A level that teaches keeps its enemies standing until the player's first take or the end
+  // of the guide's patience.
   LevelGuide* guide = engine().FindFirstActive<LevelGuide>();
   if (guide && guide->HoldsEnemies()) {
     if (!_guide) {
       _guide.Reset(guide);
-      guide->FirstTakeCompleted.Subscribe(this, &LevelManager::StartEnemies);
+      guide->EnemiesReleased.Subscribe(this, &LevelManager::StartEnemies);
+      guide->BeginWaiting();
     }
   } else {
     StartEnemies();
@@ -75,7 +77,7 @@ void LevelManager::Start() {
 }
 
 void LevelManager::StartEnemies() {
-  if (LevelGuide* guide = _guide.Get()) guide->FirstTakeCompleted.Unsubscribe(this, &LevelManager::StartEnemies);
+  if (LevelGuide* guide = _guide.Get()) guide->EnemiesReleased.Unsubscribe(this, &LevelManager::StartEnemies);
   _guide.Reset();
   _enemiesRunning = true;
   // An enemy that fell before the start dies inside StartMove and leaves the list: walk a copy.
@@ -105,6 +107,13 @@ void LevelManager::OnWaveArrived(EnemyWave* wave) {
 }
 
 void LevelManager::OnFieldClear() {
+  if (_won) return;
+  // An item still in flight may fell the last enemy after the player was got: the attempt
+  // stays lost, and its panel comes now if another panel kept the attack's from showing.
+  if (_lost) {
+    if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>()) ui->LosePanel()->Show();
+    return;
+  }
   if (!_waves.empty()) {
     // Nobody waits for a wave: with the field clear the next one comes now.
     if (!_enemiesRunning) return;
@@ -116,6 +125,7 @@ void LevelManager::OnFieldClear() {
       return;
     }
   }
+  _won = true;
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else
@@ -130,6 +140,12 @@ void LevelManager::OnEnemyDied(Enemy* enemy) {
   _enemies.erase(it);
   if (!_enemies.empty()) return;
   OnFieldClear();
+}
+
+bool LevelManager::Lose() {
+  if (_won || _lost) return false;
+  _lost = true;
+  return true;
 }
 
 void LevelManager::OnTakeableDestroyed(TakeableObject* takeable) {

@@ -47,6 +47,8 @@ class LevelManager : public ILevelManager {
   void Start() override;
   // Lets the controller drop what it holds, then puts every taken item back.
   void RestoreItems() override;
+  bool Lose() override;
+  bool Won() const override { return _won; }
 
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
   // Whether the player's first touch has started the level.
@@ -70,4 +72,6 @@ class LevelManager : public ILevelManager {
   Ref<LevelGuide> _guide;
   bool _started = false;
   bool _enemiesRunning = false;
+  bool _won = false;
+  bool _lost = false;
 };

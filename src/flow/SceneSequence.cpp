@@ -54,6 +54,13 @@ std::shared_ptr<Asset> LoadSequence(const std::string& fullPath, const std::stri
   }
   auto seq = SceneSequence::FromData(doc->Root(), path, error);
   if (!seq) return nullptr;
+  // The game starts and wraps at the first entry: without a scene there it has nothing to load
+  // and would wait for a level that never comes.
+  std::optional<std::string> first;
+  if (!seq->GetSceneNameAt(0, first)) {
+    error = path + ": _sceneNames: no first level to play (the list is empty or starts with null)";
+    return nullptr;
+  }
   // A name without a scene would be found only when its level is due, and then nothing loads.
   for (int32_t i = 0; i < seq->ScenesCount(); ++i) {
     std::optional<std::string> name;

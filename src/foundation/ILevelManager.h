@@ -16,6 +16,11 @@ class ILevelManager {
   virtual void Start() = 0;
   // Puts every taken item back.
   virtual void RestoreItems() = 0;
+  // An enemy has got the player: true the first time, when the caller reports the loss;
+  // false once the attempt has been lost or won. A lost attempt can no longer be won.
+  virtual bool Lose() = 0;
+  // Whether the last enemy has fallen in this attempt.
+  virtual bool Won() const = 0;
 
   // A manager for the level that has just loaded (a census of it); null while no factory is
   // installed.

@@ -1,5 +1,6 @@
 #include "grab/HeldItemAid.h"
 
+#include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
 
@@ -7,7 +8,13 @@ void HeldItemAid::OnEnable() { Show(false); }
 
 void HeldItemAid::Update() {
   Taker* taker = Engine::Current().FindFirstActive<Taker>();
-  Show(taker && taker->Holding());
+  const bool holding = taker && taker->Holding();
+  // The aid starts at the item in hand: placed where the gun pointed when the level began, it
+  // ran in from the side once the view had turned.
+  if (holding)
+    if (Behaviour* t = _target.Get())
+      t->GetTransform()->SetPosition(taker->CurrentTakenObject()->GetTransform()->Position());
+  Show(holding);
 }
 
 void HeldItemAid::Show(bool shown) {

@@ -1,6 +1,7 @@
 #pragma once
 // Enables its target (an aiming aid such as the throw-arc preview, which shows its line only
-// while enabled) only while the controller holds an item, and disables it otherwise.
+// while enabled) only while the controller holds an item, and disables it otherwise; while
+// shown it stands at the held item.
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"

@@ -1,5 +1,8 @@
 #include "grab/SimpleGenerator.h"
 
+#include <cstdio>
+#include <string>
+
 #include "foundation/ListExtensions.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -7,7 +10,15 @@
 
 void SimpleGenerator::Start() {
   Transform* own = GetTransform();
-  for (int i = 0; static_cast<float>(i) < _count; ++i) {
+  float count = _count;
+  if (count > static_cast<float>(MaxCount)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g is more than %d", static_cast<double>(count), MaxCount);
+    Log::Error("SimpleGenerator on " + GetObject()->Path() + ": _count: " + buf + "; makes " +
+               std::to_string(MaxCount));
+    count = static_cast<float>(MaxCount);
+  }
+  for (int i = 0; static_cast<float>(i) < count; ++i) {
     // One draw each of template, position and rotation per item, in that order.
     Ref<TakeableObject> item = ListExtensions::GetRandomElement(_templates);
     Vector3 position = own->Position() + Random::InsideUnitSphere() * Radius;

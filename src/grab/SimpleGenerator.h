@@ -11,6 +11,8 @@
 class SimpleGenerator : public Behaviour {
  public:
   static constexpr float Radius = 3.0f;
+  // The most items one generator makes: far more than a level can play with.
+  static constexpr int MaxCount = 1000;
 
   void Start() override;
   static void Reflect(TypeBuilder<SimpleGenerator>& t);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/Mesh.h"
+#include "slicing/MeshCutInternal.h"
 #include "slicing/SectionCap.h"
 
 namespace slicing {
@@ -101,52 +102,6 @@ struct Writer {
   }
 };
 
-// A point where an edge crosses the plane, with its interpolated attributes.
-struct Crossing {
-  Vector3 position, normal;
-  Vector2 uv;
-};
-
-// Always measured from the endpoint on the positive side, so that the two triangles sharing
-// an edge (and both parts of a cut) get bit-identical points: the pieces stay watertight.
-inline Crossing Cross(Vector3 pa, Vector3 na, Vector2 ta, float da, Vector3 pb, Vector3 nb, Vector2 tb, float db) {
-  if (da <= 0) {
-    std::swap(pa, pb);
-    std::swap(na, nb);
-    std::swap(ta, tb);
-    std::swap(da, db);
-  }
-  // da > 0 >= db, so t is in (0, 1].
-  float t = da / (da - db);
-  Crossing c;
-  if (t >= 1) {
-    c.position = pb;
-    c.normal = nb;
-    c.uv = tb;
-  } else {
-    c.position = Vector3::LerpUnclamped(pa, pb, t);
-    c.normal = Vector3::LerpUnclamped(na, nb, t);
-    c.uv = Vector2(ta.x + (tb.x - ta.x) * t, ta.y + (tb.y - ta.y) * t);
-  }
-  return c;
-}
-
-// By side pattern (bit i set: vertex i on the positive side): triangles each side receives
-// of the surface, whether the triangle straddles, and the vertex alone on its side.
-struct Pattern {
-  unsigned char positive, negative, straddles, lone;
-};
-constexpr Pattern kPatterns[8] = {
-    {0, 1, 0, 0},  // all negative
-    {1, 2, 1, 0},  // 0 alone positive
-    {1, 2, 1, 1},  // 1 alone positive
-    {2, 1, 1, 2},  // 2 alone negative
-    {1, 2, 1, 2},  // 2 alone positive
-    {2, 1, 1, 1},  // 1 alone negative
-    {2, 1, 1, 0},  // 0 alone negative
-    {1, 0, 0, 0},  // all positive
-};
-
 }  // namespace
 
 void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, MeshPart* negative, CutScratch& scratch) {
@@ -160,7 +115,7 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
   float* dist = scratch.distances.data();
   float largest = 0;
   for (size_t v = 0; v < vertexCount; ++v) {
-    float x = n.x * V[v].x + n.y * V[v].y + n.z * V[v].z + d;
+    float x = PlaneDistance(n, d, V[v]);
     dist[v] = x;
     float a = std::fabs(x);
     largest = a > largest ? a : largest;
@@ -306,7 +261,7 @@ MeshPart CutSide(const MeshPart& source, const Plane& plane, bool left) {
   return r;
 }
 
-std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
+std::vector<MeshPart> SlicePartByPart(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
   std::vector<MeshPart> current;
   current.push_back(std::move(source));
   std::vector<MeshPart> next;

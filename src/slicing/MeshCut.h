@@ -52,6 +52,8 @@ MeshPart CutSide(const MeshPart& source, const Plane& plane, bool left);
 
 // `cascades` passes, each cutting every part by the next plane from `nextPlane`: up to
 // 2^cascades parts, the positive part of a cut before its negative part. No pass below one.
+// All 2^cascades - 1 planes are drawn before the first pass, in the order the parts are cut
+// (pass by pass, part by part); the parts are bit for bit those of splitting each part in turn.
 std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane);
 
 // Twice the area below which a part of a mesh with these bounds counts as empty.

@@ -135,3 +135,29 @@ TEST_F(OggLoading, EveryReadGivesTheWholeDecodesSamples) {
     EXPECT_EQ(std::memcmp(clip->Data(), whole->Data(), static_cast<size_t>(total * ch) * sizeof(float)), 0);
   }
 }
+
+// A stream whose last page gives no position (granule -1) has no length to stream by: it is
+// decoded whole when loaded (untrimmed: that position also tells where the sound ends).
+TEST_F(OggLoading, AStreamWithoutAnEndPositionDecodesWhole) {
+  auto bytes = ReadBytes("data/sounds/hit.ogg");
+  size_t last = bytes.size() - 4;
+  while (last > 0 && std::memcmp(&bytes[last], "OggS", 4) != 0) --last;
+  ASSERT_GT(last, 0u);
+  std::fill(bytes.begin() + static_cast<long>(last) + 6, bytes.begin() + static_cast<long>(last) + 14, 0xff);
+  // The page's checksum (CRC-32, polynomial 0x04c11db7, computed with its own field zeroed).
+  std::fill(bytes.begin() + static_cast<long>(last) + 22, bytes.begin() + static_cast<long>(last) + 26, 0);
+  uint32_t crc = 0;
+  for (size_t i = last; i < bytes.size(); ++i) {
+    crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+    for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  for (int k = 0; k < 4; ++k) bytes[last + 22 + static_cast<size_t>(k)] = static_cast<unsigned char>(crc >> (8 * k));
+  auto whole = WholeDecode(bytes);
+  ASSERT_TRUE(whole);
+  std::string error;
+  auto clip = AudioClip::Decode(bytes.data(), bytes.size(), "sounds/hit.ogg", error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_GE(clip->Length(), 0.3f);
+  ASSERT_EQ(clip->Samples(), whole->Samples());
+  EXPECT_EQ(std::memcmp(clip->Data(), whole->Data(), static_cast<size_t>(whole->Samples()) * sizeof(float)), 0);
+}

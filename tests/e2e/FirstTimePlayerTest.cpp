@@ -12,6 +12,7 @@
 #include "app/GameSystems.h"
 #include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
+#include "flow/LevelGuide.h"
 #include "flow/LevelLoader.h"
 #include "flow/Progress.h"
 #include "grab/CameraRotator.h"
@@ -211,6 +212,45 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
   EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
 }
 
+TEST_F(FirstTimePlayer, AnIdleNewcomerKeepsTheGuideForThePatienceThenMeetsTheEnemyAndLoses) {
+  Start();
+  LevelGuide* guide = Engine::Current().FindFirstActive<LevelGuide>();
+  ASSERT_NE(guide, nullptr);
+  const double patience = guide->Patience();
+  ASSERT_GT(patience, 0) << "the first level's enemies would wait for ever";
+  Enemy* enemy = FirstEnemy();
+  ASSERT_NE(enemy, nullptr);
+  const Vector3 enemyAt = enemy->GetTransform()->Position();
+  TapToStart(0);
+  const double started = Time::TimeSinceStart();
+  auto waited = [&] { return Time::TimeSinceStart() - started; };
+
+  // A pause while waiting uses none of the patience.
+  Steps(60);
+  Application::SetPaused(true);
+  Steps(20 * 60);
+  Application::SetPaused(false);
+
+  // Up to the limit: the enemy stands, the finger and the hint stay.
+  ASSERT_TRUE(StepUntil([&] { return waited() >= patience - 0.25; }, static_cast<int>(patience * 60) + 60));
+  EXPECT_LT(Vector3::Distance(enemy->GetTransform()->Position(), enemyAt), 0.01f) << "the enemy ran before the limit";
+  EXPECT_NE(Engine::Current().FindFirstActive<FingerRoot>(), nullptr);
+  EXPECT_NE(TextReading("hold on an item, release to throw"), nullptr);
+  EXPECT_TRUE(guide->HoldsEnemies());
+
+  // Then it comes, without a take, and the idle player loses well within half a minute.
+  ASSERT_TRUE(StepUntil([&] { return Vector3::Distance(enemy->GetTransform()->Position(), enemyAt) > 0.05f; }, 60));
+  EXPECT_LE(waited(), patience + 0.5);
+  EXPECT_FALSE(guide->HoldsEnemies());
+  EXPECT_FALSE(guide->Done());
+  EXPECT_NE(Engine::Current().FindFirstActive<FingerRoot>(), nullptr) << "the guide still shows how to take";
+  ASSERT_TRUE(StepUntil([&] { return !run->Results().empty(); }, 60 * 60));
+  EXPECT_FALSE(run->Results()[0].won);
+  EXPECT_LT(run->Results()[0].seconds, 30);
+  EXPECT_TRUE(Up(1));
+  EXPECT_EQ(run->Results()[0].throws, 0);
+}
+
 TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheController) {
   Start(1);
   CameraRotator* rotator = Camera::Main()->GetComponent<CameraRotator>();
@@ -236,6 +276,96 @@ TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheContro
   Steps(1);
   EXPECT_NEAR(rotator->EulerAngles().y, ahead.y, 1e-3f);
   EXPECT_NEAR(rotator->EulerAngles().x, ahead.x, 1e-3f);
+}
+
+// The arc starts at the item in hand, however far the view has turned: an arc that began
+// where the gun pointed at the level's start ran in from the side of a turned view.
+TEST_F(FirstTimePlayer, TheThrowArcStartsAtTheHeldItemAfterATurn) {
+  Start();
+  Pointer::Press(Centre());
+  ASSERT_TRUE(StepUntil([&] { return Controller()->Holding(); }, 120));
+  CameraRotator* rotator = Camera::Main()->GetComponent<CameraRotator>();
+  ASSERT_NE(rotator, nullptr);
+  for (int i = 1; i <= 40; ++i) {
+    Pointer::Move(Centre() + Vector2(12.0f * static_cast<float>(i), 0));
+    Steps(1);
+  }
+  ASSERT_GT(rotator->EulerAngles().y, 60) << "the drag did not turn the view far";
+  ASSERT_TRUE(Controller()->Holding());
+  ThrowTrajectory* arc = Engine::Current().FindFirstActive<ThrowTrajectory>();
+  ASSERT_NE(arc, nullptr);
+  LineRenderer* line = arc->GetComponent<LineRenderer>();
+  ASSERT_TRUE(line->Enabled());
+  ASSERT_GE(line->PositionCount(), 3);
+  const Vector3 held = Controller()->CurrentTakenObject()->GetTransform()->Position();
+  EXPECT_LT(Vector3::Distance(line->GetPosition(0), held), 0.5f)
+      << "the arc starts " << Vector3::Distance(line->GetPosition(0), held) << " units from the held item";
+  const Vector3 s = Camera::Main()->WorldToScreenPoint(line->GetPosition(0));
+  EXPECT_GT(s.z, 0) << "the arc starts behind the eye";
+  Pointer::Release(Centre() + Vector2(480, 0));
+  Steps(2);
+}
+
+// Once an enemy has got the player the attempt is over: the other attacks and an item still
+// in flight that fells the last enemy neither report it again nor complete it.
+TEST_F(FirstTimePlayer, ALostAttemptIsReportedOnceAndALaterKillDoesNotCompleteIt) {
+  Start(1);
+  TapToStart(5);
+  std::vector<Enemy*> enemies = Engine::Current().FindAllActive<Enemy>();
+  ASSERT_GE(enemies.size(), 2u);
+  enemies[0]->DealDamage();
+  enemies[1]->DealDamage();
+  ASSERT_TRUE(StepUntil([&] { return Up(1); }, 600));
+  enemies[0]->DealDamage();
+  for (Enemy* e : enemies) e->Push(e->GetTransform()->Position() + Vector3(0, 1, 0), {0, 5, 30});
+  Steps(300);
+  EXPECT_EQ(Logged("LogEvent: Level_Failed"), 1);
+  EXPECT_EQ(Logged("LogEvent: Level_Completed"), 0);
+  EXPECT_TRUE(Up(1));
+  EXPECT_FALSE(Up(0));
+
+  // The next attempt can be won again.
+  ASSERT_TRUE(StepUntil([&] { return Panel(1)->CanBeClosed(); }, 10 * 60));
+  Steps(90);
+  ASSERT_TRUE(Tap("RetryButton"));
+  ASSERT_TRUE(StepUntil([&] { return !Up(1) && LevelLoaded(); }, 600));
+  TapToStart(5);
+  for (Enemy* e : Engine::Current().FindAllActive<Enemy>())
+    e->Push(e->GetTransform()->Position() + Vector3(0, 1, 0), {0, 5, 30});
+  ASSERT_TRUE(StepUntil([&] { return Up(0); }, 20 * 60));
+  EXPECT_EQ(Logged("LogEvent: Level_Completed"), 1);
+}
+
+// An attack while the second chance is offered is kept back by that panel; the lose panel
+// still comes, and the level does not stall with nobody left to lose or win to.
+TEST_F(FirstTimePlayer, AnAttackDuringTheSecondChanceStillEndsTheAttempt) {
+  for (bool fellTheAttacker : {false, true}) {
+    SCOPED_TRACE(fellTheAttacker ? "the attacker felled after the offer" : "the attacker left standing");
+    Start(1);
+    TapToStart(5);
+    for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
+      item->Take();
+      item->GetRigidbody()->SetIsKinematic(true);
+      item->GetTransform()->SetPosition({0, -50, 0});
+    }
+    ASSERT_TRUE(StepUntil([&] { return Up(2); }, 4 * 60));
+    std::vector<Enemy*> enemies = Engine::Current().FindAllActive<Enemy>();
+    enemies[0]->DealDamage();
+    Steps(10);
+    EXPECT_FALSE(Up(1));
+    ASSERT_TRUE(StepUntil([&] { return Panel(2)->CanBeClosed(); }, 5 * 60));
+    Steps(70);
+    ASSERT_TRUE(Tap("AcceptButton"));
+    Steps(5);
+    if (fellTheAttacker)
+      for (Enemy* e : enemies) e->Push(e->GetTransform()->Position() + Vector3(0, 1, 0), {0, 5, 30});
+    EXPECT_TRUE(StepUntil([&] { return Up(1); }, 60 * 60));
+    EXPECT_FALSE(Up(0));
+    EXPECT_EQ(Logged("LogEvent: Level_Failed"), 1);
+    EXPECT_EQ(Logged("LogEvent: Level_Completed"), 0);
+    run.reset();
+    Log::Clear();
+  }
 }
 
 TEST_F(FirstTimePlayer, APauseStopsGameTimePhysicsAndSoundAndGoesOnWithoutACatchUp) {
@@ -292,6 +422,26 @@ TEST_F(FirstTimePlayer, TheSettingsPanelStopsTheLevelAndKeepsGameOverPanelsBack)
   // Over a game-over panel the settings panel does not open.
   ASSERT_TRUE(Tap("SettingsButton"));
   EXPECT_EQ(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+}
+
+// The gear shows above the start panel, and a newcomer's first tap may well be on it: it opens
+// the settings and leaves the level waiting for its start.
+TEST_F(FirstTimePlayer, TheSettingsGearOpensBeforeTheLevelHasStarted) {
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    Start(level);
+    ASSERT_TRUE(Tap("SettingsButton"));
+    Steps(2);
+    EXPECT_NE(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+    EXPECT_EQ(Logged("LogEvent: Level_Started"), 0);
+    ASSERT_TRUE(Tap("CloseButton"));
+    Steps(2);
+    EXPECT_EQ(Engine::Current().FindFirstActive<SettingsPanel>(), nullptr);
+    TapToStart(2);
+    EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
+    run.reset();
+    Log::Clear();
+  }
 }
 
 TEST_F(FirstTimePlayer, WithNothingLeftToThrowTheSecondChanceComesOncePerAttempt) {

@@ -145,6 +145,16 @@ TEST_F(GameFlow, ALevelLeftAloneIsLostAndRestarted) {
   EXPECT_EQ(idle.storedLevel, 1);
 }
 
+// The first level waits for a first take, so an idle run there never ends: the run gives up
+// and names the level as its rows and the player do, counting from 1.
+TEST_F(GameFlow, ALevelThatNeverEndsIsNamedByItsNumber) {
+  GameOptions o = Options(GameOptions::BotMode::Idle, 1);
+  o.levelTimeLimit = 2;
+  Outcome run = Play(o);
+  EXPECT_TRUE(run.rows.empty());
+  EXPECT_EQ(run.problem, "level 1 did not end within 2 seconds of game time");
+}
+
 TEST_F(GameFlow, AfterTheLastLevelPlayWrapsToTheFirst) {
   StoreLevel(29);
   Outcome run = Play(Options(GameOptions::BotMode::Play, 2));

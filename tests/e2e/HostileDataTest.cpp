@@ -82,6 +82,14 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"Nowhere\""); },
        "scenes/UIScene.json: LevelFlow: LevelLoader._sceneSeqence: levels/sequence.json: _sceneNames[0]: no scene "
        "Nowhere (scenes/Nowhere.json: file not found)"},
+      {"an empty level sequence",
+       [](const fs::path& d) {
+         std::ofstream(d / "levels/sequence.json", std::ios::trunc) << R"({"_sceneNames": []})";
+       },
+       "levels/sequence.json: _sceneNames: no first level to play"},
+      {"a level sequence that starts with no scene",
+       [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "null"); },
+       "levels/sequence.json: _sceneNames: no first level to play"},
       {"a level scene gone", [](const fs::path& d) { fs::remove(d / "scenes/Level01.json"); },
        "scenes/UIScene.json: LevelFlow: LevelLoader._sceneSeqence: levels/sequence.json: _sceneNames[0]: no scene "
        "Level01 (scenes/Level01.json: file not found)"},

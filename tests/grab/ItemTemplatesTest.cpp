@@ -17,22 +17,7 @@
 using namespace itemkit;
 
 namespace {
-class ItemTemplates : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    AssetStore::SetDataRoot("data");
-    LevelData::Install(*engine);
-    MakeScene("Level");
-  }
-  SceneObject* Spawn(const std::string& path, Vector3 at) {
-    std::string error;
-    SceneObject* proto = LevelData::LoadTemplate(path, error);
-    EXPECT_NE(proto, nullptr) << error;
-    if (!proto) return nullptr;
-    return engine->Instantiate(proto, at, Quaternion::identity());
-  }
-};
+using ItemTemplates = TemplateScene;
 }  // namespace
 
 // Every item template is complete: its parts are wired, and taken and thrown at a wall it

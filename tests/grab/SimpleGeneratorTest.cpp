@@ -1,6 +1,7 @@
 #include "grab/SimpleGenerator.h"
 #include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Log.h"
 #include "platform/core/TemplateStore.h"
 
 namespace {
@@ -66,4 +67,17 @@ TEST_F(SimpleGeneratorTest, DrawsEachTemplateAndATurnPerItem) {
   EXPECT_GT(crates, 10);
   EXPECT_LT(crates, 50);
   EXPECT_TRUE(turned);
+}
+
+// A count beyond what a level can hold (a slip of the keyboard) made the level's first frame
+// copy items for minutes; it makes the most a level may have and says why.
+TEST_F(SimpleGeneratorTest, AnAbsurdCountMakesTheMostItemsAndSaysSo) {
+  Log::Clear();
+  SimpleGenerator* gen = Make(2e9f, {0, 0, 0});
+  engine->Frame();
+  EXPECT_EQ(gen->GetTransform()->ChildCount(), SimpleGenerator::MaxCount);
+  bool said = false;
+  for (const Log::Entry& e : Log::Entries())
+    said |= e.text.find("Generator: _count: 2e+09 is more than") != std::string::npos;
+  EXPECT_TRUE(said);
 }

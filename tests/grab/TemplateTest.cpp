@@ -1,7 +1,7 @@
 #include "grab/CameraRotator.h"
 #include "grab/ItemPosTag.h"
 #include "grab/Weapon.h"
-#include "kit/TestEngine.h"
+#include "kit/ItemKit.h"
 #include "platform/core/Assets.h"
 #include "platform/data/LevelData.h"
 #include "platform/render/Camera.h"
@@ -11,13 +11,10 @@
 
 namespace {
 // The game's own templates for the gun, the crosshair and the camera rig, built together.
-class GunTemplateTest : public EngineTest {
+class GunTemplateTest : public itemkit::TemplateScene {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    AssetStore::SetDataRoot("data");
-    LevelData::Install(*engine);
-    MakeScene();
+    TemplateScene::SetUp();
     for (const char* path : {"templates/camera_rig.json", "templates/crosshair.json"}) {
       std::string error;
       SceneObject* proto = LevelData::LoadTemplate(path, error);

@@ -1,9 +1,12 @@
 #pragma once
-// Small physics scenes built in code for the item, destroyable and ragdoll tests.
+// Small physics scenes built in code for the item, destroyable and ragdoll tests, and a
+// scene for the game's own templates.
 
 #include <string>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Assets.h"
+#include "platform/data/LevelData.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -44,5 +47,28 @@ T* Item(const std::string& name, Vector3 centre, Vector3 size, float mass, float
 }
 
 inline RigidBody* BodyOf(Component* c) { return c->GetObject()->GetComponent<RigidBody>(); }
+
+// The game's data folder and level loaders, with one scene "Level" to put templates in.
+class TemplateScene : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    AssetStore::SetDataRoot("data");
+    LevelData::Install(*engine);
+    MakeScene("Level");
+  }
+  // An instance of the template at `at`, or under `parent` at the template's own local pose.
+  SceneObject* Spawn(const std::string& path, Vector3 at, Transform* parent = nullptr) {
+    std::string error;
+    SceneObject* proto = LevelData::LoadTemplate(path, error);
+    EXPECT_NE(proto, nullptr) << error;
+    if (!proto) return nullptr;
+    if (!parent) return engine->Instantiate(proto, at, Quaternion::identity());
+    SceneObject* o = engine->Instantiate(proto, parent);
+    o->GetTransform()->SetLocalPosition(proto->GetTransform()->LocalPosition());
+    o->GetTransform()->SetLocalRotation(proto->GetTransform()->LocalRotation());
+    return o;
+  }
+};
 
 }  // namespace itemkit

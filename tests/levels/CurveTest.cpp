@@ -14,9 +14,9 @@ constexpr int Seeds = 3;
 // With three seeds a pass rate moves in steps of a third.
 constexpr double Slack = 0.34;
 
-// Levels from `first` (1-based) to the last.
-std::vector<LevelPlay> PlayAll(const std::vector<std::string>& profiles, int first) {
-  std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, SequenceLength("data") - 1, Seeds);
+// Every level of the sequence.
+std::vector<LevelPlay> PlayAll(const std::vector<std::string>& profiles) {
+  std::vector<LevelPlay> plays = PlanPlays(profiles, 0, SequenceLength("data") - 1, Seeds);
   int workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   PlayLevels(plays, workers, "data");
   return plays;
@@ -26,11 +26,7 @@ std::vector<LevelPlay> PlayAll(const std::vector<std::string>& profiles, int fir
 
 TEST(DifficultyCurve, TheBotsOfEachSkillPlayTheLevelsAsDesigned) {
   ASSERT_GE(SequenceLength("data"), 30);
-  std::vector<LevelPlay> plays = PlayAll({"novice", "casual", "expert"}, 1);
-  // The first level teaches: its enemies wait for the first take, so an idle player never
-  // meets them there.
-  std::vector<LevelPlay> idle = PlayAll({"idle"}, 2);
-  plays.insert(plays.end(), idle.begin(), idle.end());
+  std::vector<LevelPlay> plays = PlayAll({"novice", "casual", "expert", "idle"});
   for (const LevelPlay& p : plays) EXPECT_TRUE(p.played) << p.profile << " level " << p.level + 1 << ": " << p.problem;
   std::vector<LevelSummary> rows = Summarise(plays);
   std::vector<std::string> problems;

@@ -354,4 +354,108 @@ double CapArea(const std::vector<Vector3>& v, const std::vector<Vector3>& n, con
   return area;
 }
 
+namespace {
+
+// Each triangle with its own three vertices (every position repeated in several entries),
+// normals from the face.
+struct Soup {
+  std::vector<Vector3> v, n;
+  std::vector<int> tris;
+  void Add(Vector3 a, Vector3 b, Vector3 c) {
+    const Vector3 f = Vector3::Cross(b - a, c - a).Normalized();
+    for (Vector3 p : {a, b, c}) {
+      tris.push_back(static_cast<int>(v.size()));
+      v.push_back(p);
+      n.push_back(f);
+    }
+  }
+  std::shared_ptr<Mesh> Build() { return WithLinearUv(Make(std::move(v), std::move(n), {}, {std::move(tris)})); }
+};
+
+}  // namespace
+
+// A star outline counter-clockwise in xy, each edge split into `split` collinear steps,
+// extruded along z from 0 to `depth`. Ends are fans from the centre (the star is seen whole
+// from there), so the fan triangles meet the collinear points too.
+std::shared_ptr<Mesh> StarPrism(int points, float inner, float outer, float depth, int split) {
+  std::vector<Vector3> corners;
+  for (int i = 0; i < 2 * points; ++i) {
+    const float a = Mathf::PI * static_cast<float>(i) / static_cast<float>(points);
+    const float r = i % 2 == 0 ? outer : inner;
+    corners.emplace_back(r * std::cos(a) + 0.3f, r * std::sin(a) - 0.2f, 0.0f);
+  }
+  std::vector<Vector3> outline;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const Vector3 a = corners[i], b = corners[(i + 1) % corners.size()];
+    for (int s = 0; s < split; ++s)
+      outline.push_back(Vector3::Lerp(a, b, static_cast<float>(s) / static_cast<float>(split)));
+  }
+  const Vector3 up(0, 0, depth);
+  const Vector3 centre(0.3f, -0.2f, 0.0f);
+  Soup m;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const Vector3 a = outline[i], b = outline[(i + 1) % outline.size()];
+    m.Add(a, b, b + up);
+    m.Add(a, b + up, a + up);
+    m.Add(centre + up, a + up, b + up);
+    m.Add(centre, b, a);
+  }
+  return m.Build();
+}
+
+// A sphere whose radius rises and falls with the direction: `frequency` sets how many bumps,
+// so a high one gives many small features. Positions shared by neighbours stay identical
+// because the bump is a function of the position alone.
+std::shared_ptr<Mesh> BumpySphere(int subdivisions, float amplitude, float frequency) {
+  auto m = Icosphere(subdivisions);
+  std::vector<Vector3> v = m->Vertices();
+  for (auto& p : v) {
+    const float bump = std::sin(frequency * p.x) * std::sin(frequency * p.y) * std::sin(frequency * p.z);
+    p = p * (1.0f + amplitude * bump) + Vector3(0.15f, -0.1f, 0.05f);
+  }
+  m->SetVertices(std::move(v));
+  m->RecalculateNormals();
+  return WithLinearUv(m);
+}
+
+// A closed box whose faces are grids of quads (collinear points along every grid line, each
+// quad its own vertices), with zero-area slivers (a, midpoint, b and back) laid on its faces
+// and through its inside.
+std::shared_ptr<Mesh> GridBoxWithSlivers(int cells) {
+  Soup m;
+  const Vector3 lo(-0.4f, -0.3f, 0.1f), hi(0.9f, 0.6f, 0.8f);
+  // Face: origin, two edges, counter-clockwise from outside.
+  struct Face {
+    Vector3 o, u, w;
+  };
+  const Vector3 d = hi - lo;
+  const Face faces[] = {
+      {lo, {0, d.y, 0}, {d.x, 0, 0}},                  // z = lo
+      {{lo.x, lo.y, hi.z}, {d.x, 0, 0}, {0, d.y, 0}},  // z = hi
+      {lo, {0, 0, d.z}, {0, d.y, 0}},                  // x = lo
+      {{hi.x, lo.y, lo.z}, {0, d.y, 0}, {0, 0, d.z}},  // x = hi
+      {lo, {d.x, 0, 0}, {0, 0, d.z}},                  // y = lo
+      {{lo.x, hi.y, lo.z}, {0, 0, d.z}, {d.x, 0, 0}},  // y = hi
+  };
+  const float step = 1.0f / static_cast<float>(cells);
+  for (const Face& f : faces)
+    for (int i = 0; i < cells; ++i)
+      for (int j = 0; j < cells; ++j) {
+        auto at = [&](int a, int b) {
+          return f.o + f.u * (step * static_cast<float>(a)) + f.w * (step * static_cast<float>(b));
+        };
+        m.Add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+        m.Add(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+      }
+  auto sliver = [&](Vector3 a, Vector3 b) {
+    const Vector3 mid = Vector3::Lerp(a, b, 0.37f);
+    m.Add(a, mid, b);
+    m.Add(b, mid, a);
+  };
+  sliver(lo + Vector3(0.1f, 0.1f, 0), lo + Vector3(1.0f, 0.7f, 0));  // on the z = lo face
+  sliver(lo + d * 0.2f, lo + d * 0.8f);                              // through the inside
+  sliver(Vector3(hi.x, lo.y + 0.05f, lo.z + 0.05f), Vector3(hi.x, hi.y - 0.05f, hi.z - 0.05f));
+  return m.Build();
+}
+
 }  // namespace slicekit

@@ -38,6 +38,15 @@ std::shared_ptr<Mesh> WithSubMeshes(const Mesh& m, int count, const std::functio
 Vector2 LinearUv(Vector3 p);
 std::shared_ptr<Mesh> WithLinearUv(std::shared_ptr<Mesh> m);
 
+// Closed meshes shaped unlike the game's own, each triangle with its own three vertices
+// (but the bumpy sphere) and texture coordinates that are LinearUv of the position. A star
+// outline in xy with each edge split into `split` collinear steps, extruded along z; a sphere
+// whose radius rises and falls with the direction (`frequency` bumps); a box whose faces are
+// grids of quads, with zero-area slivers laid on its faces and through its inside.
+std::shared_ptr<Mesh> StarPrism(int points, float inner, float outer, float depth, int split);
+std::shared_ptr<Mesh> BumpySphere(int subdivisions, float amplitude, float frequency);
+std::shared_ptr<Mesh> GridBoxWithSlivers(int cells);
+
 // A mesh from raw lists, one sub-mesh per index list.
 std::shared_ptr<Mesh> Make(std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv,
                            std::vector<std::vector<int>> subMeshes);

@@ -12,7 +12,7 @@
 
 #include "enemies/DestroyableEntity.h"
 #include "grab/Weapon.h"
-#include "kit/TestEngine.h"
+#include "kit/ItemKit.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Time.h"
 #include "platform/data/LevelData.h"
@@ -28,34 +28,15 @@
 #include "slicing/MeshDestroy.h"
 
 namespace {
-class Effects : public EngineTest {
+class Effects : public itemkit::TemplateScene {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    AssetStore::SetDataRoot("data");
-    LevelData::Install(*engine);
-    MakeScene("Level");
-  }
-  bool Open(std::string& why) {
+  bool Open(std::string& why, bool shadows = false) {
     WindowOptions o;
     o.width = 180;
     o.height = 320;
     o.hidden = true;
-    o.shadows = false;  // an even ground, so whatever stands on it is told apart by colour alone
+    o.shadows = shadows;  // off: an even ground, so whatever stands on it is told apart by colour alone
     return engine->AddSystem<WindowSystem>().Open(o, why);
-  }
-  SceneObject* Spawn(const std::string& path, Vector3 at, Transform* parent = nullptr) {
-    std::string error;
-    SceneObject* proto = LevelData::LoadTemplate(path, error);
-    EXPECT_NE(proto, nullptr) << error;
-    if (!proto) return nullptr;
-    SceneObject* o =
-        parent ? engine->Instantiate(proto, parent) : engine->Instantiate(proto, at, Quaternion::identity());
-    if (parent) {
-      o->GetTransform()->SetLocalPosition(proto->GetTransform()->LocalPosition());
-      o->GetTransform()->SetLocalRotation(proto->GetTransform()->LocalRotation());
-    }
-    return o;
   }
   Camera* MakeCamera(Vector3 at, Vector3 euler) {
     SceneObject* cam = SceneObject::Create("Camera");
@@ -78,6 +59,27 @@ class Effects : public EngineTest {
     ws.RequestCapture();
     engine->Frame();
     return ws.CapturedPixels();
+  }
+  // The gun held before a camera at `at` turned by `euler`, over a ground of `ground`: a frame
+  // with it, and one after it is switched off.
+  struct GunView {
+    Camera* cam = nullptr;
+    SceneObject* gun = nullptr;
+    std::vector<unsigned char> with, without;
+  };
+  GunView ViewGun(Vector3 at, Vector3 euler, Color ground) {
+    GunView v;
+    Ground(ground);
+    v.cam = MakeCamera(at, euler);
+    v.gun = Spawn("templates/gun.json", {}, v.cam->GetTransform());
+    if (!v.gun) return v;
+    // Only its looks are wanted here; firing needs the scope and the rest of the rig.
+    v.gun->GetComponent<Weapon>()->SetEnabled(false);
+    engine->Frames(2);
+    v.with = Capture();
+    v.gun->SetActive(false);
+    v.without = Capture();
+    return v;
   }
   int W() { return engine->GetSystem<WindowSystem>().Width(); }
   int H() { return engine->GetSystem<WindowSystem>().Height(); }
@@ -134,19 +136,13 @@ int Patches(const std::vector<unsigned char>& px, int w, int h, int minSize) {
 TEST_F(Effects, TheGunIsDrawnLowInTheViewWithTheBeamLeavingItsMuzzle) {
   std::string why;
   if (!Open(why)) GTEST_SKIP() << "no display or offscreen context: " << why;
-  Ground(Color(0.5f, 0.6f, 0.5f, 1));
-  Camera* cam = MakeCamera({0, 4.6f, 0}, {10, 0, 0});
-  SceneObject* gun = Spawn("templates/gun.json", {}, cam->GetTransform());
-  ASSERT_NE(gun, nullptr);
-  // Only its looks are wanted here; firing needs the scope and the rest of the rig.
-  gun->GetComponent<Weapon>()->SetEnabled(false);
-  engine->Frames(2);
-  std::vector<unsigned char> with = Capture();
-  gun->SetActive(false);
-  std::vector<unsigned char> without = Capture();
+  GunView v = ViewGun({0, 4.6f, 0}, {10, 0, 0}, Color(0.5f, 0.6f, 0.5f, 1));
+  ASSERT_NE(v.gun, nullptr);
+  Camera* cam = v.cam;
+  SceneObject* gun = v.gun;
   int w = W(), h = H();
-  EXPECT_GT(Changed(with, without, w, h / 2, h), w * h / 100) << "the gun covers part of the lower half";
-  EXPECT_LT(Changed(with, without, w, 0, h / 2), w * h / 200) << "and stays out of the upper half";
+  EXPECT_GT(Changed(v.with, v.without, w, h / 2, h), w * h / 100) << "the gun covers part of the lower half";
+  EXPECT_LT(Changed(v.with, v.without, w, 0, h / 2), w * h / 200) << "and stays out of the upper half";
 
   // Where the beam starts (the beam's offset beyond the muzzle), the barrel ends, on screen.
   Transform* muzzle = gun->GetTransform()->Find("Muzzle");
@@ -168,6 +164,19 @@ TEST_F(Effects, TheGunIsDrawnLowInTheViewWithTheBeamLeavingItsMuzzle) {
   Vector3 tipLocal = gun->GetTransform()->InverseTransformPoint(start);
   const Bounds& b = model->GetBounds();
   EXPECT_NEAR(b.center.z + b.extents.z, tipLocal.z, 0.03f) << "the barrel reaches the beam's start";
+}
+
+// The gun is seen, not a thing in the world: looking down at the ground, turned to where
+// the sun would throw its shadow (into the upper half of the view, while the gun itself is
+// drawn in the lower half), the ground shows none.
+TEST_F(Effects, TheGunCastsNoShadowIntoTheWorld) {
+  std::string why;
+  if (!Open(why, true)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  GunView v = ViewGun({0, 2, 0}, {60, 38, 0}, Color(0.8f, 0.8f, 0.8f, 1));
+  ASSERT_NE(v.gun, nullptr);
+  int w = W(), h = H();
+  EXPECT_GT(Changed(v.with, v.without, w, h / 2, h), w * h / 100) << "the gun is in view";
+  EXPECT_EQ(Changed(v.with, v.without, w, 0, h / 2), 0) << "and the ground beyond it is lit the same";
 }
 
 // The frame of an explosion's start is lit by its flash; the view shakes for a moment while

@@ -49,6 +49,29 @@ class OggSource : public AudioClip::Source {
   bool _dry = false;
 };
 
+// Every sample of a stream whose length is not known beforehand, decoded at once.
+std::shared_ptr<AudioClip> DecodeWhole(stb_vorbis* v, int channels, long long rate, const std::string& path,
+                                       std::string& error) {
+  const size_t limit = static_cast<size_t>(kMaxSeconds * rate * channels);
+  std::vector<float> values, chunk(4096 * static_cast<size_t>(channels));
+  int frames;
+  while ((frames = stb_vorbis_get_samples_float_interleaved(v, channels, chunk.data(),
+                                                            static_cast<int>(chunk.size()))) > 0) {
+    values.insert(values.end(), chunk.begin(), chunk.begin() + static_cast<long>(frames) * channels);
+    if (values.size() > limit) {
+      error = path + ": longer than " + std::to_string(kMaxSeconds) + " seconds";
+      return nullptr;
+    }
+  }
+  if (values.empty()) {
+    error =
+        path + ": no audio in the Ogg Vorbis stream (decoder error " + std::to_string(stb_vorbis_get_error(v)) + ")";
+    return nullptr;
+  }
+  ClampToFullScale(values.data(), values.size());
+  return AudioClip::Create(std::filesystem::path(path).stem().string(), channels, static_cast<int>(rate), values);
+}
+
 std::unique_ptr<AudioClip::Source> OpenOgg(const unsigned char* data, size_t size, int channels, int) {
   stb_vorbis* v = stb_vorbis_open_memory(data, static_cast<int>(size), nullptr, nullptr);
   if (!v) return nullptr;
@@ -75,11 +98,9 @@ std::shared_ptr<AudioClip> AudioClip::DecodeOgg(const unsigned char* d, size_t s
   if (channels != 1 && channels != 2) return fail("unsupported channel count " + std::to_string(channels));
   if (rate < 1000 || rate > 192000) return fail("unsupported sample rate " + std::to_string(rate));
   // The last page's position gives the length without decoding; a stream cut short ends at
-  // its last whole page.
+  // its last whole page. One whose end tells no position is decoded whole now.
   const unsigned length = stb_vorbis_stream_length_in_samples(v);
-  if (length == 0 || length == std::numeric_limits<unsigned>::max())
-    return fail("no readable end in the Ogg Vorbis stream (decoder error " + std::to_string(stb_vorbis_get_error(v)) +
-                ")");
+  if (length == 0) return DecodeWhole(v, channels, rate, path, error);
   if (length > kMaxSeconds * rate) return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
   std::vector<float> firstFrame(static_cast<size_t>(channels));
   if (stb_vorbis_get_samples_float_interleaved(v, channels, firstFrame.data(), channels) != 1)

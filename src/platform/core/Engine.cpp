@@ -380,7 +380,8 @@ SceneObject* Engine::CopyTree(const SceneObject* src, Transform* parent,
   for (auto& c : src->Components()) {
     const TypeInfo* ti = Registry::Get().TypeOf(c.get());
     if (!ti || !ti->create) {
-      Log::Error("copy of " + src->Path() + ": component " + Registry::DemangledName(typeid(*c)) +
+      const Component& uncopied = *c;  // typeid of a plain reference: nothing to evaluate
+      Log::Error("copy of " + src->Path() + ": component " + Registry::DemangledName(typeid(uncopied)) +
                  " is not registered and is left out");
       continue;
     }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/core/FileRead.h"
+#include "platform/core/JsonScan.h"
 #include "platform/data/JsonNode.h"
 
 JsonNode::JsonNode(const Json& j) : _j(j) {
@@ -79,28 +80,15 @@ namespace {
 // Nesting depth outside strings, so the recursive walks after parsing stay shallow.
 bool DepthWithin(const std::string& text, int limit, size_t& where) {
   int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-      continue;
+  return VisitOutsideStrings(text, [&](size_t i) {
+    const char c = text[i];
+    if (c == ']' || c == '}') --depth;
+    if ((c == '[' || c == '{') && ++depth > limit) {
+      where = i;
+      return false;
     }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) {
-        where = i;
-        return false;
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/JsonScan.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
 #include "platform/prefs/PrefsFile.h"
@@ -83,25 +84,16 @@ bool NullOutOverflow(std::string& text, const std::string& token) {
   auto numberChar = [](char c) {
     return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
   };
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (text.compare(i, token.size(), token) == 0 && (i == 0 || !numberChar(text[i - 1])) &&
-               (i + token.size() == text.size() || !numberChar(text[i + token.size()]))) {
-      text.replace(i, token.size(), "null");
+  bool replaced = false;
+  VisitOutsideStrings(text, [&](size_t i) {
+    if (text.compare(i, token.size(), token) != 0 || (i > 0 && numberChar(text[i - 1])) ||
+        (i + token.size() < text.size() && numberChar(text[i + token.size()])))
       return true;
-    }
-  }
-  return false;
+    text.replace(i, token.size(), "null");
+    replaced = true;
+    return false;
+  });
+  return replaced;
 }
 
 bool FitsInt32(const nlohmann::json& v) {

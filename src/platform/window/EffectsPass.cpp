@@ -28,14 +28,7 @@ void EffectsPass::Init() {
       rgba[(static_cast<size_t>(y) * kPuffSize + static_cast<size_t>(x)) * 4 + 3] =
           static_cast<unsigned char>(a * a * (3 - 2 * a) * 255.0f + 0.5f);
     }
-  glGenTextures(1, &_puff);
-  glBindTexture(GL_TEXTURE_2D, _puff);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPuffSize, kPuffSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  _puff = MakeClampedTexture(GL_RGBA8, kPuffSize, kPuffSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
 void EffectsPass::AddLine(const ViewState& view, const std::vector<Vector3>& pts, float w0, float w1, Color c0,

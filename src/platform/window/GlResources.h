@@ -19,6 +19,11 @@ unsigned LinkProgram(const std::string& vertexBody, const std::string& fragmentB
 // The vertex inputs of mesh draws: the mesh's attributes and the per-instance values.
 extern const char* const kMeshInputs;
 int UniformLocation(unsigned program, const char* name);
+// A new 2D texture, left bound: `internalFormat` storage of width x height, filled from
+// `pixels` (of `format` and `type`, rows 4-byte aligned) unless they are null, filtered
+// linearly and clamped at its edges. Render targets, the shadow map and made-up images.
+unsigned MakeClampedTexture(int internalFormat, int width, int height, unsigned format, unsigned type,
+                            const void* pixels);
 
 // Per-instance values of a mesh draw: the model matrix, the colour in linear values and the
 // surface settings (tiling, shine).

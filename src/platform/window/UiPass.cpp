@@ -44,14 +44,7 @@ bool UiPass::Init(const std::vector<uint8_t>& ttf, std::string& error) {
           corner ? 255 : coverage[static_cast<size_t>(y) * kAtlas + static_cast<size_t>(x)];
     }
   font->whiteU = font->whiteV = (kAtlas - 2.0f) / kAtlas;
-  glGenTextures(1, &font->texture);
-  glBindTexture(GL_TEXTURE_2D, font->texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlas, kAtlas, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  font->texture = MakeClampedTexture(GL_RGBA8, kAtlas, kAtlas, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   _font = font.release();
   return true;
 }

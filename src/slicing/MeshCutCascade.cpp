@@ -1,0 +1,684 @@
+// Slice's passes, done per point rather than per copied triangle.
+//
+// A point of the source lies in exactly one part after each pass (a corner goes with its own
+// side), so its part is a number that each pass doubles and adds the side to. A source
+// triangle whose three corners carry the same number is still whole and lies in that part;
+// it is never copied between passes. Only triangles that a plane crosses turn into pieces,
+// kept in a small pool with the caps, in the order the parts' lists would hold them; later
+// planes cut those again. The last pass writes each piece's arrays once, through the ids of
+// its corners. Every number is computed with the same operations as a split of a written-out
+// part, so the pieces are bit for bit those of splitting each part anew.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "slicing/MeshCut.h"
+#include "slicing/MeshCutInternal.h"
+#include "slicing/SectionCap.h"
+
+namespace slicing {
+namespace {
+
+constexpr uint32_t kNoPart = 0xFFFFFFFFu;     // a point no triangle uses
+constexpr uint32_t kCapOrigin = 0xFFFFFFFFu;  // a pool triangle that comes from a cap
+// Part numbers double each pass: beyond this many passes they would not fit.
+constexpr int kMostPasses = 24;
+
+// A triangle a cut or a cap made. Corners are point ids: the source's points first, then the
+// pool's. Pool triangles keep the order of the parts' lists: by sub-mesh, then by the source
+// triangle they come from, then those that come from caps, oldest first.
+struct PoolTriangle {
+  uint32_t corner[3];
+  uint32_t subMesh;
+  uint32_t origin;  // source triangle within its sub-mesh, or kCapOrigin
+};
+
+// A random-access iterator whose k-th value is `read(k)`, so that an output array is built
+// straight from the values without being filled with zeros first.
+template <class Read>
+class Reading {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = decltype(std::declval<const Read&>()(std::ptrdiff_t(0)));
+  using difference_type = std::ptrdiff_t;
+  using pointer = const value_type*;
+  using reference = value_type;
+
+  Reading(std::ptrdiff_t at, const Read& read) : _at(at), _read(read) {}
+  value_type operator*() const { return _read(_at); }
+  value_type operator[](difference_type k) const { return _read(_at + k); }
+  Reading& operator++() {
+    ++_at;
+    return *this;
+  }
+  Reading operator++(int) {
+    Reading r = *this;
+    ++_at;
+    return r;
+  }
+  Reading& operator--() {
+    --_at;
+    return *this;
+  }
+  Reading& operator+=(difference_type k) {
+    _at += k;
+    return *this;
+  }
+  Reading operator+(difference_type k) const { return Reading(_at + k, _read); }
+  difference_type operator-(const Reading& o) const { return _at - o._at; }
+  bool operator==(const Reading& o) const { return _at == o._at; }
+  bool operator!=(const Reading& o) const { return _at != o._at; }
+  bool operator<(const Reading& o) const { return _at < o._at; }
+
+ private:
+  std::ptrdiff_t _at;
+  Read _read;
+};
+
+// The values of a leaf's corners, through their point ids.
+template <class T>
+struct ThroughIds {
+  const uint32_t* ids;
+  const T* source;
+  const T* pool;
+  uint32_t split;
+  T operator()(std::ptrdiff_t k) const {
+    const uint32_t id = ids[k];
+    return id < split ? source[id] : pool[id - split];
+  }
+};
+
+// Consecutive indices.
+struct Counting {
+  int operator()(std::ptrdiff_t k) const { return static_cast<int>(k); }
+};
+
+// Appends read(first) .. read(end - 1) to `out`.
+template <class Read, class Out>
+void Fill(std::vector<Out>& out, std::ptrdiff_t first, std::ptrdiff_t end, const Read& read) {
+  out.insert(out.end(), Reading<Read>(first, read), Reading<Read>(end, read));
+}
+
+// A growable array of plain values whose new room is left unwritten (a vector would fill it
+// first): the cascade's pool and leaves grow often and are written just after.
+template <class T>
+class Buffer {
+ public:
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  Buffer(Buffer&& o) noexcept : _data(o._data), _capacity(o._capacity) {
+    o._data = nullptr;
+    o._capacity = 0;
+  }
+  Buffer& operator=(Buffer&& o) noexcept {
+    std::swap(_data, o._data);
+    std::swap(_capacity, o._capacity);
+    return *this;
+  }
+  ~Buffer() {
+    if (_data) std::allocator<T>().deallocate(_data, _capacity);
+  }
+
+  T* data() { return _data; }
+  const T* data() const { return _data; }
+  size_t capacity() const { return _capacity; }
+  const T& operator[](size_t i) const { return _data[i]; }
+  void Set(size_t i, const T& value) { new (_data + i) T(value); }
+  // Room for `capacity` values, the first `keep` kept.
+  void Grow(size_t capacity, size_t keep) {
+    T* fresh = std::allocator<T>().allocate(capacity);
+    if (keep) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(_data), keep * sizeof(T));
+    if (_data) std::allocator<T>().deallocate(_data, _capacity);
+    _data = fresh;
+    _capacity = capacity;
+  }
+
+ private:
+  T* _data = nullptr;
+  size_t _capacity = 0;
+};
+
+class Cascade {
+ public:
+  explicit Cascade(const MeshPart& source);
+  // Whether the source suits the cascade: every index names a point that has a normal and a
+  // texture coordinate, and point ids fit in 32 bits.
+  bool Usable() const { return _usable; }
+  std::vector<MeshPart> Run(int cascades, const std::function<Plane()>& nextPlane);
+
+ private:
+  // A final part as its corners' ids: per sub-mesh its triangles, then the last pass's caps.
+  struct Leaf {
+    Buffer<uint32_t> corners;  // the first `count` are used
+    size_t count = 0;
+    std::vector<uint32_t> subMeshEnd;  // end of each sub-mesh's corners
+    std::vector<uint32_t> capSubMesh;  // per cap triangle of the last pass
+
+    void Grow() { corners.Grow(corners.capacity() < 96 ? 96 : corners.capacity() * 2, count); }
+    void Add(uint32_t a, uint32_t b, uint32_t c) {
+      if (count + 3 > corners.capacity()) Grow();
+      uint32_t* at = corners.data() + count;
+      at[0] = a;
+      at[1] = b;
+      at[2] = c;
+      count += 3;
+    }
+  };
+
+  void FirstDistances();
+  template <bool kLast>
+  void Sides(const Vector3* at, uint32_t* code, float* distance, float* nextDistance, size_t n);
+  void NewPointDistances(size_t first);
+  void Triangles(bool last);
+  template <bool kLast>
+  size_t Scan(size_t subMesh, size_t at);
+  void Caps(uint32_t parts, bool last);
+  MeshPart Write(const Leaf& leaf) const;
+
+  uint32_t CodeOf(uint32_t id) const { return id < _sourcePoints ? _code[id] : _poolCode[id - _sourcePoints]; }
+  float SnappedDistance(uint32_t id) const {
+    return id < _sourcePoints ? _distance[id] : _poolDistance[id - _sourcePoints];
+  }
+  Vector3 Position(uint32_t id) const { return id < _sourcePoints ? _V[id] : _poolV[id - _sourcePoints]; }
+  Vector3 Normal(uint32_t id) const { return id < _sourcePoints ? _N[id] : _poolN[id - _sourcePoints]; }
+  Vector2 Uv(uint32_t id) const { return id < _sourcePoints ? _T[id] : _poolT[id - _sourcePoints]; }
+  uint32_t NewPoint(Vector3 position, Vector3 normal, Vector2 uv, uint32_t part) {
+    if (_poolCount == _poolCode.capacity()) GrowPool(_poolCount * 2);
+    _poolV.Set(_poolCount, position);
+    _poolN.Set(_poolCount, normal);
+    _poolT.Set(_poolCount, uv);
+    _poolCode.Set(_poolCount, part);
+    return _sourcePoints + static_cast<uint32_t>(_poolCount++);
+  }
+  void GrowPool(size_t size) {
+    size = size < 256 ? 256 : size;
+    _poolV.Grow(size, _poolCount);
+    _poolN.Grow(size, _poolCount);
+    _poolT.Grow(size, _poolCount);
+    _poolCode.Grow(size, _poolCount);
+  }
+  // A triangle of `part` (of the next pass): into the pool, or in the last pass into its leaf.
+  void Place(uint32_t part, uint32_t a, uint32_t b, uint32_t c, uint32_t subMesh, uint32_t origin, bool last) {
+    if (last) {
+      _leaves[part].Add(a, b, c);
+    } else {
+      _nextPool.push_back({{a, b, c}, subMesh, origin});
+    }
+  }
+  void Visit(const PoolTriangle& t, bool last);
+  void Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
+
+  const MeshPart& _source;
+  const Vector3* _V;
+  const Vector3* _N;
+  const Vector2* _T;
+  uint32_t _sourcePoints;
+  bool _usable = true;
+
+  // Per source point: its part in the pass under way, its distance from that part's plane (as
+  // the cut reads it once the pass's sides are known), and its distance in the next pass.
+  std::vector<uint32_t> _code;
+  std::vector<float> _distance, _nextDistance;
+  std::vector<uint32_t> _unused;       // points no triangle uses: they count in the first pass only
+  std::vector<unsigned char> _cut;     // per source triangle: pieces of it are in the pool
+  std::vector<size_t> _firstTriangle;  // per sub-mesh, in the numbering of _cut
+
+  Buffer<Vector3> _poolV, _poolN;
+  Buffer<Vector2> _poolT;
+  Buffer<uint32_t> _poolCode;
+  size_t _poolCount = 0;  // points in use (the arrays above grow ahead of it)
+  std::vector<float> _poolDistance, _poolNextDistance;
+  std::vector<PoolTriangle> _pool, _nextPool;
+  std::vector<size_t> _nextPoolEnd;  // per sub-mesh
+  std::vector<std::vector<PoolTriangle>> _capsBySubMesh;
+
+  // Per part of the pass under way.
+  std::vector<Plane> _planes;  // of every pass, pass p's from 2^p - 1 on
+  const Plane* _passPlanes = nullptr;
+  const Plane* _nextPlanes = nullptr;
+  std::vector<float> _largest, _nextLargest;
+  std::vector<unsigned char> _anyPositive, _anyBelow, _gone, _nextGone;
+  std::vector<std::vector<CutSegment>> _segments;
+
+  std::vector<Leaf> _leaves;
+  Cap _cap;
+  CapScratch _capScratch;
+  std::vector<uint32_t> _capPoint;
+};
+
+Cascade::Cascade(const MeshPart& source)
+    : _source(source),
+      _V(source.Vertices.data()),
+      _N(source.Normals.data()),
+      _T(source.UV.data()),
+      _sourcePoints(static_cast<uint32_t>(source.Vertices.size())) {
+  if (source.Vertices.size() >= (size_t(1) << 31) || source.Normals.size() < source.Vertices.size() ||
+      source.UV.size() < source.Vertices.size()) {
+    _usable = false;
+    return;
+  }
+  _code.assign(_sourcePoints, kNoPart);
+  _distance.resize(_sourcePoints);
+  _nextDistance.resize(_sourcePoints);
+  size_t triangles = 0;
+  for (auto& list : source.Triangles) {
+    _firstTriangle.push_back(triangles);
+    const size_t n = list.size() / 3;
+    const int* t = list.data();
+    for (size_t k = 0; k < n * 3; ++k) {
+      const uint32_t v = static_cast<uint32_t>(t[k]);
+      if (v >= _sourcePoints) {
+        _usable = false;
+        return;
+      }
+      _code[v] = 0;
+    }
+    triangles += n;
+  }
+  _cut.assign(triangles, 0);
+  // Cut points and caps grow with the planes' crossings, far below the triangles.
+  GrowPool(triangles / 2);
+  for (uint32_t v = 0; v < _sourcePoints; ++v)
+    if (_code[v] == kNoPart) _unused.push_back(v);
+}
+
+// The first pass's distances, and the largest: over every point of the source, as a split
+// of the source reads them, those no triangle uses too.
+void Cascade::FirstDistances() {
+  const Vector3 n = _planes[0].normal;
+  const float d = _planes[0].distance;
+  const Vector3* at = _V;
+  float* out = _distance.data();
+  const size_t count = _sourcePoints;
+  // Two running maxima, so that neighbouring points do not wait on each other.
+  float even = 0, odd = 0;
+  size_t v = 0;
+  for (; v + 1 < count; v += 2) {
+    const float x = PlaneDistance(n, d, at[v]), y = PlaneDistance(n, d, at[v + 1]);
+    out[v] = x;
+    out[v + 1] = y;
+    const float a = std::fabs(x), b = std::fabs(y);
+    even = a > even ? a : even;
+    odd = b > odd ? b : odd;
+  }
+  if (v < count) {
+    const float x = PlaneDistance(n, d, at[v]);
+    out[v] = x;
+    const float a = std::fabs(x);
+    even = a > even ? a : even;
+  }
+  _largest.assign(1, even > odd ? even : odd);
+}
+
+// Each point's side, read within a few units of rounding of the plane as on it (the negative
+// side), as a split does; the point's part becomes its part in the next pass, where its
+// distance is measured at once (points of one part mostly follow each other, so the sums
+// per part are kept over runs).
+template <bool kLast>
+void Cascade::Sides(const Vector3* at, uint32_t* code, float* distance, float* nextDistance, size_t n) {
+  const float* largest = _largest.data();
+  unsigned char* anyPositive = _anyPositive.data();
+  unsigned char* anyBelow = _anyBelow.data();
+  float* nextLargest = _nextLargest.data();
+  uint32_t run = kNoPart;
+  float onPlane = 0, most0 = 0, most1 = 0;
+  bool positiveSeen = false, belowSeen = false;
+  Plane plane0, plane1;
+  auto flush = [&] {
+    if (run == kNoPart) return;
+    anyPositive[run] |= positiveSeen;
+    anyBelow[run] |= belowSeen;
+    if (!kLast) {
+      float& m0 = nextLargest[run * 2];
+      float& m1 = nextLargest[run * 2 + 1];
+      m0 = most0 > m0 ? most0 : m0;
+      m1 = most1 > m1 ? most1 : m1;
+    }
+  };
+  for (size_t v = 0; v < n; ++v) {
+    const uint32_t p = code[v];
+    if (p == kNoPart) continue;
+    if (p != run) {
+      flush();
+      run = p;
+      onPlane = largest[p] * 1e-6f;
+      positiveSeen = belowSeen = false;
+      most0 = most1 = 0;
+      if (!kLast) {
+        plane0 = _nextPlanes[p * 2];
+        plane1 = _nextPlanes[p * 2 + 1];
+      }
+    }
+    const float x = distance[v];
+    const bool positive = x > onPlane;
+    positiveSeen |= positive;
+    belowSeen |= x < -onPlane;
+    distance[v] = std::fabs(x) <= onPlane ? 0.0f : x;
+    code[v] = p * 2 + (positive ? 0 : 1);
+    if (!kLast) {
+      const Plane& next = positive ? plane0 : plane1;
+      const float y = PlaneDistance(next.normal, next.distance, at[v]);
+      nextDistance[v] = y;
+      const float a = std::fabs(y);
+      if (positive)
+        most0 = a > most0 ? a : most0;
+      else
+        most1 = a > most1 ? a : most1;
+    }
+  }
+  flush();
+}
+
+// The next pass's distances of the points this pass made.
+void Cascade::NewPointDistances(size_t first) {
+  _poolNextDistance.resize(_poolCount);
+  float* nextLargest = _nextLargest.data();
+  for (size_t k = first; k < _poolCount; ++k) {
+    const uint32_t p = _poolCode[k];
+    const Plane& plane = _nextPlanes[p];
+    const float y = PlaneDistance(plane.normal, plane.distance, _poolV[k]);
+    _poolNextDistance[k] = y;
+    const float a = std::fabs(y);
+    nextLargest[p] = a > nextLargest[p] ? a : nextLargest[p];
+  }
+}
+
+// A triangle the plane crosses: its cut segment for the part's cap, and its pieces on both
+// sides, as a split makes them.
+void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last) {
+  const uint32_t part = CodeOf(corner[0]) >> 1;
+  const unsigned m =
+      ((CodeOf(corner[0]) & 1) ? 0u : 1u) | ((CodeOf(corner[1]) & 1) ? 0u : 2u) | ((CodeOf(corner[2]) & 1) ? 0u : 4u);
+  const int s = kPatterns[m].lone;
+  const uint32_t a = corner[s], b = corner[(s + 1) % 3], c = corner[(s + 2) % 3];
+  const float da = SnappedDistance(a), db = SnappedDistance(b), dc = SnappedDistance(c);
+  const Vector3 pa = Position(a), na = Normal(a);
+  const Vector2 ta = Uv(a);
+  const Crossing p1 = Cross(pa, na, ta, da, Position(b), Normal(b), Uv(b), db);
+  const Crossing p2 = Cross(pa, na, ta, da, Position(c), Normal(c), Uv(c), dc);
+  const bool loneIsPositive = da > 0;
+  // The positive side's surface ends in p1 -> p2 where it keeps the lone corner, else in
+  // p2 -> p1; its cap runs the other way.
+  if (loneIsPositive)
+    _segments[part].push_back({p2.position, p1.position, p2.uv, static_cast<int>(subMesh)});
+  else
+    _segments[part].push_back({p1.position, p2.position, p1.uv, static_cast<int>(subMesh)});
+  // Each side its own cut points, which lie in its part in the next pass; after the last pass
+  // parts no longer matter and both sides share them.
+  uint32_t q1 = kNoPart, q2 = kNoPart;
+  for (uint32_t side = 0; side < 2; ++side) {
+    const uint32_t child = part * 2 + side;
+    if (_nextGone[child]) continue;
+    if (!last || q1 == kNoPart) {
+      q1 = NewPoint(p1.position, p1.normal, p1.uv, child);
+      q2 = NewPoint(p2.position, p2.normal, p2.uv, child);
+    }
+    if ((side == 0) == loneIsPositive) {
+      Place(child, a, q1, q2, subMesh, origin, last);
+    } else {
+      Place(child, q1, b, c, subMesh, origin, last);
+      Place(child, q1, c, q2, subMesh, origin, last);
+    }
+  }
+}
+
+void Cascade::Visit(const PoolTriangle& t, bool last) {
+  const uint32_t c0 = CodeOf(t.corner[0]);
+  if (c0 == CodeOf(t.corner[1]) && c0 == CodeOf(t.corner[2])) {
+    if (!_nextGone[c0]) Place(c0, t.corner[0], t.corner[1], t.corner[2], t.subMesh, t.origin, last);
+    return;
+  }
+  Straddle(t.corner, t.subMesh, t.origin, last);
+}
+
+// The parts' triangles in their lists' order: whole source triangles stay where they are (or
+// go to their leaf in the last pass), crossed ones become pieces, the pool is renewed.
+void Cascade::Triangles(bool last) {
+  _nextPool.clear();
+  _nextPoolEnd.clear();
+  size_t at = 0;
+  for (size_t i = 0; i < _source.Triangles.size(); ++i) {
+    at = last ? Scan<true>(i, at) : Scan<false>(i, at);
+    if (last) {
+      for (Leaf& leaf : _leaves) leaf.subMeshEnd.push_back(static_cast<uint32_t>(leaf.count));
+    } else {
+      _nextPoolEnd.push_back(_nextPool.size());
+    }
+  }
+}
+
+// One sub-mesh's triangles from the source and the pool (from `at` on); returns where the
+// next sub-mesh's pool triangles start. In the last pass the leaf that takes whole triangles
+// is kept at hand while they follow each other into it.
+template <bool kLast>
+size_t Cascade::Scan(size_t i, size_t at) {
+  const std::vector<int>& list = _source.Triangles[i];
+  const size_t n = list.size() / 3;
+  const int* tris = list.data();
+  const uint32_t* code = _code.data();
+  unsigned char* cut = _cut.data() + _firstTriangle[i];
+  const unsigned char* nextGone = _nextGone.data();
+  const unsigned char* gone = _gone.data();
+  const uint32_t subMesh = static_cast<uint32_t>(i);
+  uint32_t run = kNoPart;
+  uint32_t* write = nullptr;
+  uint32_t* end = nullptr;
+  auto flush = [&] {
+    if (run == kNoPart) return;
+    Leaf& leaf = _leaves[run];
+    leaf.count = static_cast<size_t>(write - leaf.corners.data());
+    run = kNoPart;
+  };
+  for (size_t j = 0; j < n; ++j) {
+    if (cut[j]) {
+      if (kLast) flush();
+      while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == j) Visit(_pool[at++], kLast);
+      continue;
+    }
+    const uint32_t corner[3] = {static_cast<uint32_t>(tris[j * 3]), static_cast<uint32_t>(tris[j * 3 + 1]),
+                                static_cast<uint32_t>(tris[j * 3 + 2])};
+    const uint32_t c0 = code[corner[0]];
+    if (c0 == code[corner[1]] && c0 == code[corner[2]]) {
+      if (kLast) {
+        if (c0 != run) {
+          flush();
+          if (nextGone[c0]) continue;
+          run = c0;
+          Leaf& leaf = _leaves[c0];
+          write = leaf.corners.data() + leaf.count;
+          end = leaf.corners.data() + leaf.corners.capacity();
+        }
+        if (end - write < 3) {
+          Leaf& leaf = _leaves[run];
+          leaf.count = static_cast<size_t>(write - leaf.corners.data());
+          leaf.Grow();
+          write = leaf.corners.data() + leaf.count;
+          end = leaf.corners.data() + leaf.corners.capacity();
+        }
+        write[0] = corner[0];
+        write[1] = corner[1];
+        write[2] = corner[2];
+        write += 3;
+      }
+      continue;
+    }
+    if (gone[c0 >> 1]) continue;
+    if (kLast) flush();
+    cut[j] = 1;
+    Straddle(corner, subMesh, static_cast<uint32_t>(j), kLast);
+  }
+  if (kLast) flush();
+  while (at < _pool.size() && _pool[at].subMesh == subMesh) Visit(_pool[at++], kLast);
+  return at;
+}
+
+// Each part's cap, from its segments in list order: facing out of the positive side, turned
+// for the negative; appended to each sub-mesh's list (in the last pass, after all of them).
+void Cascade::Caps(uint32_t parts, bool last) {
+  if (!last) {
+    _capsBySubMesh.resize(_source.Triangles.size());
+    for (auto& caps : _capsBySubMesh) caps.clear();
+  }
+  for (uint32_t p = 0; p < parts; ++p) {
+    if (_gone[p] || _segments[p].empty()) continue;
+    const Vector3 n = _passPlanes[p].normal;
+    BuildCap(_segments[p], -n, _cap, _capScratch);
+    for (uint32_t side = 0; side < 2; ++side) {
+      const uint32_t child = p * 2 + side;
+      if (_nextGone[child]) continue;
+      const Vector3 normal = side == 0 ? -n : n;
+      _capPoint.assign(_cap.points.size(), kNoPart);
+      auto point = [&](int k) {
+        uint32_t& id = _capPoint[static_cast<size_t>(k)];
+        if (id == kNoPart) {
+          const Cap::Point& q = _cap.points[static_cast<size_t>(k)];
+          id = NewPoint(q.position, normal, q.uv, child);
+        }
+        return id;
+      };
+      for (size_t k = 0; k < _cap.TriangleCount(); ++k) {
+        const uint32_t a = point(_cap.corners[k * 3]);
+        const uint32_t b = point(_cap.corners[k * 3 + side + 1]);
+        const uint32_t c = point(_cap.corners[k * 3 + 2 - side]);
+        const uint32_t subMesh = static_cast<uint32_t>(_cap.subMeshes[k]);
+        if (last) {
+          Leaf& leaf = _leaves[child];
+          leaf.Add(a, b, c);
+          leaf.capSubMesh.push_back(subMesh);
+        } else {
+          _capsBySubMesh[subMesh].push_back({{a, b, c}, subMesh, kCapOrigin});
+        }
+      }
+    }
+  }
+  if (last) return;
+  // The next pool: per sub-mesh, its pieces in order, then this pass's caps.
+  _pool.clear();
+  size_t begin = 0;
+  for (size_t i = 0; i < _nextPoolEnd.size(); ++i) {
+    _pool.insert(_pool.end(), _nextPool.begin() + static_cast<std::ptrdiff_t>(begin),
+                 _nextPool.begin() + static_cast<std::ptrdiff_t>(_nextPoolEnd[i]));
+    _pool.insert(_pool.end(), _capsBySubMesh[i].begin(), _capsBySubMesh[i].end());
+    begin = _nextPoolEnd[i];
+  }
+}
+
+MeshPart Cascade::Write(const Leaf& leaf) const {
+  MeshPart part;
+  if (leaf.count == 0) return part;
+  const uint32_t* ids = leaf.corners.data();
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(leaf.count);
+  part.Vertices.reserve(leaf.count);
+  part.Normals.reserve(leaf.count);
+  part.UV.reserve(leaf.count);
+  Fill(part.Vertices, 0, n, ThroughIds<Vector3>{ids, _V, _poolV.data(), _sourcePoints});
+  Fill(part.Normals, 0, n, ThroughIds<Vector3>{ids, _N, _poolN.data(), _sourcePoints});
+  Fill(part.UV, 0, n, ThroughIds<Vector2>{ids, _T, _poolT.data(), _sourcePoints});
+  // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
+  const size_t subMeshes = leaf.subMeshEnd.size();
+  std::vector<size_t> caps(subMeshes, 0);
+  for (uint32_t s : leaf.capSubMesh) ++caps[s];
+  size_t used = 0;
+  for (size_t i = 0; i < subMeshes; ++i) {
+    const uint32_t begin = i == 0 ? 0 : leaf.subMeshEnd[i - 1];
+    if (leaf.subMeshEnd[i] > begin || caps[i] > 0) used = i + 1;
+  }
+  part.Triangles.resize(used);
+  const int capBase = static_cast<int>(subMeshes ? leaf.subMeshEnd[subMeshes - 1] : 0);
+  for (size_t i = 0; i < used; ++i) {
+    const int begin = static_cast<int>(i == 0 ? 0 : leaf.subMeshEnd[i - 1]);
+    const int stop = static_cast<int>(leaf.subMeshEnd[i]);
+    std::vector<int>& list = part.Triangles[i];
+    list.reserve(static_cast<size_t>(stop - begin) + caps[i] * 3);
+    Fill(list, begin, stop, Counting());
+    if (caps[i] == 0) continue;
+    for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
+      if (leaf.capSubMesh[k] == i) {
+        const int c = capBase + static_cast<int>(k) * 3;
+        list.push_back(c);
+        list.push_back(c + 1);
+        list.push_back(c + 2);
+      }
+  }
+  return part;
+}
+
+std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& nextPlane) {
+  // Every pass draws one plane per part, in the parts' order: drawn here all at once.
+  const size_t planes = (size_t(1) << cascades) - 1;
+  _planes.reserve(planes);
+  for (size_t k = 0; k < planes; ++k) _planes.push_back(nextPlane());
+  _gone.assign(1, 0);
+  FirstDistances();
+  for (int pass = 0; pass < cascades; ++pass) {
+    const uint32_t parts = 1u << pass;
+    const bool last = pass + 1 == cascades;
+    _passPlanes = _planes.data() + (parts - 1);
+    _nextPlanes = last ? nullptr : _planes.data() + (parts * 2 - 1);
+    _anyPositive.assign(parts, 0);
+    _anyBelow.assign(parts, 0);
+    _nextLargest.assign(last ? 0 : static_cast<size_t>(parts) * 2, 0.0f);
+    if (pass == 0) {
+      // The source's points that no triangle uses count in whether the first pass's negative
+      // side lies below the plane (and in its rounding bound, above), not in its sides.
+      const float onPlane = _largest[0] * 1e-6f;
+      for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -onPlane;
+    }
+    const size_t poolPoints = _poolCount;
+    _poolNextDistance.resize(poolPoints);
+    if (last) {
+      Sides<true>(_V, _code.data(), _distance.data(), nullptr, _sourcePoints);
+      Sides<true>(_poolV.data(), _poolCode.data(), _poolDistance.data(), nullptr, poolPoints);
+    } else {
+      Sides<false>(_V, _code.data(), _distance.data(), _nextDistance.data(), _sourcePoints);
+      Sides<false>(_poolV.data(), _poolCode.data(), _poolDistance.data(), _poolNextDistance.data(), poolPoints);
+    }
+    // A side with nothing strictly on it while the other has something is a sheet lying in
+    // the plane (a face the plane runs through): no part. Only the negative side can be one.
+    _nextGone.assign(static_cast<size_t>(parts) * 2, 0);
+    for (uint32_t p = 0; p < parts; ++p) {
+      _nextGone[p * 2] = _gone[p];
+      _nextGone[p * 2 + 1] = _gone[p] || (!_anyBelow[p] && _anyPositive[p]);
+    }
+    _segments.resize(parts);
+    for (auto& s : _segments) s.clear();
+    if (last) {
+      _leaves.clear();
+      _leaves.resize(static_cast<size_t>(parts) * 2);
+      // Room for twice a fair share of the corners at first.
+      const size_t share = 6 * _cut.size() / _leaves.size() + 96;
+      for (Leaf& leaf : _leaves) leaf.corners.Grow(share, 0);
+    }
+    Triangles(last);
+    Caps(parts, last);
+    if (!last) {
+      NewPointDistances(poolPoints);
+      _distance.swap(_nextDistance);
+      _poolDistance.swap(_poolNextDistance);
+      _largest.swap(_nextLargest);
+    }
+    _gone.swap(_nextGone);
+  }
+  std::vector<MeshPart> out;
+  out.reserve(_leaves.size());
+  for (size_t k = 0; k < _leaves.size(); ++k) out.push_back(_gone[k] ? MeshPart() : Write(_leaves[k]));
+  return out;
+}
+
+}  // namespace
+
+std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
+  if (cascades >= 1 && cascades <= kMostPasses) {
+    Cascade cascade(source);
+    if (cascade.Usable()) return cascade.Run(cascades, nextPlane);
+  }
+  return SlicePartByPart(std::move(source), cascades, nextPlane);
+}
+
+}  // namespace slicing
