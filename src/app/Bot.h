@@ -77,6 +77,7 @@ class Bot {
   double _readyAt = 0;
   // The player looks around for this choice (else only at what is in view).
   bool _lookAround = true;
+  double _nothingNearSince = -1;  // since when no item has been in reach (-1: one is)
   bool _enemyChosen = false;
   // This throw's miss, in degrees of (pitch, yaw).
   Vector2 _aimOffset;
