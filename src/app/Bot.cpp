@@ -29,6 +29,10 @@ namespace {
 
 // Below this distance the controller throws along the line of sight instead of at the point.
 constexpr float NearAim = 10.0f;
+// How far off a player looks for items first, and how long, finding none there, before
+// looking further.
+constexpr float ItemReach = 40.0f;
+constexpr double LookFurtherAfter = 8.0;
 constexpr double AimItemTimeout = 3.0;
 constexpr double AimEnemyTimeout = 6.0;
 constexpr double SkipItemFor = 4.0;
@@ -158,6 +162,7 @@ void Bot::ResetForLevel() {
   _serial = _tracker.LevelSerial();
   _readyAt = 0;
   _lookAround = true;
+  _nothingNearSince = -1;
 }
 
 Vector2 Bot::PressPosition(Vector2 plannedDrag) const {
@@ -232,6 +237,20 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
 }
 
 TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly) {
+  double now = Now();
+  if (TakeableObject* near = ChooseItemWithin(eye, view, inViewOnly, ItemReach)) {
+    _nothingNearSince = -1;
+    return near;
+  }
+  // Nothing near for a while: a player looks further before giving up. Items thrown wide
+  // lie far out against the border, and with an enemy held up behind a pane they are the
+  // only way on.
+  if (_nothingNearSince < 0) _nothingNearSince = now;
+  if (now - _nothingNearSince < LookFurtherAfter) return nullptr;
+  return ChooseItemWithin(eye, view, inViewOnly, Physics::Infinity);
+}
+
+TakeableObject* Bot::ChooseItemWithin(Vector3 eye, Vector2 view, bool inViewOnly, float reach) {
   TakeableObject* best = nullptr;
   float bestScore = 1e9f;
   double now = Now();
@@ -244,7 +263,7 @@ TakeableObject* Bot::ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly) {
     Vector3 c = CentreOf(item);
     Vector3 d = c - eye;
     float dist = d.Magnitude();
-    if (dist > 40.0f) continue;
+    if (dist > reach) continue;
     // It must be in plain sight.
     RaycastHit hit;
     if (!FirstHit(eye, d.Normalized(), nullptr, hit, dist + 1.0f) || hit.transform != item->GetTransform()) continue;

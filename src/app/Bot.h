@@ -47,7 +47,9 @@ class Bot {
   bool HandlePanels();
   void Play(Taker& taker, CameraRotator& rotator, Camera& camera);
   // inViewOnly: only what lies near the line of sight counts.
+  // The item to take next: the nearest in reach, else, when none is, one farther off.
   TakeableObject* ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly);
+  TakeableObject* ChooseItemWithin(Vector3 eye, Vector2 view, bool inViewOnly, float reach);
   Enemy* ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool inViewOnly);
   // Nothing but the target, a trigger, an item or breakable scenery lies between.
   bool ThrowLineOpen(Vector3 from, Vector3 to, TakeableObject* held, Enemy* target) const;
@@ -75,6 +77,7 @@ class Bot {
   double _readyAt = 0;
   // The player looks around for this choice (else only at what is in view).
   bool _lookAround = true;
+  double _nothingNearSince = -1;  // since when no item has been in reach (-1: one is)
   bool _enemyChosen = false;
   // This throw's miss, in degrees of (pitch, yaw).
   Vector2 _aimOffset;

@@ -187,6 +187,7 @@ bool GameRun::Step() {
                   Progress::CurrentLevelIndex() + 1, _options.levelTimeLimit);
     _problem = buf;
     _over = true;
+    _overran = true;
   }
   return !_over;
 }

@@ -40,6 +40,8 @@ class GameRun {
   uint64_t BodiesHash() const;
   // Why the run stopped early, if it did (empty otherwise).
   const std::string& Problem() const { return _problem; }
+  // True when the run stopped because a level passed its game-time limit.
+  bool Overran() const { return _overran; }
   long long FrameCount() const;
   Engine& GetEngine() { return *_engine; }
 
@@ -51,6 +53,7 @@ class GameRun {
   std::string _problem;
   bool _windowOpen = false;
   bool _over = false;
+  bool _overran = false;
   double _lastRealTime = 0;
   double _waitingSince = -1;  // game time since which no level is loaded or playing
 };

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,23 +27,27 @@ namespace {
 // The child's whole answer: one line of numbers and names.
 std::string Encode(const LevelPlay& p) {
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%d %d %.4f %d %d %d %d %s|%s\n", p.played ? 1 : 0, p.won ? 1 : 0, p.seconds, p.throws,
-                p.kills, p.enemies, p.itemsLeft, p.scene.empty() ? "-" : p.scene.c_str(), p.problem.c_str());
+  std::snprintf(buf, sizeof buf, "%d %d %d %.4f %d %d %d %d %016llx %s|%s\n", p.played ? 1 : 0, p.stuck ? 1 : 0,
+                p.won ? 1 : 0, p.seconds, p.throws, p.kills, p.enemies, p.itemsLeft,
+                static_cast<unsigned long long>(p.bodies), p.scene.empty() ? "-" : p.scene.c_str(), p.problem.c_str());
   return buf;
 }
 
 void Decode(const std::string& line, LevelPlay& p) {
-  int played = 0, won = 0;
+  int played = 0, stuck = 0, won = 0;
+  unsigned long long bodies = 0;
   char scene[256] = {0};
   int used = 0;
-  if (std::sscanf(line.c_str(), "%d %d %lf %d %d %d %d %255[^|]|%n", &played, &won, &p.seconds, &p.throws, &p.kills,
-                  &p.enemies, &p.itemsLeft, scene, &used) < 8) {
+  if (std::sscanf(line.c_str(), "%d %d %d %lf %d %d %d %d %llx %255[^|]|%n", &played, &stuck, &won, &p.seconds,
+                  &p.throws, &p.kills, &p.enemies, &p.itemsLeft, &bodies, scene, &used) < 10) {
     p.played = false;
     p.problem = "the play reported nothing readable";
     return;
   }
   p.played = played != 0;
+  p.stuck = stuck != 0;
   p.won = won != 0;
+  p.bodies = bodies;
   p.scene = scene;
   std::string rest = line.substr(static_cast<size_t>(used));
   while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.pop_back();
@@ -74,6 +80,8 @@ void Decode(const std::string& line, LevelPlay& p) {
     } else {
       Log::SetEcho(false, false);
       run.RunToEnd();
+      p.bodies = run.BodiesHash();
+      p.stuck = run.Overran();
       if (!run.Results().empty()) {
         const LevelResult& r = run.Results().front();
         p.played = true;
@@ -139,7 +147,8 @@ std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int f
   return plays;
 }
 
-void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit) {
+void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit,
+                double wallLimit) {
   workers = std::max(1, workers);
   std::error_code ec;
   std::string scratch =
@@ -148,12 +157,16 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
   std::fflush(stdout);
   std::fflush(stderr);
 
+  using Clock = std::chrono::steady_clock;
   struct Running {
     pid_t pid;
     int fd;
     size_t index;
     std::string out;
+    Clock::time_point started;
   };
+  // Waits short enough to notice an overrun soon after it happens.
+  const int pollMs = static_cast<int>(std::clamp(wallLimit * 250, 10.0, 1000.0));
   std::vector<Running> running;
   size_t next = 0;
   while (next < plays.size() || !running.empty()) {
@@ -163,6 +176,7 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
       pid_t pid = ::fork();
       if (pid == 0) {
         ::close(fds[0]);
+        for (const Running& r : running) ::close(r.fd);
         PlayInChild(plays[next], data, scratch, levelTimeLimit, fds[1]);
       }
       ::close(fds[1]);
@@ -172,31 +186,45 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
         ++next;
         continue;
       }
-      running.push_back({pid, fds[0], next, {}});
+      running.push_back({pid, fds[0], next, {}, Clock::now()});
       ++next;
     }
     if (running.empty()) continue;
     std::vector<pollfd> pfds;
     for (const Running& r : running) pfds.push_back({r.fd, POLLIN, 0});
-    if (::poll(pfds.data(), pfds.size(), 1000) < 0) continue;
+    if (::poll(pfds.data(), pfds.size(), pollMs) < 0) continue;
     for (size_t i = running.size(); i-- > 0;) {
-      if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[1024];
-      ssize_t n = ::read(running[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        running[i].out.append(buf, static_cast<size_t>(n));
-        continue;
-      }
-      ::close(running[i].fd);
-      int status = 0;
-      ::waitpid(running[i].pid, &status, 0);
-      LevelPlay& p = plays[running[i].index];
-      if (running[i].out.empty()) {
+      Running& r = running[i];
+      LevelPlay& p = plays[r.index];
+      if (pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[1024];
+        ssize_t n = ::read(r.fd, buf, sizeof buf);
+        if (n > 0) {
+          r.out.append(buf, static_cast<size_t>(n));
+          continue;
+        }
+        ::close(r.fd);
+        int status = 0;
+        ::waitpid(r.pid, &status, 0);
+        if (r.out.empty()) {
+          p.played = false;
+          p.problem = WIFSIGNALED(status) ? "the play crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
+                                          : "the play ended without a result";
+        } else {
+          Decode(r.out, p);
+        }
+      } else if (std::chrono::duration<double>(Clock::now() - r.started).count() > wallLimit) {
+        // A frame that never returns: the play is ended from here and counted as stuck.
+        ::kill(r.pid, SIGKILL);
+        ::close(r.fd);
+        ::waitpid(r.pid, nullptr, 0);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "the play did not finish within %.0f seconds of real time", wallLimit);
         p.played = false;
-        p.problem = WIFSIGNALED(status) ? "the play crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
-                                        : "the play ended without a result";
+        p.stuck = true;
+        p.problem = buf;
       } else {
-        Decode(running[i].out, p);
+        continue;
       }
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -226,6 +254,7 @@ std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays) {
         if (!p->scene.empty() && p->scene != "-") s.scene = p->scene;
         if (!p->played) {
           if (s.failedRuns++ == 0) s.problem = p->problem;
+          if (p->stuck) ++s.stuckRuns;
           continue;
         }
         (p->won ? wins : losses).push_back(p->seconds);
@@ -262,9 +291,37 @@ void WriteTable(const std::vector<LevelSummary>& rows, std::ostream& out) {
     }
     std::snprintf(buf, sizeof buf, "%5d %-12s %4d %4.0f%%  %9.1f s %7.1f s %10.1f s %8.1f s  %11.2f  %10.1f%s\n",
                   s.level + 1, s.scene.c_str(), s.runs, s.passRate * 100, s.winMedian, s.winP90, s.loseMedian,
-                  s.loseP90, s.throwsPerKill, s.itemsLeft, s.failedRuns ? "  (some plays did not end)" : "");
+                  s.loseP90, s.throwsPerKill, s.itemsLeft,
+                  s.stuckRuns    ? "  (some plays got stuck)"
+                  : s.failedRuns ? "  (some plays did not end)"
+                                 : "");
     out << buf;
   }
+}
+
+void WriteStuck(const std::vector<LevelPlay>& plays, std::ostream& out) {
+  char buf[512];
+  for (const LevelPlay& p : plays)
+    if (p.stuck) {
+      std::snprintf(buf, sizeof buf, "stuck: %s level %d seed %llu: %s\n", p.profile.c_str(), p.level + 1,
+                    static_cast<unsigned long long>(p.seed), p.problem.c_str());
+      out << buf;
+    }
+}
+
+bool WritePlays(const std::vector<LevelPlay>& plays, const std::string& path) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << "profile,level,scene,seed,result,seconds,throws,kills,enemies,items_left,bodies\n";
+  char buf[512];
+  for (const LevelPlay& p : plays) {
+    const char* result = p.stuck ? "stuck" : !p.played ? "failed" : p.won ? "won" : "lost";
+    std::snprintf(buf, sizeof buf, "%s,%d,%s,%llu,%s,%.4f,%d,%d,%d,%d,%016llx\n", p.profile.c_str(), p.level + 1,
+                  p.scene.empty() ? "-" : p.scene.c_str(), static_cast<unsigned long long>(p.seed), result, p.seconds,
+                  p.throws, p.kills, p.enemies, p.itemsLeft, static_cast<unsigned long long>(p.bodies));
+    f << buf;
+  }
+  f.close();
+  return static_cast<bool>(f);
 }
 
 bool WriteCsv(const std::vector<LevelSummary>& rows, const std::string& path) {

@@ -14,6 +14,7 @@ struct LevelPlay {
   uint64_t seed = 1;
   // Filled in by the play:
   bool played = false;  // false: the run failed or overran (problem says why)
+  bool stuck = false;   // not played because it passed the game-time limit or the real-time one
   bool won = false;
   double seconds = 0;
   int throws = 0;
@@ -22,6 +23,7 @@ struct LevelPlay {
   int itemsLeft = 0;
   std::string scene;
   std::string problem;
+  uint64_t bodies = 0;  // the run's body hash at its end, to tell whether two reports played alike
 };
 
 struct LevelSummary {
@@ -31,6 +33,7 @@ struct LevelSummary {
   int runs = 0;
   int wins = 0;
   int failedRuns = 0;   // runs that did not end the level
+  int stuckRuns = 0;    // of those, runs that passed a time limit
   std::string problem;  // why the first of them did not
   double passRate = 0;
   double winMedian = 0, winP90 = 0;    // seconds; 0 without wins
@@ -42,14 +45,20 @@ struct LevelSummary {
 
 // Every play of levels first..last (0-based) for each profile with seeds 1..seeds.
 std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds);
-// Plays every entry (in place). `data` is the data folder; `levelTimeLimit` the game seconds
-// after which a play counts as not ended.
-void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit = 120);
+// Plays every entry (in place). `data` is the data folder; a play that passes
+// `levelTimeLimit` seconds of game time, or `wallLimit` seconds of real time (a frame that
+// never returns), is ended and counted as stuck.
+void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit = 180,
+                double wallLimit = 600);
 // Number of levels in the data folder's sequence (0 when it cannot be read).
 int SequenceLength(const std::string& data);
 
 std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays);
 void WriteTable(const std::vector<LevelSummary>& rows, std::ostream& out);
+// One line per stuck play, by profile, level and seed (nothing when none was).
+void WriteStuck(const std::vector<LevelPlay>& plays, std::ostream& out);
+// Every play on a line of its own: profile, level, seed, result, numbers and body hash.
+bool WritePlays(const std::vector<LevelPlay>& plays, const std::string& path);
 bool WriteCsv(const std::vector<LevelSummary>& rows, const std::string& path);
 bool WriteSvg(const std::vector<LevelSummary>& rows, const std::string& path);
 

@@ -28,6 +28,7 @@ const char* const Usage =
     "  --jobs N         plays at once (default: the number of cores)\n"
     "  --csv PATH       CSV output (default levelreport.csv)\n"
     "  --svg PATH       SVG chart (default levelreport.svg)\n"
+    "  --plays PATH     also every play on a line of its own, as CSV, with its body hash\n"
     "  --data DIR       level data folder (default data)\n"
     "  --curve FILE     check the result against a target curve; exit 1 on a miss\n"
     "  --slack X        widen the curve's pass-rate bounds by X (0..1, default 0)\n";
@@ -48,7 +49,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels;
+  std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels, playsPath;
   std::vector<std::string> profiles;
   long seeds = 20, jobs = sysconf(_SC_NPROCESSORS_ONLN);
   double slack = 0;
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
       csv = v;
     } else if (a == "--svg") {
       svg = v;
+    } else if (a == "--plays") {
+      playsPath = v;
     } else if (a == "--data") {
       data = v;
     } else if (a == "--curve") {
@@ -117,7 +120,18 @@ int main(int argc, char** argv) {
 
   std::vector<LevelSummary> rows = Summarise(plays);
   WriteTable(rows, std::cout);
+  int stuck = 0;
+  for (const LevelPlay& p : plays) stuck += p.stuck ? 1 : 0;
+  if (stuck) {
+    std::cout << "\n";
+    WriteStuck(plays, std::cout);
+  }
+  std::cout.flush();
   bool ok = true;
+  if (!playsPath.empty() && !WritePlays(plays, playsPath)) {
+    std::fprintf(stderr, "levelreport: %s: cannot be written\n", playsPath.c_str());
+    ok = false;
+  }
   if (!WriteCsv(rows, csv)) {
     std::fprintf(stderr, "levelreport: %s: cannot be written\n", csv.c_str());
     ok = false;
@@ -127,9 +141,9 @@ int main(int argc, char** argv) {
     ok = false;
   }
   std::printf(
-      "\nlevelreport: %zu plays (%d levels x %zu profiles x %ld seeds) in %.1f s wall on %ld processes; "
+      "\nlevelreport: %zu plays (%d levels x %zu profiles x %ld seeds, %d stuck) in %.1f s wall on %ld processes; "
       "wrote %s and %s\n",
-      plays.size(), last - first + 1, profiles.size(), seeds, wall, jobs, csv.c_str(), svg.c_str());
+      plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, csv.c_str(), svg.c_str());
   if (!curve.empty()) {
     std::vector<std::string> problems;
     CheckCurve(rows, curve, slack, problems);

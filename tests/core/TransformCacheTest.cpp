@@ -79,6 +79,18 @@ TEST_F(TransformCache, AWriteFlagsTheWholeSubtreeEvenWhereFlagsWereCleared) {
          leaf->SetHasChanged(false);
        }},
       {"a child added and cleared", [&] { SceneObject::Create("Late", leaf)->GetTransform()->SetHasChanged(false); }},
+      {"only the root cleared", [&] { root->SetHasChanged(false); }},
+      {"the middle read, then the root cleared",
+       [&] {
+         mid->Position();
+         root->SetHasChanged(false);
+       }},
+      {"the leaf and the root read, the root cleared",
+       [&] {
+         leaf->Position();
+         root->Rotation();
+         root->SetHasChanged(false);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,24 +112,36 @@ TEST_F(TransformCache, RandomHierarchiesStayFresh) {
     Transform* parent = nodes.empty() || Random::Value() < 0.2f ? nullptr : nodes[Random::Range(0, int(nodes.size()))];
     nodes.push_back(SceneObject::Create("N" + std::to_string(i), parent)->GetTransform());
   }
+  // The changed flags as every write and clear leaves them: a write flags its subtree.
+  std::vector<bool> changed(nodes.size(), true);
+  auto wrote = [&](Transform* t) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i] == t || nodes[i]->IsChildOf(t)) changed[i] = true;
+  };
   for (int step = 0; step < 300; ++step) {
-    Transform* t = nodes[Random::Range(0, int(nodes.size()))];
+    const size_t k = static_cast<size_t>(Random::Range(0, int(nodes.size())));
+    Transform* t = nodes[k];
     switch (Random::Range(0, 4)) {
       case 0:
         t->SetLocalPosition(Random::InsideUnitSphere() * 5);
+        wrote(t);
         break;
       case 1:
         t->SetRotation(Random::RotationUniform());
+        wrote(t);
         break;
       case 2:
         t->SetLocalScale(Vector3(Random::Range(0.5f, 2.0f), 1, Random::Range(0.5f, 2.0f)));
+        wrote(t);
         break;
       case 3:
         t->SetHasChanged(false);
+        changed[k] = false;
         break;
     }
     Transform* probe = nodes[Random::Range(0, int(nodes.size()))];
     ExpectPoseFresh(probe);
+    for (size_t i = 0; i < nodes.size(); ++i) ASSERT_EQ(nodes[i]->HasChanged(), changed[i]) << step << " " << i;
   }
   for (Transform* t : nodes) ExpectPoseFresh(t);
 }

@@ -235,3 +235,21 @@ TEST_F(GameFlow, HitsShatterTheArmourOnEnemiesLimbs) {
   // Each takes two hits; the first knocks a piece off, the second fells the enemy.
   EXPECT_GE(shattered, 3);
 }
+
+TEST_F(GameFlow, WithNothingNearTheBotTakesAnItemFromFarOff) {
+  // These plays of the glass level once never ended: every item had been thrown wide to the
+  // far border, the last enemy stood pressed against an unbroken pane, and the player took
+  // nothing farther off than 40 m. The items there can be taken, and a player with nothing
+  // nearer goes for them.
+  for (uint64_t seed : {13u, 43u}) {
+    SCOPED_TRACE(seed);
+    GameOptions o = Options(GameOptions::BotMode::Play, 1, seed);
+    ASSERT_TRUE(BotSkill::FromName("casual", o.skill));
+    o.startLevel = 10;
+    o.levelTimeLimit = 120;
+    Outcome run = Play(o);
+    ASSERT_EQ(run.rows.size(), 1u) << run.problem;
+    EXPECT_EQ(run.rows[0].scene, "Level11");
+    EXPECT_LT(run.rows[0].seconds, 60) << run.table;
+  }
+}

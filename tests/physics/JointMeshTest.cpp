@@ -179,6 +179,13 @@ TEST_F(Joints, AnimatedKinematicRagdollIsLeftOutUntilItFalls) {
     EXPECT_LT((Body(leg)->Position() - leg->GetTransform()->Position()).Magnitude(), 1e-5f) << i;
   }
   EXPECT_LT(Quaternion::Angle(leg->GetTransform()->LocalRotation(), swing), 0.01f);
+  // Moved through its body while left out, it lands where it was sent, its bones with it.
+  Vector3 legInHips = hips->GetTransform()->InverseTransformPoint(leg->GetTransform()->Position());
+  Body(hips)->MovePosition({0.6f, 1.1f, 0});
+  Step();
+  EXPECT_EQ(world.SteppedBodyCount(), 0);
+  EXPECT_LT((hips->GetTransform()->Position() - Vector3(0.6f, 1.1f, 0)).Magnitude(), 1e-5f);
+  EXPECT_LT((leg->GetTransform()->Position() - hips->GetTransform()->TransformPoint(legInHips)).Magnitude(), 1e-5f);
   Vector3 legAt = leg->GetTransform()->Position();
   Vector3 kneeInHips = hips->GetTransform()->InverseTransformPoint(leg->GetTransform()->TransformPoint(knee->Anchor()));
 

@@ -193,19 +193,27 @@ void Engine::Impl::RunStarts() {
 }
 
 void Engine::ForEachActiveComponent(const std::function<bool(Component*)>& visit) {
+  // Depth first, parents before children, with a stack of its own: the game runs this walk
+  // several times a frame over every bone and piece, where a recursive call per object cost
+  // more than the visits.
   bool go = true;
-  std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
-    if (!go || !o->ActiveSelf()) return;
-    for (auto& c : o->Components()) {
-      if (!visit(c.get())) {
-        go = false;
-        return;
-      }
-    }
-    for (size_t i = 0; i < o->Children().size() && go; ++i) walk(o->Children()[i].get());
-  };
+  std::vector<SceneObject*> stack;
   _impl->scenes.ForEachLoaded([&](Scene& s) {
-    for (size_t i = 0; i < s.Roots().size() && go; ++i) walk(s.Roots()[i].get());
+    if (!go) return;
+    stack.clear();
+    for (size_t i = s.Roots().size(); i-- > 0;) stack.push_back(s.Roots()[i].get());
+    while (!stack.empty()) {
+      SceneObject* o = stack.back();
+      stack.pop_back();
+      if (!o->ActiveSelf()) continue;
+      for (auto& c : o->Components())
+        if (!visit(c.get())) {
+          go = false;
+          return;
+        }
+      const auto& children = o->Children();
+      for (size_t i = children.size(); i-- > 0;) stack.push_back(children[i].get());
+    }
   });
 }
 

@@ -70,7 +70,10 @@ void RoutineScheduler::StopAllOf(Behaviour* host) {
 void RoutineScheduler::RunDue() {
   size_t n = _routines.size();
   for (size_t i = 0; i < n && i < _routines.size(); ++i) {
-    std::shared_ptr<detail::RoutineState> r = _routines[i];
+    // Read through a plain pointer: the list keeps every state until the sweep below, and a
+    // state is held only while game code runs for it.
+    detail::RoutineState* r = _routines[i].get();
+    std::shared_ptr<detail::RoutineState> held;
     if (r->finished || r->stopped || r->waitFrame >= _time.frame || !r->handle) continue;
     auto& w = r->handle.promise().wait;
     bool due = false;
@@ -83,10 +86,13 @@ void RoutineScheduler::RunDue() {
         due = _time.time + 1e-7 >= r->waitUntil;
         break;
       case RoutineWait::Kind::Until:
+        held = _routines[i];  // the condition is game code too
         due = !w.done || w.done();
         break;
     }
-    if (due) Resume(r);
+    if (!due) continue;
+    if (!held) held = _routines[i];
+    Resume(held);
   }
   _routines.erase(std::remove_if(_routines.begin(), _routines.end(), [](auto& r) { return r->finished; }),
                   _routines.end());

@@ -126,7 +126,10 @@ void Transform::MarkChanged() {
   if (_subtreeMarked) return;
   _hasChanged = true;
   _cached = 0;
-  for (auto& ch : GetObject()->_children) ch->GetTransform()->MarkChanged();
+  if (!_childrenMarked) {
+    for (auto& ch : GetObject()->_children) ch->GetTransform()->MarkChanged();
+    _childrenMarked = true;
+  }
   _subtreeMarked = true;
 }
 

@@ -175,9 +175,12 @@ class Transform : public Component {
   // Flags this transform and everything below it as changed, with their world poses to be
   // worked out again. A subtree already flagged throughout is not walked again.
   void MarkChanged();
-  // This transform is no longer flagged throughout, so neither are its ancestors.
+  // This transform is no longer flagged throughout, so neither are its ancestors, and theirs
+  // no longer have every child flagged throughout.
   void Unmark() const {
-    for (const Transform* t = this; t && t->_subtreeMarked; t = t->_parent) t->_subtreeMarked = false;
+    _subtreeMarked = false;
+    for (const Transform* p = _parent; p && p->_childrenMarked; p = p->_parent)
+      p->_childrenMarked = p->_subtreeMarked = false;
   }
   // Stamps `t` and its ancestors with a new tree version.
   static void TreeChangedBelow(Transform* t);
@@ -189,6 +192,9 @@ class Transform : public Component {
   bool _hasChanged = true;
   // Every transform below this one (and this one) is changed and has no world pose kept.
   mutable bool _subtreeMarked = true;
+  // Every child is flagged throughout (implied by _subtreeMarked): a write here need not walk
+  // them again, though this one was read or its flag cleared since.
+  mutable bool _childrenMarked = true;
   mutable uint8_t _cached = 0;
   mutable Vector3 _position;
   mutable Quaternion _rotation;

@@ -124,17 +124,17 @@ struct BodyEntry {
   // Moves requested for the next step.
   bool hasMove = false, hasRotate = false;
   bool driven = false, drivenAngular = false, kinematicMoved = false;
-  Node node;
+  Vector3 moveTarget;
+  Quaternion rotateTarget;
   btVector3 preVelocity{0, 0, 0};
+  btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
   btTransform principal = btTransform::getIdentity();  // body frame in the object's frame
   btTransform principalInv = btTransform::getIdentity();
+  Node node;
   uint32_t id = 0;
   int depth = 0;
   size_t slot = 0;              // in WorldImpl::bodies
   size_t orderSlot = SIZE_MAX;  // in WorldImpl::writeOrder
-  Vector3 moveTarget;
-  Quaternion rotateTarget;
-  btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape emptyShape;
   std::vector<ColliderEntry*> solids;  // in child order
@@ -218,6 +218,10 @@ struct WorldImpl {
   std::vector<BodyEntry*> stepped, steppedOrder;
   bool steppedDirty = true;
   bool parkedMoved = false;  // a parked body was asked to move before the next step
+  // The colliders with Bullet objects of their own (static and trigger ones), in the order
+  // of `colliders`: what a step moves and refreshes besides the bodies.
+  std::vector<ColliderEntry*> ownObjects;
+  bool ownObjectsDirty = true;
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool orderDirty = false;
@@ -243,6 +247,7 @@ struct WorldImpl {
   void Sync();
   void CloseGaps();
   void RefreshStepped();
+  void RefreshOwnObjects();
   void ResolveCollider(ColliderEntry& c);
   void DetachCollider(ColliderEntry& c);
   void BuildShape(ColliderEntry& c);

@@ -181,6 +181,7 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
     return;
   }
   c.object3d = std::make_unique<btCollisionObject>();
+  ownObjectsDirty = true;
   c.object3d->setCollisionShape(c.shape.get());
   c.object3d->setWorldTransform(ColliderPose(c));
   c.node.body = c.owner;
@@ -269,6 +270,7 @@ void WorldImpl::EnterWorld(ColliderEntry& c) {
 void WorldImpl::LeaveWorld(ColliderEntry& c) {
   if (c.inWorld) world.removeCollisionObject(c.object3d.get());
   c.inWorld = false;
+  if (c.object3d) ownObjectsDirty = true;
   c.object3d.reset();
 }
 
@@ -368,6 +370,7 @@ void WorldImpl::CloseGaps() {
   if (!gaps) return;
   gaps = false;
   steppedDirty = true;
+  ownObjectsDirty = true;
   CloseGapsIn(bodies, [](BodyEntry& e, size_t i) { e.slot = i; });
   CloseGapsIn(colliders, [](ColliderEntry& e, size_t i) { e.slot = i; });
   CloseGapsIn(joints, [](JointEntry& e, size_t i) { e.slot = i; });
@@ -383,6 +386,14 @@ void WorldImpl::RefreshStepped() {
     if (b && !b->parked) stepped.push_back(b.get());
   for (BodyEntry* b : writeOrder)
     if (b && !b->parked) steppedOrder.push_back(b);
+}
+
+void WorldImpl::RefreshOwnObjects() {
+  if (!ownObjectsDirty) return;
+  ownObjectsDirty = false;
+  ownObjects.clear();
+  for (auto& c : colliders)
+    if (c && c->object3d) ownObjects.push_back(c.get());
 }
 
 void WorldImpl::Sync() {
@@ -416,7 +427,8 @@ void WorldImpl::Sync() {
 void WorldImpl::PreStep(float dt) {
   CloseGaps();
   // Scale changes rebuild shapes; poses changed by game code move what they carry.
-  for (auto& c : colliders) {
+  RefreshOwnObjects();
+  for (ColliderEntry* c : ownObjects) {
     if (c->owner || !c->object3d || !c->transform->HasChanged()) continue;
     if (c->transform->LossyScale() != c->builtScale) {
       c->pendingResolve = true;
@@ -502,7 +514,8 @@ void WorldImpl::PreStep(float dt) {
       MirrorNode(body, b.node);
     }
   });
-  for (auto& c : colliders) {
+  RefreshOwnObjects();
+  for (ColliderEntry* c : ownObjects) {
     if (!c->object3d) continue;
     if (auto layer = static_cast<uint8_t>(c->object->Layer()); layer != c->node.layer) {
       c->node.layer = layer;

@@ -1,0 +1,39 @@
+// A play that never ends must not hold up the report: past its game-time limit, or its
+// real-time limit (a frame that never returns), it is ended, counted and named.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "LevelReport.h"
+
+TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
+  struct Case {
+    const char* limit;
+    double gameSeconds, realSeconds;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"game time", 0.5, 600, "seconds of game time"},
+      {"real time", 180, 0.02, "seconds of real time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    // The idle player on level 2 takes far longer than either limit to lose.
+    std::vector<LevelPlay> plays = PlanPlays({"idle"}, 1, 1, 2);
+    PlayLevels(plays, 2, "data", c.gameSeconds, c.realSeconds);
+    for (const LevelPlay& p : plays) {
+      EXPECT_TRUE(p.stuck);
+      EXPECT_FALSE(p.played);
+      EXPECT_NE(p.problem.find(c.reason), std::string::npos) << p.problem;
+    }
+    std::vector<LevelSummary> rows = Summarise(plays);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].runs, 2);
+    EXPECT_EQ(rows[0].stuckRuns, 2);
+    EXPECT_EQ(rows[0].passRate, 0);
+    std::ostringstream out;
+    WriteStuck(plays, out);
+    EXPECT_NE(out.str().find("stuck: idle level 2 seed 1: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("stuck: idle level 2 seed 2: "), std::string::npos) << out.str();
+  }
+}
