@@ -58,6 +58,10 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
   collider->SetSharedMesh(mesh);
   auto* body = o->AddComponent<::RigidBody>();
   body->SetIsKinematic(true);  // still until handed out
+  // The hulls of the pieces of one object overlap wherever the object was hollow or curved
+  // (a helmet, a shield): touching one another, they were born deep inside each other and
+  // stayed jammed there, shaking at ever greater speeds. Pieces of other objects still meet.
+  body->SetCollisionGroup(static_cast<uint32_t>(source->InstanceId()) % ::RigidBody::kMaxCollisionGroup + 1);
   auto* fade = o->AddComponent<PieceFade>();
   fade->SetRest(original._pieceRest);
   fade->SetFade(original._pieceFade);

@@ -242,3 +242,35 @@ TEST_F(Contacts, CollidersAddedAndRemovedAtRunTime) {
   ASSERT_TRUE(Physics::Raycast({0, 5, 0}, Vector3::down(), hit));
   EXPECT_EQ(hit.transform->GetObject()->Name(), "Floor");
 }
+
+TEST_F(Contacts, BodiesOfOneCollisionGroupPassThroughEachOtherAndMeetTheRest) {
+  // A falling box meets a box resting on the floor unless both share a group; the floor,
+  // outside every group, holds them all. The cases stand side by side on one floor.
+  struct Case {
+    uint32_t lower, upper;
+    bool meet;
+    SceneObject* lowerBox = nullptr;
+    SceneObject* upperBox = nullptr;
+    ContactLog* log = nullptr;
+  };
+  Case cases[] = {{0, 0, true}, {7, 7, false}, {7, 8, true}, {7, 0, true}};
+  Floor();
+  float x = -12;
+  for (Case& c : cases) {
+    c.lowerBox = Box("Lower", {x, 0.5f, 0}, {1, 1, 1}, 1);
+    c.upperBox = Box("Upper", {x, 3, 0}, {1, 1, 1}, 1);
+    Body(c.lowerBox)->SetCollisionGroup(c.lower);
+    Body(c.upperBox)->SetCollisionGroup(c.upper);
+    c.log = c.upperBox->AddComponent<ContactLog>();
+    x += 8;
+  }
+  Step(120);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "groups " << c.lower << " and " << c.upper);
+    EXPECT_NEAR(c.lowerBox->GetTransform()->Position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(c.upperBox->GetTransform()->Position().y, c.meet ? 1.5f : 0.5f, 0.05f);
+    const auto* first = c.log->First("begin");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->other, c.meet ? "Lower" : "Floor");
+  }
+}

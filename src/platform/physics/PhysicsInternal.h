@@ -77,6 +77,7 @@ struct Node {
   // (MirrorNode), so that the rules read nothing but the objects Bullet hands them.
   uint8_t layer = 0;
   bool collides = true;
+  uint32_t group = 0;    // the body's collision group: none with the same one collide
   bool dynamic = false;  // belongs to a body that is not kinematic
   bool trigger = false;
 };
@@ -84,7 +85,16 @@ struct Node {
 // The mirror on the Bullet object: its user index holds the layer and flags (negative
 // without a node), the second the id of its body (0 for none), the third the id of the
 // collider a contact on it belongs to (-1 when the contact's child must tell).
-enum NodeBits : int { kLayerBits = 31, kCollidesBit = 32, kDynamicBit = 64, kTriggerBit = 128, kHasBodyBit = 256 };
+// The bits from kGroupShift up hold the collision group.
+enum NodeBits : int {
+  kLayerBits = 31,
+  kCollidesBit = 32,
+  kDynamicBit = 64,
+  kTriggerBit = 128,
+  kHasBodyBit = 256,
+  kGroupShift = 9,
+  kGroupOne = 1 << kGroupShift,
+};
 void MirrorNode(btCollisionObject* o, const Node& n);
 
 struct ColliderEntry {

@@ -65,7 +65,8 @@ WorldImpl* FindWorld() {
 
 void MirrorNode(btCollisionObject* o, const Node& n) {
   o->setUserIndex(n.layer | (n.collides ? kCollidesBit : 0) | (n.dynamic ? kDynamicBit : 0) |
-                  (n.trigger ? kTriggerBit : 0) | (n.body ? kHasBodyBit : 0));
+                  (n.trigger ? kTriggerBit : 0) | (n.body ? kHasBodyBit : 0) |
+                  static_cast<int>((n.group & RigidBody::kMaxCollisionGroup) << kGroupShift));
   o->setUserIndex2(n.body ? static_cast<int>(n.body->id) : 0);
   o->setUserIndex3(n.collider ? static_cast<int>(n.id) : n.sole ? static_cast<int>(n.sole->id) : -1);
 }
@@ -75,11 +76,13 @@ void WorldImpl::RefreshFlags(BodyEntry& b) {
   bool dynamic = !b.component->IsKinematic();
   b.node.collides = collides && !b.solids.empty();
   b.node.dynamic = dynamic;
+  b.node.group = b.component->CollisionGroup();
   if (b.body) MirrorNode(b.body.get(), b.node);
   placementDirty = true;
   for (ColliderEntry* c : b.triggers) {
     c->node.collides = collides;
     c->node.dynamic = dynamic;
+    c->node.group = b.node.group;
     if (c->object3d) MirrorNode(c->object3d.get(), c->node);
   }
 }
@@ -190,6 +193,7 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   c.node.trigger = c.trigger;
   c.node.collides = !c.owner || c.owner->component->DetectCollisions();
   c.node.dynamic = c.owner && !c.owner->component->IsKinematic();
+  c.node.group = c.owner ? c.owner->component->CollisionGroup() : 0;
   c.object3d->setUserPointer(&c.node);
   MirrorNode(c.object3d.get(), c.node);
   int flags = btCollisionObject::CF_STATIC_OBJECT;

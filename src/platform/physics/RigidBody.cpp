@@ -75,6 +75,12 @@ void RigidBody::SetDetectCollisions(bool d) {
   if (BodyEntry* e = _entry)
     if (WorldImpl* w = FindWorld()) w->RefreshFlags(*e);
 }
+void RigidBody::SetCollisionGroup(uint32_t group) {
+  _collisionGroup = group & kMaxCollisionGroup;
+  if (btRigidBody* b = Native(this)) b->activate(true);
+  if (BodyEntry* e = _entry)
+    if (WorldImpl* w = FindWorld()) w->RefreshFlags(*e);
+}
 void RigidBody::SetConstraints(RigidbodyConstraints c) {
   _constraints = c;
   Refresh(this);
