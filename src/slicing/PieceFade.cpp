@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
@@ -31,6 +32,11 @@ bool PieceFade::LyingStill() const {
 
 void PieceFade::Update() {
   const float dt = Time::DeltaTime();
+  // Fallen out of the world: nobody sees it fade down there.
+  if (GetTransform()->Position().y < Physics::KillHeight()) {
+    Engine::Current().Destroy(GetObject());
+    return;
+  }
   if (_fading < 0) {
     if (_rest < 0) return;
     _still = LyingStill() ? _still + dt : 0;

@@ -234,3 +234,20 @@ TEST_F(Bodies, CentreOfMassFollowsTheColliders) {
   EXPECT_LT((rb->WorldCenterOfMass() - Vector3(2, 3, 3)).Magnitude(), 1e-3f);
   EXPECT_LT((o->GetTransform()->Position() - Vector3(2, 2, 4)).Magnitude(), 0.05f);
 }
+
+TEST_F(Bodies, FallenBelowTheKillHeightSleepsWhereItIs) {
+  // No floor: the box falls past the kill height and is stopped just below it; one above
+  // it, held up by nothing but its own lack of gravity, goes on as before.
+  Physics::SetKillHeight(-5);
+  RigidBody* falls = Body(Box("Falls", {0, 0, 0}, {1, 1, 1}, 1));
+  RigidBody* floats = Body(Box("Floats", {4, 0, 0}, {1, 1, 1}, 1));
+  floats->SetUseGravity(false);
+  floats->SetVelocity({0, -1, 0});
+  Step(150);
+  EXPECT_TRUE(falls->IsSleeping());
+  EXPECT_LT(falls->GetTransform()->Position().y, -5);
+  EXPECT_GT(falls->GetTransform()->Position().y, -6);
+  EXPECT_FLOAT_EQ(falls->Velocity().SqrMagnitude(), 0);
+  EXPECT_FALSE(floats->IsSleeping());
+  EXPECT_NEAR(floats->GetTransform()->Position().y, -3, 1e-3f);
+}

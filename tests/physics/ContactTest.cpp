@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit/PhysicsKit.h"
 
 namespace {
@@ -273,4 +275,24 @@ TEST_F(Contacts, BodiesOfOneCollisionGroupPassThroughEachOtherAndMeetTheRest) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->other, c.meet ? "Lower" : "Floor");
   }
+}
+
+TEST_F(Contacts, OverlappingBodiesOfOneGroupLieStillInsideEachOther) {
+  // Two pieces born deep inside each other on the floor: they neither push apart nor gain
+  // speed while they lie there.
+  Floor();
+  RigidBody* a = Body(Box("A", {0, 0.5f, 0}, {1, 1, 1}, 1));
+  RigidBody* b = Body(Box("B", {0.3f, 0.5f, 0}, {1, 1, 1}, 1));
+  a->SetCollisionGroup(3);
+  b->SetCollisionGroup(3);
+  float fastest = 0;
+  for (int i = 0; i < 200; ++i) {
+    Step();
+    for (RigidBody* r : {a, b})
+      fastest = std::max(fastest, r->Velocity().Magnitude() + r->AngularVelocity().Magnitude());
+  }
+  EXPECT_LT(fastest, 0.5f);
+  EXPECT_NEAR(b->GetTransform()->Position().x - a->GetTransform()->Position().x, 0.3f, 0.01f);
+  EXPECT_TRUE(a->IsSleeping());
+  EXPECT_TRUE(b->IsSleeping());
 }

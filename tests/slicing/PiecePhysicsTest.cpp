@@ -159,3 +159,22 @@ TEST_F(PiecePhysicsTest, PiecesAtRestFadeAndLeave) {
   EXPECT_TRUE(stays);
   EXPECT_TRUE(stays->GetComponent<RigidBody>()->IsSleeping());
 }
+
+// A piece that fell out of the world is gone at once; any other body only sleeps there.
+TEST_F(PiecePhysicsTest, PiecesBelowTheKillHeightAreGone) {
+  auto make = [&](const char* name, float x, bool piece) {
+    SceneObject* o = SceneObject::Create(name);
+    o->GetTransform()->SetPosition({x, Physics::KillHeight() + 2, 0});
+    o->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+    o->AddComponent<RigidBody>();
+    if (piece) o->AddComponent<PieceFade>()->SetRest(-1);
+    return Ref<SceneObject>(o);
+  };
+  Ref<SceneObject> piece = make("Piece", 0, true), crate = make("Crate", 2, false);
+  engine->Frames(20);
+  ASSERT_TRUE(piece);  // above the kill height it falls as any piece
+  ASSERT_TRUE(engine->RunUntil([&] { return !piece; }, 200));
+  ASSERT_TRUE(crate);
+  EXPECT_TRUE(crate->GetComponent<RigidBody>()->IsSleeping());
+  EXPECT_LT(crate->GetTransform()->Position().y, Physics::KillHeight());
+}

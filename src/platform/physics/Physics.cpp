@@ -201,6 +201,9 @@ void Physics::SetGravity(Vector3 g) {
     if (b && b->body && b->component->UseGravity()) b->body->setGravity(w.gravity);
 }
 
+float Physics::KillHeight() { return World().killHeight; }
+void Physics::SetKillHeight(float y) { World().killHeight = y; }
+
 bool Physics::QueriesHitTriggers() { return World().queriesHitTriggers; }
 void Physics::SetQueriesHitTriggers(bool v) { World().queriesHitTriggers = v; }
 

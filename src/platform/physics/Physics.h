@@ -85,6 +85,11 @@ class Physics {
 
   static Vector3 Gravity();
   static void SetGravity(Vector3 g);
+  // A body that falls below this height is put to sleep where it is instead of falling
+  // forever (default -100 metres, far below every level's ground).
+  static constexpr float DefaultKillHeight = -100.0f;
+  static float KillHeight();
+  static void SetKillHeight(float y);
   // Whether queries with UseGlobal report triggers (default true).
   static bool QueriesHitTriggers();
   static void SetQueriesHitTriggers(bool v);

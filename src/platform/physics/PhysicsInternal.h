@@ -242,6 +242,7 @@ struct WorldImpl {
   std::array<uint32_t, 32> layerMasks;
   bool queriesHitTriggers = true;
   btVector3 gravity{0, -9.81f, 0};
+  float killHeight = Physics::DefaultKillHeight;
   float fixedDt = 0.02f;
 
   std::vector<Touch> touching;  // sorted by key

@@ -558,6 +558,13 @@ void WorldImpl::PostStep() {
       b->drivenAngular = false;
     }
     if (!write) continue;
+    if (!body->isKinematicObject() && body->getWorldTransform().getOrigin().y() < killHeight &&
+        body->getActivationState() != ISLAND_SLEEPING) {
+      // Fallen out of the world: stopped and asleep, alone in its island nothing wakes it.
+      body->setLinearVelocity(btVector3(0, 0, 0));
+      body->setAngularVelocity(btVector3(0, 0, 0));
+      body->setActivationState(ISLAND_SLEEPING);
+    }
     btTransform pose = body->getWorldTransform() * b->principalInv;
     b->transform->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
     b->transform->SetHasChanged(false);
