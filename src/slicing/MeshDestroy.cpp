@@ -12,6 +12,11 @@
 #include "platform/render/Renderer.h"
 #include "slicing/PieceFade.h"
 
+namespace {
+// Metres of lever: enough to stop a shard rocking on its curve within a second or two.
+constexpr float kPieceRollingFriction = 0.03f;
+}  // namespace
+
 void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
   t.Field("_renderer", &MeshDestroy::_renderer)
       .SameObject()
@@ -62,6 +67,9 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
   // (a helmet, a shield): touching one another, they were born deep inside each other and
   // stayed jammed there, shaking at ever greater speeds. Pieces of other objects still meet.
   body->SetCollisionGroup(static_cast<uint32_t>(source->InstanceId()) % ::RigidBody::kMaxCollisionGroup + 1);
+  // Curved pieces (of a sphere, a helmet) rock on the floor for ever without it, and keep
+  // their siblings, which share their island, awake with them.
+  body->SetRollingFriction(kPieceRollingFriction);
   auto* fade = o->AddComponent<PieceFade>();
   fade->SetRest(original._pieceRest);
   fade->SetFade(original._pieceFade);

@@ -178,3 +178,38 @@ TEST_F(PiecePhysicsTest, PiecesBelowTheKillHeightAreGone) {
   EXPECT_TRUE(crate->GetComponent<RigidBody>()->IsSleeping());
   EXPECT_LT(crate->GetTransform()->Position().y, Physics::KillHeight());
 }
+
+// Curved pieces, of a ball or a ring, rock on the floor on their curve; they come to rest
+// all the same, and one still rocking keeps none of its siblings awake for long.
+TEST_F(PiecePhysicsTest, CurvedPiecesComeToRest) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+  };
+  const Case cases[] = {{"ball", slicekit::Icosphere(2, {0.3f, 0.3f, 0.3f})},
+                        {"ring", slicekit::Ring(0.3f, 0.35f, 0.3f, 24)},
+                        {"small ball", slicekit::Icosphere(2, {0.15f, 0.15f, 0.15f})}};
+  Floor();
+  std::vector<RigidBody*> bodies;
+  float x = 0;
+  for (const Case& c : cases) {
+    for (int k = 0; k < 2; ++k, x += 3) {
+      MeshDestroy* d = MakeSlicer(c.mesh, 3, false, {x, 1, 0});
+      engine->Frame();
+      for (auto& p : d->CutMesh()) {
+        p.GetObject()->GetComponent<PieceFade>()->SetRest(-1);
+        bodies.push_back(p.RigidBody());
+      }
+    }
+  }
+  engine->RunUntil(
+      [&] {
+        for (RigidBody* b : bodies)
+          if (!b->IsSleeping()) return false;
+        return true;
+      },
+      600);
+  for (RigidBody* b : bodies)
+    EXPECT_TRUE(b->IsSleeping()) << b->GetObject()->Name() << " at " << b->GetTransform()->Position().x
+                                 << " still turns at " << b->AngularVelocity().Magnitude() << " rad/s";
+}

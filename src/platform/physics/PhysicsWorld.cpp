@@ -330,6 +330,8 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
     body->setGravity(btVector3(0, 0, 0));
   }
   body->setDamping(DampingFor(rb->Drag()), DampingFor(rb->AngularDrag()));
+  body->setRollingFriction(rb->RollingFriction());
+  body->setSpinningFriction(rb->RollingFriction());
   RigidbodyConstraints c = rb->Constraints();
   body->setLinearFactor(btVector3(HasFlag(c, RigidbodyConstraints::FreezePositionX) ? 0 : 1,
                                   HasFlag(c, RigidbodyConstraints::FreezePositionY) ? 0 : 1,

@@ -58,6 +58,10 @@ void RigidBody::SetAngularDrag(float d) {
   _angularDrag = std::max(d, 0.0f);
   Refresh(this);
 }
+void RigidBody::SetRollingFriction(float r) {
+  _rollingFriction = std::max(r, 0.0f);
+  Refresh(this);
+}
 void RigidBody::SetUseGravity(bool g) {
   if (_useGravity == g) return;
   _useGravity = g;

@@ -43,6 +43,10 @@ class RigidBody : public Behaviour {
   void SetDrag(float d);
   float AngularDrag() const { return _angularDrag; }
   void SetAngularDrag(float d);
+  // Resistance to rolling and to spinning on a contact, in metres of lever (0 = none): a
+  // curved body rocks on the floor without it, never coming to rest.
+  float RollingFriction() const { return _rollingFriction; }
+  void SetRollingFriction(float r);
   bool UseGravity() const { return _useGravity; }
   void SetUseGravity(bool g);
   bool IsKinematic() const { return _isKinematic; }
@@ -105,6 +109,7 @@ class RigidBody : public Behaviour {
   float _mass = 1;
   float _drag = 0;
   float _angularDrag = 0.05f;
+  float _rollingFriction = 0;
   bool _useGravity = true;
   bool _isKinematic = false;
   bool _detectCollisions = true;
