@@ -64,9 +64,9 @@ bool MeshDestroy::PartMesh::MakeGameobject(MeshDestroy& original) {
   auto* body = o->AddComponent<::RigidBody>();
   body->SetIsKinematic(true);  // still until handed out
   // The hulls of the pieces of one object overlap wherever the object was hollow or curved
-  // (a helmet, a shield): touching one another, they were born deep inside each other and
-  // stayed jammed there, shaking at ever greater speeds. Pieces of other objects still meet.
-  body->SetCollisionGroup(static_cast<uint32_t>(source->InstanceId()) % ::RigidBody::kMaxCollisionGroup + 1);
+  // (a helmet, a shield). Swept between steps, such pieces were held inside each other while
+  // their speed kept climbing; unswept, the solver pushes them apart within a few steps.
+  body->SetContinuousCollision(false);
   // Curved pieces (of a sphere, a helmet) rock on the floor for ever without it, and keep
   // their siblings, which share their island, awake with them.
   body->SetRollingFriction(kPieceRollingFriction);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/PhysicsKit.h"
 
@@ -295,4 +296,21 @@ TEST_F(Contacts, OverlappingBodiesOfOneGroupLieStillInsideEachOther) {
   EXPECT_NEAR(b->GetTransform()->Position().x - a->GetTransform()->Position().x, 0.3f, 0.01f);
   EXPECT_TRUE(a->IsSleeping());
   EXPECT_TRUE(b->IsSleeping());
+}
+
+TEST_F(Contacts, UnsweptBodiesBornInsideEachOtherPartWithoutGainingSpeed) {
+  // Two pieces born deep inside each other on the floor, as those of a hollow object are:
+  // pushed apart, they never fly off, and they come to rest side by side.
+  Floor();
+  RigidBody* a = Body(Box("A", {0, 0.5f, 0}, {1, 1, 1}, 1));
+  RigidBody* b = Body(Box("B", {0.3f, 0.5f, 0}, {1, 1, 1}, 1));
+  for (RigidBody* r : {a, b}) r->SetContinuousCollision(false);
+  float fastest = 0;
+  for (int i = 0; i < 300; ++i) {
+    Step();
+    for (RigidBody* r : {a, b}) fastest = std::max(fastest, r->Velocity().Magnitude());
+  }
+  EXPECT_LT(fastest, 3.0f);
+  EXPECT_GT(std::fabs(b->GetTransform()->Position().x - a->GetTransform()->Position().x), 0.95f);
+  EXPECT_LT(a->Velocity().Magnitude() + b->Velocity().Magnitude(), 0.1f);
 }

@@ -344,7 +344,7 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
   body->setAngularVelocity(body->getAngularVelocity() * body->getAngularFactor());
   // Fast bodies sweep a sphere of a fifth of their size; without a radius there is no sweep.
   btCollisionShape* shape = body->getCollisionShape();
-  if (shape->isConvex()) {
+  if (shape->isConvex() && rb->ContinuousCollision()) {
     btVector3 mn, mx;
     shape->getAabb(btTransform::getIdentity(), mn, mx);
     btVector3 e = mx - mn;

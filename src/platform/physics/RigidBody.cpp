@@ -62,6 +62,10 @@ void RigidBody::SetRollingFriction(float r) {
   _rollingFriction = std::max(r, 0.0f);
   Refresh(this);
 }
+void RigidBody::SetContinuousCollision(bool c) {
+  _continuous = c;
+  Refresh(this);
+}
 void RigidBody::SetUseGravity(bool g) {
   if (_useGravity == g) return;
   _useGravity = g;

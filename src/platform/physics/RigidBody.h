@@ -47,6 +47,9 @@ class RigidBody : public Behaviour {
   // curved body rocks on the floor without it, never coming to rest.
   float RollingFriction() const { return _rollingFriction; }
   void SetRollingFriction(float r);
+  // Off: a fast body is not swept between steps and may pass through thin things.
+  bool ContinuousCollision() const { return _continuous; }
+  void SetContinuousCollision(bool c);
   bool UseGravity() const { return _useGravity; }
   void SetUseGravity(bool g);
   bool IsKinematic() const { return _isKinematic; }
@@ -110,6 +113,7 @@ class RigidBody : public Behaviour {
   float _drag = 0;
   float _angularDrag = 0.05f;
   float _rollingFriction = 0;
+  bool _continuous = true;
   bool _useGravity = true;
   bool _isKinematic = false;
   bool _detectCollisions = true;
