@@ -4,21 +4,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "kit/AudioKit.h"
+#include "kit/FileKit.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Assets.h"
 
 namespace {
 using OggLoading = EngineTest;
 
-std::vector<unsigned char> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using filekit::ReadBytes;
 
 // The whole file decoded in one go, clamped and resampled as a clip made in code: what a file
 // clip must give however it is read.

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
 #include "GameRun.h"
+#include "kit/FileKit.h"
 #include "kit/TempFolder.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
@@ -17,19 +17,14 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using filekit::ReadAll;
 
 void Replace(const fs::path& p, const std::string& from, const std::string& to) {
   std::string s = ReadAll(p);
   size_t at = s.find(from);
   ASSERT_NE(at, std::string::npos) << p << " holds no " << from;
   s.replace(at, from.size(), to);
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+  filekit::WriteAll(p, s);
 }
 
 struct BrokenData {
@@ -54,7 +49,7 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
          std::string s = ReadAll(d / "templates/beam.json");
          size_t a = s.find(R"({ "type": "LineRenderer")"), b = s.find(R"({ "type": "WeaponBeam")");
          s.erase(a, b - a);
-         std::ofstream(d / "templates/beam.json", std::ios::trunc) << s;
+         filekit::WriteAll(d / "templates/beam.json", s);
        },
        "the start scene \"Start\" could not be loaded"},
       {"a crosshair without its scope",
@@ -76,7 +71,7 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
        "scenes/Level01.json: Enemy (1): Enemy._collider: required: give it, or put a component of its type on this "
        "object"},
       {"an unreadable crosshair sprite",
-       [](const fs::path& d) { std::ofstream(d / "sprites/crosshair.png", std::ios::trunc) << "garbage"; },
+       [](const fs::path& d) { filekit::WriteAll(d / "sprites/crosshair.png", "garbage"); },
        "templates/crosshair.json: CrosshairCanvas/Crosshair: GunScope._notTaken: sprites/crosshair.png: not a PNG "
        "image"},
       {"a sequence naming no scene",
@@ -84,9 +79,7 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
        "scenes/UIScene.json: LevelFlow: LevelLoader._sceneSeqence: levels/sequence.json: _sceneNames[0]: no scene "
        "Nowhere (scenes/Nowhere.json: file not found)"},
       {"an empty level sequence",
-       [](const fs::path& d) {
-         std::ofstream(d / "levels/sequence.json", std::ios::trunc) << R"({"_sceneNames": []})";
-       },
+       [](const fs::path& d) { filekit::WriteAll(d / "levels/sequence.json", R"({"_sceneNames": []})"); },
        "levels/sequence.json: _sceneNames: no first level to play"},
       {"a level sequence that starts with no scene",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "null"); },
@@ -138,7 +131,7 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
     std::string s = ReadAll(p);
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
       s.replace(at, from.size(), to);
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+    filekit::WriteAll(p, s);
   };
   const BrokenData cases[] = {
       {"a level without enemies",

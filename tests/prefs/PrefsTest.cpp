@@ -8,12 +8,11 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
-#include <sstream>
 
+#include "kit/FileKit.h"
 #include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Log.h"
@@ -23,17 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using filekit::ReadAll;
+using filekit::WriteAll;
 
 int WarningCount() {
   int n = 0;

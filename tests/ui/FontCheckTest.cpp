@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "kit/FileKit.h"
 #include "platform/ui/Font.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<uint8_t> Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string s = ss.str();
-  return {s.begin(), s.end()};
-}
+using filekit::ReadBytes;
 bool Check(const std::vector<uint8_t>& b, std::string& why) { return Font::CheckBakeable(b.data(), b.size(), why); }
 
 void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
@@ -36,16 +29,16 @@ size_t TableAt(const std::vector<uint8_t>& b, const char* tag) {
 
 TEST(FontCheck, TheGamesFontAndTheFuzzSeedsPass) {
   std::string why;
-  EXPECT_TRUE(Check(Bytes(fs::path("data/fonts/DejaVuSans.ttf")), why)) << why;
-  EXPECT_TRUE(Check(Bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), why)) << why;
+  EXPECT_TRUE(Check(ReadBytes(fs::path("data/fonts/DejaVuSans.ttf")), why)) << why;
+  EXPECT_TRUE(Check(ReadBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), why)) << why;
   for (auto& e : fs::directory_iterator(fs::path("fuzz/seeds/font")))
-    EXPECT_TRUE(Check(Bytes(e.path()), why)) << e.path() << ": " << why;
+    EXPECT_TRUE(Check(ReadBytes(e.path()), why)) << e.path() << ": " << why;
 }
 
 // Each break is one the rasteriser would have followed out of its buffers.
 TEST(FontCheck, BrokenFontsAreRefusedWithTheReason) {
-  const auto good = Bytes(fs::path("fuzz/seeds/font/two-glyphs.ttf"));
-  const auto dejavu = Bytes(fs::path("data/fonts/DejaVuSans.ttf"));
+  const auto good = ReadBytes(fs::path("fuzz/seeds/font/two-glyphs.ttf"));
+  const auto dejavu = ReadBytes(fs::path("data/fonts/DejaVuSans.ttf"));
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;

@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 #include "platform/core/Assets.h"
-#include "platform/core/FileRead.h"
 #include "platform/render/Mesh.h"
 #include "platform/ui/Font.h"
 #include "platform/window/GlRenderer.h"
+#include "window/TestFont.h"
 
 TEST(Gles, TheRendererCompilesAndDrawsOnAnEs3Context) {
   const char* display = std::getenv("DISPLAY");
@@ -40,12 +40,8 @@ TEST(Gles, TheRendererCompilesAndDrawsOnAnEs3Context) {
                                     << ro.shadows);
     GlRenderer r;
     std::string error;
-    std::string bytes, why;
-    ASSERT_EQ(ReadRegularFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", Font::kMaxFileBytes, bytes, why),
-              FileReadResult::Ok)
-        << why;
-    std::vector<uint8_t> ttf(bytes.begin(), bytes.end());
-    ASSERT_TRUE(Font::CheckBakeable(ttf.data(), ttf.size(), why)) << why;
+    std::vector<uint8_t> ttf;
+    ASSERT_NO_FATAL_FAILURE(LoadTestFont(ttf));
     ASSERT_TRUE(r.Init(ttf, error, ro)) << error;
     auto cube = AssetStore::Load<Mesh>("builtin:cube");
     ASSERT_TRUE(cube);

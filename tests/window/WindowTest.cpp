@@ -18,10 +18,10 @@ TEST(Window, OpensAContextAndReadsBackWhatWasDrawn) {
   EXPECT_EQ(px[2], 0);
 }
 
-#include "platform/core/FileRead.h"
 #include "platform/render/Mesh.h"
 #include "platform/ui/Font.h"
 #include "platform/window/GlRenderer.h"
+#include "window/TestFont.h"
 
 namespace {
 std::shared_ptr<Mesh> Quad() {
@@ -39,12 +39,8 @@ TEST(Window, DrawsALitMeshInFrontOfTheCameraAndText) {
   std::string error;
   if (!w.Open(120, 80, "test", true, error)) GTEST_SKIP() << "no display or offscreen context: " << error;
   GlRenderer r;
-  std::string bytes, why;
-  ASSERT_EQ(ReadRegularFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", Font::kMaxFileBytes, bytes, why),
-            FileReadResult::Ok)
-      << why;
-  std::vector<uint8_t> ttf(bytes.begin(), bytes.end());
-  ASSERT_TRUE(Font::CheckBakeable(ttf.data(), ttf.size(), why)) << why;
+  std::vector<uint8_t> ttf;
+  ASSERT_NO_FATAL_FAILURE(LoadTestFont(ttf));
   ASSERT_TRUE(r.Init(ttf, error)) << error;
   r.BeginFrame(w.Width(), w.Height(), Color(0, 0, 0, 1));
   // Camera at the origin looking along +Z; the quad 5 units ahead faces it.
