@@ -246,58 +246,6 @@ TEST_F(Contacts, CollidersAddedAndRemovedAtRunTime) {
   EXPECT_EQ(hit.transform->GetObject()->Name(), "Floor");
 }
 
-TEST_F(Contacts, BodiesOfOneCollisionGroupPassThroughEachOtherAndMeetTheRest) {
-  // A falling box meets a box resting on the floor unless both share a group; the floor,
-  // outside every group, holds them all. The cases stand side by side on one floor.
-  struct Case {
-    uint32_t lower, upper;
-    bool meet;
-    SceneObject* lowerBox = nullptr;
-    SceneObject* upperBox = nullptr;
-    ContactLog* log = nullptr;
-  };
-  Case cases[] = {{0, 0, true}, {7, 7, false}, {7, 8, true}, {7, 0, true}};
-  Floor();
-  float x = -12;
-  for (Case& c : cases) {
-    c.lowerBox = Box("Lower", {x, 0.5f, 0}, {1, 1, 1}, 1);
-    c.upperBox = Box("Upper", {x, 3, 0}, {1, 1, 1}, 1);
-    Body(c.lowerBox)->SetCollisionGroup(c.lower);
-    Body(c.upperBox)->SetCollisionGroup(c.upper);
-    c.log = c.upperBox->AddComponent<ContactLog>();
-    x += 8;
-  }
-  Step(120);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "groups " << c.lower << " and " << c.upper);
-    EXPECT_NEAR(c.lowerBox->GetTransform()->Position().y, 0.5f, 0.05f);
-    EXPECT_NEAR(c.upperBox->GetTransform()->Position().y, c.meet ? 1.5f : 0.5f, 0.05f);
-    const auto* first = c.log->First("begin");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->other, c.meet ? "Lower" : "Floor");
-  }
-}
-
-TEST_F(Contacts, OverlappingBodiesOfOneGroupLieStillInsideEachOther) {
-  // Two pieces born deep inside each other on the floor: they neither push apart nor gain
-  // speed while they lie there.
-  Floor();
-  RigidBody* a = Body(Box("A", {0, 0.5f, 0}, {1, 1, 1}, 1));
-  RigidBody* b = Body(Box("B", {0.3f, 0.5f, 0}, {1, 1, 1}, 1));
-  a->SetCollisionGroup(3);
-  b->SetCollisionGroup(3);
-  float fastest = 0;
-  for (int i = 0; i < 200; ++i) {
-    Step();
-    for (RigidBody* r : {a, b})
-      fastest = std::max(fastest, r->Velocity().Magnitude() + r->AngularVelocity().Magnitude());
-  }
-  EXPECT_LT(fastest, 0.5f);
-  EXPECT_NEAR(b->GetTransform()->Position().x - a->GetTransform()->Position().x, 0.3f, 0.01f);
-  EXPECT_TRUE(a->IsSleeping());
-  EXPECT_TRUE(b->IsSleeping());
-}
-
 TEST_F(Contacts, UnsweptBodiesBornInsideEachOtherPartWithoutGainingSpeed) {
   // Two pieces born deep inside each other on the floor, as those of a hollow object are:
   // pushed apart, they never fly off, and they come to rest side by side.

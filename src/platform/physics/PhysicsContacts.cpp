@@ -29,7 +29,6 @@ bool WorldImpl::PairWanted(const btCollisionObject* oa, const btCollisionObject*
   if (a < 0 || b < 0) return true;
   if (oa->getUserIndex2() == ob->getUserIndex2()) return false;
   if (!(a & b & kCollidesBit)) return false;
-  if (a >= kGroupOne && ((a ^ b) >> kGroupShift) == 0) return false;  // one collision group
   if (!((layerMasks[static_cast<size_t>(a & kLayerBits)] >> (b & kLayerBits)) & 1u)) return false;
   if ((a | b) & kDynamicBit) return true;
   // Between kinematic and static things only triggers report, and one side must be a body.

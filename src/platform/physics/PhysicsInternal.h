@@ -24,9 +24,12 @@ namespace physics_detail {
 // are stale ones Bullet keeps until they pass its breaking threshold.
 constexpr btScalar kTouchDistance = 0;
 constexpr btScalar kStayDistance = 0.005f;
-// Speeds below which a body may fall asleep.
+// Speeds below which a body may fall asleep. The angular one is raised for small bodies, up
+// to the most, so that no point of a body moves much faster than the linear one: a thin
+// limb's twitch is the size of a large crate's.
 constexpr btScalar kLinearSleep = 0.25f;
 constexpr btScalar kAngularSleep = 0.25f;
+constexpr btScalar kMaxAngularSleep = 1.5f;
 // Fast bodies sweep a sphere of this fraction of their smallest extent.
 constexpr btScalar kSweepFraction = 0.2f;
 constexpr float kMinMass = 1e-6f;
@@ -77,7 +80,6 @@ struct Node {
   // (MirrorNode), so that the rules read nothing but the objects Bullet hands them.
   uint8_t layer = 0;
   bool collides = true;
-  uint32_t group = 0;    // the body's collision group: none with the same one collide
   bool dynamic = false;  // belongs to a body that is not kinematic
   bool trigger = false;
 };
@@ -85,15 +87,12 @@ struct Node {
 // The mirror on the Bullet object: its user index holds the layer and flags (negative
 // without a node), the second the id of its body (0 for none), the third the id of the
 // collider a contact on it belongs to (-1 when the contact's child must tell).
-// The bits from kGroupShift up hold the collision group.
 enum NodeBits : int {
   kLayerBits = 31,
   kCollidesBit = 32,
   kDynamicBit = 64,
   kTriggerBit = 128,
   kHasBodyBit = 256,
-  kGroupShift = 9,
-  kGroupOne = 1 << kGroupShift,
 };
 void MirrorNode(btCollisionObject* o, const Node& n);
 

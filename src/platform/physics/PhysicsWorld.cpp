@@ -22,6 +22,16 @@ void CloseGapsIn(std::vector<T>& list, F&& place) {
   list.resize(w);
 }
 
+// A body is at rest when none of its points moves faster than the linear threshold: a
+// small, thin body (a forearm, a chip) may turn faster than a large one before that.
+btScalar AngularSleepFor(const btCollisionShape& shape) {
+  btVector3 mn, mx;
+  shape.getAabb(btTransform::getIdentity(), mn, mx);
+  btScalar reach = std::max(mn.length(), mx.length());
+  if (!(reach > 0)) return kAngularSleep;
+  return std::clamp(kLinearSleep / reach, kAngularSleep, kMaxAngularSleep);
+}
+
 int Depth(const Transform* t) {
   int d = 0;
   for (const Transform* p = t->Parent(); p; p = p->Parent()) ++d;
@@ -65,8 +75,7 @@ WorldImpl* FindWorld() {
 
 void MirrorNode(btCollisionObject* o, const Node& n) {
   o->setUserIndex(n.layer | (n.collides ? kCollidesBit : 0) | (n.dynamic ? kDynamicBit : 0) |
-                  (n.trigger ? kTriggerBit : 0) | (n.body ? kHasBodyBit : 0) |
-                  static_cast<int>((n.group & RigidBody::kMaxCollisionGroup) << kGroupShift));
+                  (n.trigger ? kTriggerBit : 0) | (n.body ? kHasBodyBit : 0));
   o->setUserIndex2(n.body ? static_cast<int>(n.body->id) : 0);
   o->setUserIndex3(n.collider ? static_cast<int>(n.id) : n.sole ? static_cast<int>(n.sole->id) : -1);
 }
@@ -76,13 +85,11 @@ void WorldImpl::RefreshFlags(BodyEntry& b) {
   bool dynamic = !b.component->IsKinematic();
   b.node.collides = collides && !b.solids.empty();
   b.node.dynamic = dynamic;
-  b.node.group = b.component->CollisionGroup();
   if (b.body) MirrorNode(b.body.get(), b.node);
   placementDirty = true;
   for (ColliderEntry* c : b.triggers) {
     c->node.collides = collides;
     c->node.dynamic = dynamic;
-    c->node.group = b.node.group;
     if (c->object3d) MirrorNode(c->object3d.get(), c->node);
   }
 }
@@ -193,7 +200,6 @@ void WorldImpl::ResolveCollider(ColliderEntry& c) {
   c.node.trigger = c.trigger;
   c.node.collides = !c.owner || c.owner->component->DetectCollisions();
   c.node.dynamic = c.owner && !c.owner->component->IsKinematic();
-  c.node.group = c.owner ? c.owner->component->CollisionGroup() : 0;
   c.object3d->setUserPointer(&c.node);
   MirrorNode(c.object3d.get(), c.node);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -355,7 +361,7 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
     body->setCcdMotionThreshold(0);
     body->setCcdSweptSphereRadius(0);
   }
-  body->setSleepingThresholds(kLinearSleep, kAngularSleep);
+  body->setSleepingThresholds(kLinearSleep, AngularSleepFor(*shape));
   RefreshFlags(b);
 }
 

@@ -13,6 +13,8 @@ void RigidBody::Reflect(TypeBuilder<RigidBody>& t) {
       .AtLeast(0)
       .Field("angularDrag", &RigidBody::_angularDrag)
       .AtLeast(0)
+      .Field("rollingFriction", &RigidBody::_rollingFriction)
+      .AtLeast(0)
       .Field("useGravity", &RigidBody::_useGravity)
       .Field("isKinematic", &RigidBody::_isKinematic)
       .Field("detectCollisions", &RigidBody::_detectCollisions)
@@ -79,12 +81,6 @@ void RigidBody::SetIsKinematic(bool k) {
 }
 void RigidBody::SetDetectCollisions(bool d) {
   _detectCollisions = d;
-  if (btRigidBody* b = Native(this)) b->activate(true);
-  if (BodyEntry* e = _entry)
-    if (WorldImpl* w = FindWorld()) w->RefreshFlags(*e);
-}
-void RigidBody::SetCollisionGroup(uint32_t group) {
-  _collisionGroup = group & kMaxCollisionGroup;
   if (btRigidBody* b = Native(this)) b->activate(true);
   if (BodyEntry* e = _entry)
     if (WorldImpl* w = FindWorld()) w->RefreshFlags(*e);
@@ -171,7 +167,8 @@ void RigidBody::MoveRotation(Quaternion rotation) {
 }
 
 void RigidBody::AddForce(Vector3 force, ForceMode mode) {
-  if (_isKinematic) return;
+  // No force changes nothing: a body at rest stays asleep.
+  if (_isKinematic || force.SqrMagnitude() == 0) return;
   btRigidBody* b = Native(this);
   if (!b) {
     // Not in the world yet: the instant modes still change the velocity it will start with.
@@ -198,7 +195,7 @@ void RigidBody::AddForce(Vector3 force, ForceMode mode) {
 }
 
 void RigidBody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode) {
-  if (_isKinematic) return;
+  if (_isKinematic || force.SqrMagnitude() == 0) return;
   btRigidBody* b = Native(this);
   if (!b) {
     AddForce(force, mode);
@@ -224,7 +221,7 @@ void RigidBody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mo
 }
 
 void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (_isKinematic) return;
+  if (_isKinematic || torque.SqrMagnitude() == 0) return;
   btRigidBody* b = Native(this);
   if (!b) {
     if (mode == ForceMode::VelocityChange) SetAngularVelocity(_angularVelocity + torque);

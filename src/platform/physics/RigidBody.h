@@ -57,12 +57,6 @@ class RigidBody : public Behaviour {
   // Off: the body still moves but collides with nothing.
   bool DetectCollisions() const { return _detectCollisions; }
   void SetDetectCollisions(bool d);
-  // Bodies that share a group other than 0 never collide with one another (the pieces of
-  // one broken object, whose hulls overlap where the object was hollow); 0, the default,
-  // is no group. Groups run from 1 to kMaxCollisionGroup; larger values are cut to that range.
-  static constexpr uint32_t kMaxCollisionGroup = (1u << 22) - 1;
-  uint32_t CollisionGroup() const { return _collisionGroup; }
-  void SetCollisionGroup(uint32_t group);
   RigidbodyConstraints Constraints() const { return _constraints; }
   void SetConstraints(RigidbodyConstraints c);
   bool FreezeRotation() const { return HasFlag(_constraints, RigidbodyConstraints::FreezeRotation); }
@@ -117,7 +111,6 @@ class RigidBody : public Behaviour {
   bool _useGravity = true;
   bool _isKinematic = false;
   bool _detectCollisions = true;
-  uint32_t _collisionGroup = 0;
   RigidbodyConstraints _constraints = RigidbodyConstraints::None;
   // Kept while the body is outside the world.
   Vector3 _velocity;
