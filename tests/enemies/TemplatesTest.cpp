@@ -111,6 +111,37 @@ TEST_F(Templates, RagdollFallsInOnePieceAndRests) {
   EXPECT_LT(top, 0.8f) << "it should be lying down";
 }
 
+// A fallen enemy lies still and asleep within a few seconds, as any body at rest does, so
+// that a level's dead cost nothing; a hit wakes it again.
+TEST_F(Templates, FallenRagdollsFallAsleepAndAHitWakesThem) {
+  for (const char* path : {"templates/ragdoll.json", "templates/ragdoll_armoured.json"}) {
+    SCOPED_TRACE(path);
+    SceneObject* o = Spawn(path, {0, 0, 0});
+    ASSERT_NE(o, nullptr);
+    auto* ragdoll = o->GetComponent<RagdollEntity>();
+    engine->Frames(5);
+    ragdoll->ToggleRagdoll(true);
+    ragdoll->Rigidbodies()[0]->AddForce({0, 0, 3}, ForceMode::VelocityChange);
+    auto allAsleep = [&] {
+      for (auto& b : ragdoll->Rigidbodies())
+        if (!b->IsSleeping()) return false;
+      return true;
+    };
+    float waited = 0;
+    while (!allAsleep() && waited < 10) {
+      engine->Frame();
+      waited += Time::DeltaTime();
+    }
+    EXPECT_TRUE(allAsleep()) << "still awake after " << waited << " s";
+    for (auto& b : ragdoll->Rigidbodies()) EXPECT_GT(b->GetTransform()->Position().y, -0.05f) << b->GetObject()->Name();
+    ragdoll->Rigidbodies()[0]->AddForce({0, 2, 0}, ForceMode::VelocityChange);
+    engine->Frame();
+    EXPECT_FALSE(allAsleep());
+    engine->Destroy(o);
+    engine->Frame();
+  }
+}
+
 // A crate thrown at the middle of the wall shatters it and, through its connections, both
 // neighbours; the glass pane's lower half takes the upper half with it, not the reverse.
 TEST_F(Templates, ScenerySharesItsShatteringAlongItsConnections) {

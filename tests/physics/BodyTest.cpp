@@ -203,6 +203,12 @@ TEST_F(Bodies, SleepsAtRestAndWakesOnPush) {
   RigidBody* rb = Body(Box("Box", {0, 0.5f, 0}, {1, 1, 1}, 1));
   engine->RunUntil([&] { return rb->IsSleeping(); }, 400);
   ASSERT_TRUE(rb->IsSleeping());
+  // No force is no push: a body that game code nudges by nothing each step stays asleep.
+  rb->AddForce(Vector3::zero());
+  rb->AddForceAtPosition(Vector3::zero(), {0, 1, 0});
+  rb->AddTorque(Vector3::zero());
+  Step();
+  EXPECT_TRUE(rb->IsSleeping());
   rb->AddForce({0, 0, 3}, ForceMode::VelocityChange);
   EXPECT_FALSE(rb->IsSleeping());
   Step();
@@ -250,4 +256,23 @@ TEST_F(Bodies, FallenBelowTheKillHeightSleepsWhereItIs) {
   EXPECT_FLOAT_EQ(falls->Velocity().SqrMagnitude(), 0);
   EXPECT_FALSE(floats->IsSleeping());
   EXPECT_NEAR(floats->GetTransform()->Position().y, -3, 1e-3f);
+}
+
+TEST_F(Bodies, RollingFrictionBringsARollingBallToRest) {
+  // Two balls sent rolling along the floor: without rolling friction one rolls on for ever,
+  // with it the other slows, stops and falls asleep.
+  Floor();
+  RigidBody* free = Body(Ball("Free", {0, 0.25f, 0}, 0.25f, 1));
+  RigidBody* braked = Body(Ball("Braked", {0, 0.25f, 5}, 0.25f, 1));
+  braked->SetRollingFriction(0.02f);
+  Step();
+  for (RigidBody* rb : {free, braked}) {
+    rb->SetVelocity({2, 0, 0});
+    rb->SetAngularVelocity({0, 0, -8});  // rolling, not sliding
+  }
+  Step(500);  // ten seconds
+  EXPECT_GT(free->Velocity().Magnitude(), 1.0f);
+  EXPECT_TRUE(braked->IsSleeping());
+  EXPECT_LT(braked->GetTransform()->Position().x, 20);
+  EXPECT_NEAR(braked->GetTransform()->Position().y, 0.25f, 0.02f);
 }
