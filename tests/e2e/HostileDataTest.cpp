@@ -90,6 +90,12 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
       {"a tiny physics step",
        [](const fs::path& d) { Replace(d / "project.json", R"("fixedStep": 0.02)", R"("fixedStep": 1e-9)"); },
        "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
+      {"an object whose name breaks the line and colours the terminal",
+       [](const fs::path& d) {
+         Replace(d / "scenes/Level01.json", R"("name": "Ground")", R"("name": "Gro\nund\u001b[31m")");
+         Replace(d / "scenes/Level01.json", R"("mesh": "builtin:cube")", R"("mesh": "builtin:cubez")");
+       },
+       "scenes/Level01.json: Gro\\nund\\x1b[31m: MeshFilter.mesh: builtin:cubez: file not found"},
       {"a number beyond a double in a clip",
        [](const fs::path& d) { Replace(d / "animations/enemy_run.clip.json", "\"loop\": true", "\"loop\": 1e400"); },
        "animations/enemy_run.clip.json: line"},
@@ -108,6 +114,7 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
     o.persistentDataPath = (dir.Path() / "player").string();
     o.data = data.string();
     Log::SetEcho(false, false);
+    Log::Clear();
     GameRun run(o);
     std::string error;
     std::string reason;
@@ -121,6 +128,8 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
     }
     EXPECT_NE(reason.find(c.line), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
+    for (const Log::Entry& e : Log::Entries()) EXPECT_EQ(e.text.find_first_of("\n\x1b"), std::string::npos) << e.text;
   }
 }
 
