@@ -115,6 +115,26 @@ TEST_F(DataTest, CheckerRefusesLinksOutOfTheDataFolder) {
                               }));
 }
 
+// A folder the checker finds nothing to read in (a typo's empty folder, or the scenes folder
+// given for the data folder) is not passed as free of problems: the game cannot start from it.
+TEST_F(DataTest, AFolderWithNoDataFilesIsNotADataFolder) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {"Level01.json", "notes.txt"},
+  };
+  for (const auto& files : cases) {
+    TempFolder dir("no_data");
+    for (const std::string& f : files) std::ofstream(dir / f) << R"({"objects": []})";
+    std::ostringstream out;
+    EXPECT_EQ(CheckDataFolder(dir.string(), out), 1) << files.size();
+    EXPECT_EQ(
+        Lines(out.str()),
+        std::vector<std::string>{dir.string() + ": -: -: not a data folder: it holds no build.json, project.json, "
+                                                "resources.json, nor any level, scene, template or asset file"})
+        << files.size();
+  }
+}
+
 TEST_F(DataTest, GoodFoldersPassWithoutRunningGameCode) {
   tests::Recorder::Events().clear();
   for (const std::string& dir : {kGoodData, std::string("data")}) {

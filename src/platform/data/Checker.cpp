@@ -100,6 +100,20 @@ void CheckAssetFiles(const fs::path& root, std::vector<std::string>& problems) {
   problems.insert(problems.end(), found.begin(), found.end());
 }
 
+// Whether the folder holds anything the checks below read. One that holds nothing (a typo's
+// empty folder, or the scenes folder given for the data folder) would pass every check.
+bool HoldsDataFiles(const fs::path& root) {
+  std::error_code ec;
+  for (const char* f : {"build.json", "project.json", "resources.json"})
+    if (fs::exists(root / f, ec)) return true;
+  for (const char* sub : {"levels", "templates", "scenes"})
+    if (!JsonFiles(root, sub).empty()) return true;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (!it->is_directory(ec) && AssetStore::KindOf(it->path().lexically_relative(root).generic_string())) return true;
+  return false;
+}
+
 bool HasComponentOf(const SceneObject* o, std::type_index type) {
   for (auto& c : o->Components())
     for (const TypeInfo* t = Registry::Get().TypeOf(c.get()); t;
@@ -170,6 +184,12 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     problems.push_back(dir + ": -: -: not a data folder");
+    return problems;
+  }
+  if (!HoldsDataFiles(dir)) {
+    problems.push_back(dir +
+                       ": -: -: not a data folder: it holds no build.json, project.json, resources.json, nor any "
+                       "level, scene, template or asset file");
     return problems;
   }
   std::string oldRoot = AssetStore::DataRoot();
