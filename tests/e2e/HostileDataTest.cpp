@@ -133,8 +133,9 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
   }
 }
 
-// Data that loads but can never be won: a sequence naming a menu scene, or a level without
-// enemies, would run until the time limit. The checker refuses each with one line.
+// Data that passes every file's own checks but can never be played or won: a sequence naming
+// a menu scene, or a level without enemies, would run until the time limit; without the
+// services' resource the game cannot start. The checker refuses each with one line.
 TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
   auto replaceAll = [](const fs::path& p, const std::string& from, const std::string& to) {
     std::string s = ReadAll(p);
@@ -152,6 +153,11 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level03\"", "\"Start\""); },
        "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player: it is not a level that can be "
        "won"},
+      {"no resource list", [](const fs::path& d) { fs::remove(d / "resources.json"); },
+       "resources.json: -: Services: no template with a ServicesInitializer"},
+      {"a resource list without the services",
+       [](const fs::path& d) { filekit::WriteAll(d / "resources.json", R"({"Other": "templates/player.json"})"); },
+       "resources.json: -: Services: no template with a ServicesInitializer"},
       {"the interface scene as a level",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"UIScene\""); },
        "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player: it is not a level that can "

@@ -154,15 +154,18 @@ void CheckLevelNeeds(const std::vector<SequenceEntry>& entries, const LevelData:
   }
 }
 
-// Resource paths the game copies from unchecked must offer what it needs.
-void CheckResourceNeeds(const std::map<std::string, std::vector<std::string>>& resources,
+// Resource paths the game copies from unchecked must offer what it needs. A folder that is
+// a whole game (a build list and levels to play) must list them; a folder of loose pieces
+// only where it lists the path.
+void CheckResourceNeeds(const std::map<std::string, std::vector<std::string>>& resources, bool wholeGame,
                         std::vector<std::string>& problems) {
+  static const std::vector<std::string> kNone;
   for (auto& [path, type] : Registry::Get().ResourceRequirements()) {
-    // Only where the folder lists the path; a template that does not load is reported already.
     auto it = resources.find(path);
-    if (it == resources.end()) continue;
+    if (it == resources.end() && !wholeGame) continue;
+    // A template that does not load is reported already.
     bool found = false, broken = false;
-    for (auto& t : it->second) {
+    for (auto& t : it == resources.end() ? kNone : it->second) {
       std::string error;
       SceneObject* proto = LevelData::LoadTemplate(t, error);
       broken = broken || !proto;
@@ -219,7 +222,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
       else
         LevelData::CheckTemplateFile(t, session);
     }
-  CheckResourceNeeds(resources, problems);
+  CheckResourceNeeds(resources, !build.empty() && !sequence.empty(), problems);
   CheckFolderLinks(root, "templates", session.problems);
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
   CheckFolderLinks(root, "scenes", session.problems);
