@@ -153,6 +153,10 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level03\"", "\"Start\""); },
        "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player: it is not a level that can be "
        "won"},
+      {"a gap in the level sequence",
+       [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level02\"", "null"); },
+       "levels/sequence.json: -: _sceneNames[1]: null: play wraps to the first level here, so the 28 levels after "
+       "it are never played"},
       {"no resource list", [](const fs::path& d) { fs::remove(d / "resources.json"); },
        "resources.json: -: Services: no template with a ServicesInitializer"},
       {"a resource list without the services",

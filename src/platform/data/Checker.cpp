@@ -63,9 +63,21 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
     const DataNode* names = doc->Root().Get("_sceneNames");
     if (!names || !names->Is(DataNode::Kind::Array)) continue;
     if (names->Size() == 0) problems.push_back(file + ": -: _sceneNames: the sequence names no level");
+    bool gapFound = false;
     for (size_t i = 0; i < names->Size(); ++i) {
       const DataNode& n = names->At(i);
       std::string field = "_sceneNames[" + std::to_string(i) + "]";
+      // A null entry has no scene, and the loader wraps to the first level there: whatever
+      // follows it can never be reached.
+      if (n.Is(DataNode::Kind::Null) && i > 0 && !gapFound) {
+        gapFound = true;
+        size_t after = 0;
+        for (size_t k = i + 1; k < names->Size(); ++k) after += names->At(k).Is(DataNode::Kind::String) ? 1 : 0;
+        if (after > 0)
+          problems.push_back(file + ": -: " + field + ": null: play wraps to the first level here, so the " +
+                             std::to_string(after) +
+                             (after == 1 ? " level after it is never played" : " levels after it are never played"));
+      }
       if (!n.Is(DataNode::Kind::String)) continue;
       const std::string name = n.AsString();
       if (std::find(build.begin(), build.end(), name) == build.end()) {
@@ -80,7 +92,6 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
   }
 }
 
-// Every file of a known asset kind under the data folder, loaded as the game would load it.
 // An Ogg file cut short (a copy or download broken off) still decodes its first pages and
 // plays as a shorter sound; only the pages show it. Every page must be whole, and the last
 // must carry the end-of-stream mark. Empty when the file is whole.
@@ -108,6 +119,7 @@ std::string OggCutShort(const fs::path& file) {
   return "";
 }
 
+// Every file of a known asset kind under the data folder, loaded as the game would load it.
 void CheckAssetFiles(const fs::path& root, std::vector<std::string>& problems) {
   std::vector<std::string> found;
   std::error_code ec;
