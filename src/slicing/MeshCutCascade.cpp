@@ -282,8 +282,10 @@ Cascade::Cascade(const MeshPart& source)
     triangles += n;
   }
   _cut.assign(triangles, 0);
-  // Cut points and caps grow with the planes' crossings, far below the triangles.
-  GrowPool(triangles / 2);
+  // Cut points and caps grow with the planes' crossings: on a 10k-triangle sphere three passes
+  // make about one per triangle. Room that is never used costs nothing (it is not written),
+  // and a pool that has to grow copies every point it has.
+  GrowPool(triangles);
   for (uint32_t v = 0; v < _sourcePoints; ++v)
     if (_code[v] == kNoPart) _unused.push_back(v);
 }
@@ -558,7 +560,15 @@ void Cascade::Caps(uint32_t parts, bool last) {
     }
   }
   if (last) return;
-  // The next pool: per sub-mesh, its pieces in order, then this pass's caps.
+  // The next pool: per sub-mesh, its pieces in order, then this pass's caps. Where only the
+  // last sub-mesh has caps (one material), the pieces stay where they are.
+  bool capsOnlyLast = true;
+  for (size_t i = 0; i + 1 < _capsBySubMesh.size(); ++i) capsOnlyLast &= _capsBySubMesh[i].empty();
+  if (capsOnlyLast && !_capsBySubMesh.empty()) {
+    _pool.swap(_nextPool);
+    _pool.insert(_pool.end(), _capsBySubMesh.back().begin(), _capsBySubMesh.back().end());
+    return;
+  }
   _pool.clear();
   size_t begin = 0;
   for (size_t i = 0; i < _nextPoolEnd.size(); ++i) {
@@ -577,9 +587,15 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
   part.Vertices.reserve(leaf.count);
   part.Normals.reserve(leaf.count);
   part.UV.reserve(leaf.count);
-  Fill(part.Vertices, 0, n, ThroughIds<Vector3>{ids, _V, _poolV.data(), _sourcePoints});
-  Fill(part.Normals, 0, n, ThroughIds<Vector3>{ids, _N, _poolN.data(), _sourcePoints});
-  Fill(part.UV, 0, n, ThroughIds<Vector2>{ids, _T, _poolT.data(), _sourcePoints});
+  // The three arrays a stretch of corners at a time: each written once (no zeros first) while
+  // the stretch's ids and points are still at hand.
+  constexpr std::ptrdiff_t kStretch = 1024;
+  for (std::ptrdiff_t first = 0; first < n; first += kStretch) {
+    const std::ptrdiff_t end = first + kStretch < n ? first + kStretch : n;
+    Fill(part.Vertices, first, end, ThroughIds<Vector3>{ids, _V, _poolV.data(), _sourcePoints});
+    Fill(part.Normals, first, end, ThroughIds<Vector3>{ids, _N, _poolN.data(), _sourcePoints});
+    Fill(part.UV, first, end, ThroughIds<Vector2>{ids, _T, _poolT.data(), _sourcePoints});
+  }
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();
   std::vector<size_t> caps(subMeshes, 0);
@@ -651,8 +667,9 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
     if (last) {
       _leaves.clear();
       _leaves.resize(static_cast<size_t>(parts) * 2);
-      // Room for twice a fair share of the corners at first.
-      const size_t share = 6 * _cut.size() / _leaves.size() + 96;
+      // Room for three times a fair share of the corners at first: pieces and caps make the
+      // parts uneven, and a leaf that grows copies its corners.
+      const size_t share = 9 * _cut.size() / _leaves.size() + 96;
       for (Leaf& leaf : _leaves) leaf.corners.Grow(share, 0);
     }
     Triangles(last);
