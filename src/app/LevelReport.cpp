@@ -19,6 +19,8 @@
 
 #include "BotSkill.h"
 #include "GameRun.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFile.h"
 
@@ -154,6 +156,16 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
   std::string scratch =
       (std::filesystem::temp_directory_path(ec) / ("levelreport-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(scratch, ec);
+  // Every play reads the same meshes, sounds and pictures: they are loaded once, here, and
+  // each play's process finds them loaded (in pages it shares with this one until it writes
+  // to them). Not while an engine runs in this process: its assets are its own.
+  const bool preload = !Engine::HasCurrent();
+  const std::string oldRoot = AssetStore::DataRoot();
+  if (preload) {
+    AssetStore::SetDataRoot(data);
+    AssetStore::LoadEveryFile();
+    AssetStore::KeepLoaded();
+  }
   std::fflush(stdout);
   std::fflush(stderr);
 
@@ -168,11 +180,18 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
   // Waits short enough to notice an overrun soon after it happens.
   const int pollMs = static_cast<int>(std::clamp(wallLimit * 250, 10.0, 1000.0));
   std::vector<Running> running;
-  size_t next = 0;
-  while (next < plays.size() || !running.empty()) {
-    while (next < plays.size() && static_cast<int>(running.size()) < workers) {
+  // The longest plays first, so that the last ones to end are short and no process waits
+  // long for them: later levels take longer (more enemies, more waves).
+  std::vector<size_t> order(plays.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return plays[a].level > plays[b].level; });
+  size_t started = 0;
+  while (started < plays.size() || !running.empty()) {
+    while (started < plays.size() && static_cast<int>(running.size()) < workers) {
+      const size_t next = order[started];
       int fds[2];
       if (::pipe(fds) != 0) break;
+      ++started;
       pid_t pid = ::fork();
       if (pid == 0) {
         ::close(fds[0]);
@@ -183,11 +202,9 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
       if (pid < 0) {
         ::close(fds[0]);
         plays[next].problem = "could not start a process";
-        ++next;
         continue;
       }
       running.push_back({pid, fds[0], next, {}, Clock::now()});
-      ++next;
     }
     if (running.empty()) continue;
     std::vector<pollfd> pfds;
@@ -228,6 +245,10 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
       }
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     }
+  }
+  if (preload) {
+    AssetStore::DropKept();
+    AssetStore::SetDataRoot(oldRoot);
   }
   std::filesystem::remove_all(scratch, ec);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/GameSystems.h"
 #include "kit/AudioKit.h"
 #include "platform/audio/AudioSource.h"
@@ -136,6 +140,68 @@ TEST_F(Mixer, TheSameRunRecordsTheSameSamples) {
   run(second);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
+}
+
+// A mix nobody hears (headless, nothing recorded) is not made, but the sources must move on
+// exactly as if it were: the game reads what plays, where, and when it ends.
+TEST_F(Mixer, AnUnheardMixMovesEverySourceAsAHeardOneDoes) {
+  struct Step {
+    int frames;
+    std::function<void(std::vector<AudioSource*>&)> act;
+  };
+  auto track = AssetStore::Load<AudioClip>("sounds/music_pursuit.ogg");
+  ASSERT_TRUE(track && track->Streamed());
+  const std::vector<Step> script = {
+      {0,
+       [&](std::vector<AudioSource*>& s) {
+         s.push_back(MakeSource(Tone("short", 0.3f)));  // ends on its own
+         s.push_back(MakeSource(Tone("loop", 0.25f)));  // wraps round
+         s.push_back(MakeSource(Tone("later", 0.2f)));  // waits for its delay
+         s.push_back(MakeSource(track));                // decoded by its voice when heard
+         s[0]->Play();
+         s[1]->SetLoop(true);
+         s[1]->Play();
+         s[2]->PlayDelayed(0.35f);
+         s[3]->SetLoop(true);
+         s[3]->Play();
+         s[3]->SetTime(track->Length() - 0.2f);
+       }},
+      {7, [](std::vector<AudioSource*>& s) { s[0]->PlayOneShot(Tone("shot", 0.15f), 0.5f); }},
+      {11, [](std::vector<AudioSource*>& s) { s[1]->SetMute(true); }},
+      {13, [](std::vector<AudioSource*>& s) { s[0]->Play(); }},
+      {40, [](std::vector<AudioSource*>& s) { s[1]->Stop(); }},
+      {10, [](std::vector<AudioSource*>&) {}},
+  };
+  // What the game can read of every source after every frame.
+  auto run = [&](bool heard) {
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
+    if (heard)
+      StartRecording();
+    else
+      MakeScene();
+    std::vector<AudioSource*> sources;
+    std::vector<std::string> seen;
+    for (const Step& step : script) {
+      step.act(sources);
+      for (int f = 0; f < step.frames; ++f) {
+        engine->Frame();
+        std::string line = std::to_string(engine->GetSystem<AudioMixer>().MixedFrames());
+        for (AudioSource* s : sources)
+          line += " " + std::to_string(s->IsPlaying()) + std::to_string(s->PlayingOneShot("shot")) + ":" +
+                  std::to_string(s->Time());
+        seen.push_back(line);
+      }
+    }
+    if (heard) FinishRecording();
+    return seen;
+  };
+  const std::vector<std::string> heard = run(true);
+  const std::vector<std::string> unheard = run(false);
+  ASSERT_EQ(heard.size(), 81u);
+  for (size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i], unheard[i]) << "frame " << i + 1;
+  EXPECT_GT(Peak(0.0, 0.3), 0.4f) << "the heard run should have been mixed";
 }
 
 TEST_F(Mixer, DestroyedSourcesLeaveTheMix) {

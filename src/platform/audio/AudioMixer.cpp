@@ -94,14 +94,18 @@ static void MasterBus(Impl& bus, float* out, int frames) {
   }
 }
 
-void AudioMixer::Mix(float* out, int frames) {
-  if (frames <= 0) return;
-  std::fill(out, out + static_cast<size_t>(frames) * kChannels, 0.0f);
+void AudioMixer::MixSources(float* out, int frames) {
   // A copy, so a source that goes away while mixing cannot upset the walk.
   std::vector<AudioSource*> list = _impl->sources;
   for (AudioSource* s : list) s->MixInto(out, frames);
-  MasterBus(*_impl, out, frames);
   _impl->mixed += frames;
+}
+
+void AudioMixer::Mix(float* out, int frames) {
+  if (frames <= 0) return;
+  std::fill(out, out + static_cast<size_t>(frames) * kChannels, 0.0f);
+  MixSources(out, frames);
+  MasterBus(*_impl, out, frames);
 }
 
 void AudioMixer::PausedFrame() {
@@ -128,6 +132,13 @@ void AudioMixer::EndFrame() {
     if (level + frames > kDeviceHigh) frames = std::max(0LL, kDeviceHigh - level);
   }
   if (frames <= 0) return;
+  if (!_impl->device && !_impl->recorder.IsOpen()) {
+    // Nobody hears this mix (a headless run that records nothing): the sources only move on,
+    // so what the game can see of them (what is playing, where, when it ends) stays the same
+    // and no sound is decoded or summed.
+    MixSources(nullptr, static_cast<int>(frames));
+    return;
+  }
   auto& block = _impl->block;
   block.resize(static_cast<size_t>(frames) * kChannels);
   Mix(block.data(), static_cast<int>(frames));

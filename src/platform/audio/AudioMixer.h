@@ -5,6 +5,8 @@
 // headless run with a fixed frame time produces the same samples every time. In a window the
 // mix also goes to the sound device (filled a little ahead of what it plays); headless runs
 // never open a device. RecordTo writes the mix to a 16-bit stereo WAV file in either mode.
+// With neither a device nor a recording nobody hears the mix, and the frame only moves the
+// sources on (see AudioSource::MixInto); the master limiter then keeps its gain.
 
 #include <memory>
 #include <string>
@@ -51,6 +53,8 @@ class AudioMixer : public EngineSystem {
   void RemoveSource(AudioSource* s);
 
  private:
+  // Every source mixes into `out` (or, with none, only moves on) by `frames`.
+  void MixSources(float* out, int frames);
   struct Impl;
   std::unique_ptr<Impl> _impl;
 };

@@ -92,8 +92,15 @@ bool AudioSource::MixVoice(Voice& v, float gain, bool loop, float* out, int fram
       if (!loop) return false;
       v.position = 0;
     }
-    // Only what this block plays is made ready, in runs up to the clip's end.
     long long run = frames - i;
+    if (!out) {
+      // Unheard: the voice moves on as if it had been mixed, and nothing is decoded.
+      run = std::min(run, total - v.position);
+      i += static_cast<int>(run);
+      v.position += run;
+      continue;
+    }
+    // Only what this block plays is made ready, in runs up to the clip's end.
     const float* s = c.Frames(v.playhead, v.position, run);
     for (long long k = 0; k < run; ++k, ++i, s += ch) {
       const float g = g0 + step * static_cast<float>(i + 1);
@@ -120,7 +127,7 @@ void AudioSource::MixInto(float* out, int frames) {
       offset = static_cast<int>(wait);
     }
     if (offset < frames && _main.clip) {
-      if (!MixVoice(_main, gain, _loop, out + 2 * offset, frames - offset)) {
+      if (!MixVoice(_main, gain, _loop, out ? out + 2 * offset : nullptr, frames - offset)) {
         _playing = false;
         _main.position = 0;
       }

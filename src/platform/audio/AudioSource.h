@@ -46,7 +46,8 @@ class AudioSource : public Behaviour {
   void OnDisable() override;
   static void Reflect(TypeBuilder<AudioSource>& t);
 
-  // Mixer side: adds `frames` stereo frames of this source to `out` and advances.
+  // Mixer side: adds `frames` stereo frames of this source to `out` and advances. With no
+  // `out` it only advances, exactly as far and with the same ends, loops and delays.
   void MixInto(float* out, int frames);
 
  private:
@@ -57,7 +58,7 @@ class AudioSource : public Behaviour {
     float lastGain = -1.0f;        // gain at the end of the previous block; -1 = none yet
     AudioClip::Playhead playhead;  // after the clip: it reads from it
   };
-  // Returns false when the voice has played to its end.
+  // Returns false when the voice has played to its end. A null `out` only advances the voice.
   static bool MixVoice(Voice& v, float gain, bool loop, float* out, int frames);
 
   std::shared_ptr<AudioClip> _clip;

@@ -26,6 +26,15 @@ struct Cache {
   std::string root = "data";
 };
 RunScoped<Cache> g_cache;
+// Assets kept across runs (KeepLoaded), with the data folder they came from.
+struct Kept {
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> items;
+  std::string root;
+};
+Kept& KeptAssets() {
+  static Kept k;
+  return k;
+}
 }  // namespace
 
 void AssetStore::RegisterLoader(std::type_index type, Loader loader) { L().byType[type] = std::move(loader); }
@@ -61,6 +70,32 @@ std::string AssetStore::DataRoot() { return g_cache.Get().root; }
 void AssetStore::ClearCache() {
   g_cache.Get().items.clear();
   g_cache.Get().failed.clear();
+}
+
+void AssetStore::KeepLoaded() {
+  Kept& k = KeptAssets();
+  if (k.root != DataRoot()) k.items.clear();
+  k.root = DataRoot();
+  for (auto& [key, asset] : g_cache.Get().items) k.items[key] = asset;
+}
+
+void AssetStore::DropKept() {
+  KeptAssets().items.clear();
+  KeptAssets().root.clear();
+}
+
+void AssetStore::LoadEveryFile() {
+  std::error_code ec;
+  const fs::path root(DataRoot());
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_directory(ec)) continue;
+    const std::string rel = it->path().lexically_relative(root).generic_string();
+    if (const std::type_index* kind = KindOf(rel)) {
+      std::string error;
+      Load(*kind, rel, error);
+    }
+  }
 }
 
 std::string AssetStore::Resolve(const std::string& path, std::string& error) {
@@ -135,6 +170,8 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, const std::string&
     error = it->second;
     return nullptr;
   }
+  if (const Kept& k = KeptAssets(); !k.items.empty() && k.root == DataRoot())
+    if (auto it = k.items.find(key); it != k.items.end()) return items[key] = it->second;
   auto fail = [&]() -> std::shared_ptr<Asset> {
     failed[key] = error;
     return nullptr;

@@ -51,6 +51,15 @@ class AssetStore {
                        std::string& error);
   static void ClearCache();
 
+  // Every asset loaded so far in this run stays loaded for the later runs of this process
+  // that read the same data folder, until DropKept. For a process that forks one run per
+  // child: it loads what they all read once, and each child reads its own copy of it.
+  static void KeepLoaded();
+  static void DropKept();
+  // Loads every file of a known kind in the data folder (failures are left for the runs that
+  // need the file to report).
+  static void LoadEveryFile();
+
   // File kinds by name ending (".png", ".clip.json"): the level checker loads every file of
   // a known kind in the data folder, so a broken one is reported before the game meets it.
   static void RegisterFileKind(const std::string& suffix, std::type_index type);

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,21 @@ void Engine::ForEachActiveComponent(const std::function<bool(Component*)>& visit
     }
   });
 }
+
+int Engine::NextLookupSlot() {
+  static std::atomic<int> next{0};
+  return next++;
+}
+
+Engine::Lookup& Engine::LookupOf(int slot, bool all) {
+  auto& list = all ? _impl->allLookups : _impl->firstLookups;
+  if (static_cast<size_t>(slot) >= list.size()) list.resize(static_cast<size_t>(slot) + 1);
+  auto& l = list[static_cast<size_t>(slot)];
+  if (!l) l = std::make_unique<Lookup>();
+  return *l;
+}
+
+unsigned long long Engine::TreeStructureVersion() { return detail::ObjectTreeVersion(); }
 
 // ---------------------------------------------------------------------------------------------
 // The frame

@@ -73,22 +73,36 @@ class Engine {
   }
 
   // Lookups among the loaded scenes and the persistent set, in scene then hierarchy order.
+  // Each answer is kept until the object tree next changes (an object or component added or
+  // removed, moved, or switched on or off): the game asks the same questions every frame.
   template <class T>
   T* FindFirstActive() {
-    T* found = nullptr;
-    ForEachActiveComponent([&](Component* c) {
-      if (!found) found = dynamic_cast<T*>(c);
-      return found == nullptr;
-    });
-    return found;
+    Lookup& l = LookupOf(LookupSlot<T>(), false);
+    if (l.version != TreeStructureVersion()) {
+      T* found = nullptr;
+      ForEachActiveComponent([&](Component* c) {
+        if (!found) found = dynamic_cast<T*>(c);
+        return found == nullptr;
+      });
+      l.found.assign(1, found);
+      l.version = TreeStructureVersion();
+    }
+    return static_cast<T*>(l.found.front());
   }
   template <class T>
   std::vector<T*> FindAllActive() {
+    Lookup& l = LookupOf(LookupSlot<T>(), true);
+    if (l.version != TreeStructureVersion()) {
+      l.found.clear();
+      ForEachActiveComponent([&](Component* c) {
+        if (auto* t = dynamic_cast<T*>(c)) l.found.push_back(t);
+        return true;
+      });
+      l.version = TreeStructureVersion();
+    }
     std::vector<T*> out;
-    ForEachActiveComponent([&](Component* c) {
-      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-      return true;
-    });
+    out.reserve(l.found.size());
+    for (void* p : l.found) out.push_back(static_cast<T*>(p));
     return out;
   }
   // Visits every component on active objects; the visitor returns false to stop.
@@ -139,6 +153,22 @@ class Engine {
   Impl& Internal() { return *_impl; }
 
  private:
+  // A lookup's answer (the T* values, as void*) and the tree version it was found at.
+  struct Lookup {
+    unsigned long long version = ~0ull;
+    std::vector<void*> found;
+  };
+  // One slot per looked-up type, numbered on first use.
+  template <class T>
+  static int LookupSlot() {
+    static const int slot = NextLookupSlot();
+    return slot;
+  }
+  static int NextLookupSlot();
+  Lookup& LookupOf(int slot, bool all);
+  // Changes with every change to what a walk over the loaded objects would visit.
+  static unsigned long long TreeStructureVersion();
+
   EngineSystem* FindSystemOf(std::type_index t) const;
   void AddSystemOf(std::type_index t, std::unique_ptr<EngineSystem> s);
   [[noreturn]] static void MissingSystem(const std::type_info& t);

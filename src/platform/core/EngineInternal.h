@@ -16,6 +16,10 @@ namespace detail {
 // Starts the next run: every RunScoped value reads as its initial one again.
 void BeginNewRun();
 double WallSeconds();
+// Called by every change to the object tree that a walk over it could see: objects and
+// components added or removed, objects moved, switched on or off, scenes added or removed.
+void ObjectTreeChanged();
+unsigned long long ObjectTreeVersion();
 }  // namespace detail
 
 struct Engine::Impl {
@@ -78,6 +82,8 @@ struct Engine::Impl {
   std::vector<Ref<SceneObject>> destroyAfter;  // asked for at once during a hold
   std::vector<Ref<SceneObject>> constructed;   // roots whose lifecycle waits for the construction
   std::vector<OverlayLabel> overlay;
+  // Kept answers of FindFirstActive and FindAllActive, by lookup slot.
+  std::vector<std::unique_ptr<Lookup>> firstLookups, allLookups;
   float fixedAccumulator = 0;
   bool inFixedStep = false;
   int constructing = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
+#include "platform/core/EngineInternal.h"
 #include "platform/core/Log.h"
 
 SceneManager::SceneManager() : _persistent(std::make_unique<Scene>()) {
@@ -11,6 +12,7 @@ SceneManager::SceneManager() : _persistent(std::make_unique<Scene>()) {
   _persistent->_loaded = true;
   _persistent->_persistentSet = true;
   _persistent->_handle = -1;
+  detail::ObjectTreeChanged();
 }
 
 SceneManager::~SceneManager() = default;
@@ -86,6 +88,7 @@ Scene* SceneManager::CreateScene(const std::string& name) {
   s->_loaded = true;
   Scene* raw = s.get();
   _scenes.push_back(std::move(s));
+  detail::ObjectTreeChanged();
   if (!_active) _active = raw;
   return raw;
 }
@@ -134,6 +137,7 @@ void SceneManager::DoUnload(Scene* s) {
   if (it != _scenes.end()) {
     owned = std::move(*it);
     _scenes.erase(it);
+    detail::ObjectTreeChanged();
   }
   if (_active == s) _active = _scenes.empty() ? nullptr : _scenes.front().get();
   sceneUnloaded.Invoke(s);

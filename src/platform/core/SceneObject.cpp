@@ -11,7 +11,11 @@
 namespace {
 unsigned long long g_nextInstanceId = 0;
 unsigned long long g_lastTreeVersion = 0;
+unsigned long long g_treeStructureVersion = 0;
 }  // namespace
+
+void detail::ObjectTreeChanged() { ++g_treeStructureVersion; }
+unsigned long long detail::ObjectTreeVersion() { return g_treeStructureVersion; }
 
 Object::Object() : _life(std::make_shared<detail::Life>()), _instanceId(++g_nextInstanceId) { _life->target = this; }
 
@@ -243,6 +247,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 SceneObject::SceneObject() { _transform._object = this; }
 
 SceneObject::~SceneObject() {
+  detail::ObjectTreeChanged();
   // Children first, then components in reverse order of addition.
   _children.clear();
   while (!_components.empty()) _components.pop_back();
@@ -253,6 +258,7 @@ SceneObject* SceneObject::Create(const std::string& name, Transform* parent) {
   auto owned = std::unique_ptr<SceneObject>(new SceneObject());
   SceneObject* o = owned.get();
   o->_name = name;
+  detail::ObjectTreeChanged();
   if (parent) {
     parent->GetObject()->_children.push_back(std::move(owned));
     o->_transform._parent = parent;
@@ -291,6 +297,7 @@ bool SceneObject::IsPrototype() const {
 void SceneObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   _activeSelf = active;
+  detail::ObjectTreeChanged();
   if (!Engine::Current().Constructing()) RefreshLifecycle();
 }
 
@@ -310,6 +317,7 @@ void SceneObject::SetPersistent() {
   std::unique_ptr<SceneObject> owned = root->DetachFromOwner();
   if (!owned) return;
   to->_roots.push_back(std::move(owned));
+  detail::ObjectTreeChanged();
   root->_scene = to;
   root->_persistent = true;
 }
@@ -324,6 +332,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->_object = this;
   _components.push_back(std::move(c));
+  detail::ObjectTreeChanged();
   if (auto* b = dynamic_cast<Behaviour*>(raw)) {
     Engine::Impl& e = Engine::Current().Internal();
     e.RegisterBehaviour(b);
@@ -395,6 +404,7 @@ bool SceneObject::SetParentInternal(Transform* parent, int index) {
     dest->push_back(std::move(owned));
   else
     dest->insert(dest->begin() + index, std::move(owned));
+  detail::ObjectTreeChanged();
   Transform::TreeChangedBelow(parent);
   // Its world pose now comes through another parent.
   if (moved) _transform.MarkChanged();
@@ -407,6 +417,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
   auto take = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
     if (it == list.end()) return false;
+    detail::ObjectTreeChanged();
     owned = std::move(*it);
     list.erase(it);
     return true;
@@ -460,5 +471,8 @@ void SceneObject::DestroyComponentNow(Component* c) {
   NotifyComponentDestroy(c);
   if (!alive) return;  // a handler destroyed the whole object, this component with it
   auto it = has();
-  if (it != _components.end()) _components.erase(it);
+  if (it != _components.end()) {
+    _components.erase(it);
+    detail::ObjectTreeChanged();
+  }
 }

@@ -17,18 +17,15 @@ std::vector<Graphic*> EventSystem::RaycastAll(Vector2 point) const {
   };
   std::vector<Hit> hits;
   int index = 0;
-  Engine::Current().ForEachActiveComponent([&](Component* c) {
-    auto* g = dynamic_cast<Graphic*>(c);
-    if (!g) return true;
+  for (Graphic* g : Engine::Current().FindAllActive<Graphic>()) {
     ++index;
-    if (!g->RaycastTarget() || !g->IsActiveAndEnabled()) return true;
+    if (!g->RaycastTarget() || !g->IsActiveAndEnabled()) continue;
     Canvas* canvas = g->GetCanvas();
-    if (!canvas || !canvas->IsActiveAndEnabled()) return true;
-    if (!CanvasGroup::GroupBlocksRaycasts(g->GetObject())) return true;
-    if (!g->Raycast(point)) return true;
+    if (!canvas || !canvas->IsActiveAndEnabled()) continue;
+    if (!CanvasGroup::GroupBlocksRaycasts(g->GetObject())) continue;
+    if (!g->Raycast(point)) continue;
     hits.push_back({g, canvas->RootCanvas()->SortOrder(), index});
-    return true;
-  });
+  }
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder > b.sortOrder;
     return a.index > b.index;
