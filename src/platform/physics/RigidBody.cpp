@@ -7,8 +7,9 @@
 using namespace physics_detail;
 
 void RigidBody::Reflect(TypeBuilder<RigidBody>& t) {
+  // A weightless body would take an infinite velocity from its first impulse.
   t.Field("mass", &RigidBody::_mass)
-      .AtLeast(0)
+      .MoreThan(0)
       .Field("drag", &RigidBody::_drag)
       .AtLeast(0)
       .Field("angularDrag", &RigidBody::_angularDrag)
