@@ -53,6 +53,11 @@ const BrokenCase kBroken[] = {
     {{"resources.json"}, "resources.json: -: Services: templates/none.json: file not found"},
     // Every file of a known kind is read, whether or not a scene names it.
     {{"meshes/bad.obj"}, "meshes/bad.obj: -: -: a face refers to a vertex that does not exist"},
+    // The first pages of a sound decode, so only its missing last page shows that it was cut.
+    {{"sounds/cut.ogg"},
+     "sounds/cut.ogg: -: -: the Ogg stream stops inside a page at byte 4000: the file is cut short"},
+    {{"sounds/cut_at_page.ogg"},
+     "sounds/cut_at_page.ogg: -: -: the Ogg stream has no last page (its end-of-stream mark): the file is cut short"},
     {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
     // Hostile files: each is refused with its line, and nothing the game uses unchecked
     // is left to be discovered in play.
@@ -113,6 +118,26 @@ TEST_F(DataTest, CheckerRefusesLinksOutOfTheDataFolder) {
                                   "templates/outdir: -: -: the path leads out of the data folder",
                                   "scenes/linked.json: -: -: the path leads out of the data folder",
                               }));
+}
+
+// A folder the checker finds nothing to read in (a typo's empty folder, or the scenes folder
+// given for the data folder) is not passed as free of problems: the game cannot start from it.
+TEST_F(DataTest, AFolderWithNoDataFilesIsNotADataFolder) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {"Level01.json", "notes.txt"},
+  };
+  for (const auto& files : cases) {
+    TempFolder dir("no_data");
+    for (const std::string& f : files) std::ofstream(dir / f) << R"({"objects": []})";
+    std::ostringstream out;
+    EXPECT_EQ(CheckDataFolder(dir.string(), out), 1) << files.size();
+    EXPECT_EQ(
+        Lines(out.str()),
+        std::vector<std::string>{dir.string() + ": -: -: not a data folder: it holds no build.json, project.json, "
+                                                "resources.json, nor any level, scene, template or asset file"})
+        << files.size();
+  }
 }
 
 TEST_F(DataTest, GoodFoldersPassWithoutRunningGameCode) {

@@ -90,6 +90,12 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
       {"a tiny physics step",
        [](const fs::path& d) { Replace(d / "project.json", R"("fixedStep": 0.02)", R"("fixedStep": 1e-9)"); },
        "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
+      {"an object whose name breaks the line and colours the terminal",
+       [](const fs::path& d) {
+         Replace(d / "scenes/Level01.json", R"("name": "Ground")", R"("name": "Gro\nund\u001b[31m")");
+         Replace(d / "scenes/Level01.json", R"("mesh": "builtin:cube")", R"("mesh": "builtin:cubez")");
+       },
+       "scenes/Level01.json: Gro\\nund\\x1b[31m: MeshFilter.mesh: builtin:cubez: file not found"},
       {"a number beyond a double in a clip",
        [](const fs::path& d) { Replace(d / "animations/enemy_run.clip.json", "\"loop\": true", "\"loop\": 1e400"); },
        "animations/enemy_run.clip.json: line"},
@@ -108,6 +114,7 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
     o.persistentDataPath = (dir.Path() / "player").string();
     o.data = data.string();
     Log::SetEcho(false, false);
+    Log::Clear();
     GameRun run(o);
     std::string error;
     std::string reason;
@@ -121,11 +128,14 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
     }
     EXPECT_NE(reason.find(c.line), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
+    for (const Log::Entry& e : Log::Entries()) EXPECT_EQ(e.text.find_first_of("\n\x1b"), std::string::npos) << e.text;
   }
 }
 
-// Data that loads but can never be won: a sequence naming a menu scene, or a level without
-// enemies, would run until the time limit. The checker refuses each with one line.
+// Data that passes every file's own checks but can never be played or won: a sequence naming
+// a menu scene, or a level without enemies, would run until the time limit; without the
+// services' resource the game cannot start. The checker refuses each with one line.
 TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
   auto replaceAll = [](const fs::path& p, const std::string& from, const std::string& to) {
     std::string s = ReadAll(p);
@@ -143,6 +153,15 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level03\"", "\"Start\""); },
        "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player: it is not a level that can be "
        "won"},
+      {"a gap in the level sequence",
+       [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level02\"", "null"); },
+       "levels/sequence.json: -: _sceneNames[1]: null: play wraps to the first level here, so the 28 levels after "
+       "it are never played"},
+      {"no resource list", [](const fs::path& d) { fs::remove(d / "resources.json"); },
+       "resources.json: -: Services: no template with a ServicesInitializer"},
+      {"a resource list without the services",
+       [](const fs::path& d) { filekit::WriteAll(d / "resources.json", R"({"Other": "templates/player.json"})"); },
+       "resources.json: -: Services: no template with a ServicesInitializer"},
       {"the interface scene as a level",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"UIScene\""); },
        "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player: it is not a level that can "

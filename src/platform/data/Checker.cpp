@@ -63,9 +63,21 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
     const DataNode* names = doc->Root().Get("_sceneNames");
     if (!names || !names->Is(DataNode::Kind::Array)) continue;
     if (names->Size() == 0) problems.push_back(file + ": -: _sceneNames: the sequence names no level");
+    bool gapFound = false;
     for (size_t i = 0; i < names->Size(); ++i) {
       const DataNode& n = names->At(i);
       std::string field = "_sceneNames[" + std::to_string(i) + "]";
+      // A null entry has no scene, and the loader wraps to the first level there: whatever
+      // follows it can never be reached.
+      if (n.Is(DataNode::Kind::Null) && i > 0 && !gapFound) {
+        gapFound = true;
+        size_t after = 0;
+        for (size_t k = i + 1; k < names->Size(); ++k) after += names->At(k).Is(DataNode::Kind::String) ? 1 : 0;
+        if (after > 0)
+          problems.push_back(file + ": -: " + field + ": null: play wraps to the first level here, so the " +
+                             std::to_string(after) +
+                             (after == 1 ? " level after it is never played" : " levels after it are never played"));
+      }
       if (!n.Is(DataNode::Kind::String)) continue;
       const std::string name = n.AsString();
       if (std::find(build.begin(), build.end(), name) == build.end()) {
@@ -78,6 +90,33 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
         entries.push_back({file, field, name});
     }
   }
+}
+
+// An Ogg file cut short (a copy or download broken off) still decodes its first pages and
+// plays as a shorter sound; only the pages show it. Every page must be whole, and the last
+// must carry the end-of-stream mark. Empty when the file is whole.
+std::string OggCutShort(const fs::path& file) {
+  std::string d, error;
+  // One that cannot be read at all has been reported by its loader.
+  if (ReadRegularFile(file.string(), size_t(64) << 20, d, error) != FileReadResult::Ok) return "";
+  const std::string cut =
+      "the Ogg stream stops inside a page at byte " + std::to_string(d.size()) + ": the file is cut short";
+  size_t at = 0;
+  bool ended = false;
+  while (at < d.size()) {
+    if (d.compare(at, 4, "OggS", 0, std::min<size_t>(4, d.size() - at)) != 0)
+      return "no Ogg page where one should begin, at byte " + std::to_string(at);
+    if (d.size() - at < 27 || d.size() - at < 27 + size_t(uint8_t(d[at + 26]))) return cut;
+    const size_t segments = uint8_t(d[at + 26]);
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += uint8_t(d[at + 27 + i]);
+    const size_t end = at + 27 + segments + body;
+    if (end > d.size()) return cut;
+    ended = (uint8_t(d[at + 5]) & 4) != 0;
+    at = end;
+  }
+  if (!ended) return "the Ogg stream has no last page (its end-of-stream mark): the file is cut short";
+  return "";
 }
 
 // Every file of a known asset kind under the data folder, loaded as the game would load it.
@@ -94,10 +133,27 @@ void CheckAssetFiles(const fs::path& root, std::vector<std::string>& problems) {
     if (!AssetStore::Load(*kind, rel, error)) {
       if (error.rfind(rel + ": ", 0) == 0) error = error.substr(rel.size() + 2);
       found.push_back(rel + ": -: -: " + error);
+    } else if (it->path().extension() == ".ogg") {
+      std::string cut = OggCutShort(it->path());
+      if (!cut.empty()) found.push_back(rel + ": -: -: " + cut);
     }
   }
   std::sort(found.begin(), found.end());
   problems.insert(problems.end(), found.begin(), found.end());
+}
+
+// Whether the folder holds anything the checks below read. One that holds nothing (a typo's
+// empty folder, or the scenes folder given for the data folder) would pass every check.
+bool HoldsDataFiles(const fs::path& root) {
+  std::error_code ec;
+  for (const char* f : {"build.json", "project.json", "resources.json"})
+    if (fs::exists(root / f, ec)) return true;
+  for (const char* sub : {"levels", "templates", "scenes"})
+    if (!JsonFiles(root, sub).empty()) return true;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (!it->is_directory(ec) && AssetStore::KindOf(it->path().lexically_relative(root).generic_string())) return true;
+  return false;
 }
 
 bool HasComponentOf(const SceneObject* o, std::type_index type) {
@@ -140,15 +196,18 @@ void CheckLevelNeeds(const std::vector<SequenceEntry>& entries, const LevelData:
   }
 }
 
-// Resource paths the game copies from unchecked must offer what it needs.
-void CheckResourceNeeds(const std::map<std::string, std::vector<std::string>>& resources,
+// Resource paths the game copies from unchecked must offer what it needs. A folder that is
+// a whole game (a build list and levels to play) must list them; a folder of loose pieces
+// only where it lists the path.
+void CheckResourceNeeds(const std::map<std::string, std::vector<std::string>>& resources, bool wholeGame,
                         std::vector<std::string>& problems) {
+  static const std::vector<std::string> kNone;
   for (auto& [path, type] : Registry::Get().ResourceRequirements()) {
-    // Only where the folder lists the path; a template that does not load is reported already.
     auto it = resources.find(path);
-    if (it == resources.end()) continue;
+    if (it == resources.end() && !wholeGame) continue;
+    // A template that does not load is reported already.
     bool found = false, broken = false;
-    for (auto& t : it->second) {
+    for (auto& t : it == resources.end() ? kNone : it->second) {
       std::string error;
       SceneObject* proto = LevelData::LoadTemplate(t, error);
       broken = broken || !proto;
@@ -170,6 +229,12 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     problems.push_back(dir + ": -: -: not a data folder");
+    return problems;
+  }
+  if (!HoldsDataFiles(dir)) {
+    problems.push_back(dir +
+                       ": -: -: not a data folder: it holds no build.json, project.json, resources.json, nor any "
+                       "level, scene, template or asset file");
     return problems;
   }
   std::string oldRoot = AssetStore::DataRoot();
@@ -199,7 +264,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
       else
         LevelData::CheckTemplateFile(t, session);
     }
-  CheckResourceNeeds(resources, problems);
+  CheckResourceNeeds(resources, !build.empty() && !sequence.empty(), problems);
   CheckFolderLinks(root, "templates", session.problems);
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
   CheckFolderLinks(root, "scenes", session.problems);

@@ -80,8 +80,9 @@ class FileLoader final : public LoadContext {
   std::map<std::string, SceneObject*>& Ids() { return _ids; }
 
   void Error(const std::string& what) override {
-    _s.problems->push_back(_file + ": " + (_path.empty() ? "-" : _path) + ": " + (_field.empty() ? "-" : _field) +
-                           ": " + OneLine(what));
+    // The object path is made of names read from the file: they may hold line breaks too.
+    _s.problems->push_back(_file + ": " + (_path.empty() ? "-" : OneLine(_path)) + ": " +
+                           (_field.empty() ? "-" : _field) + ": " + OneLine(what));
   }
   void ResolveObject(const std::string& id, std::function<void(SceneObject*)> set) override {
     _pending.push_back({_path, _field, _current, id, std::move(set)});
