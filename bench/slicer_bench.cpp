@@ -335,14 +335,23 @@ BENCHMARK(BM_CopyParts)->Apply(CutSizes);
 BENCHMARK(BM_CutPieces)->Apply(PieceSizes);
 BENCHMARK(BM_Cgal)->Apply(CgalSizes);
 
-// Keeps each run's time per iteration for the ratios.
+// Keeps each run's time per iteration for the ratios: with --benchmark_repetitions, the
+// median of the repetitions (a loaded machine's outliers then move no ratio).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& run : runs)
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+  std::map<std::string, std::vector<double>> runs;
+  void ReportRuns(const std::vector<Run>& reported) override {
+    for (auto& run : reported)
+      if (run.run_type == Run::RT_Iteration) runs[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+    ConsoleReporter::ReportRuns(reported);
+  }
+  double Median(const std::string& name) const {
+    auto it = runs.find(name);
+    if (it == runs.end() || it->second.empty()) return 0.0;
+    std::vector<double> t = it->second;
+    std::sort(t.begin(), t.end());
+    const size_t k = t.size() / 2;
+    return t.size() % 2 ? t[k] : (t[k - 1] + t[k]) / 2;
   }
 };
 
@@ -397,6 +406,10 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   benchmark::Initialize(&argc, argv);
+  // --no_volumes leaves out the comparison with CGAL's exact clip (minutes under a profiler).
+  bool volumes = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--no_volumes") == 0) volumes = false;
   Log::SetEcho(false, false);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -406,10 +419,7 @@ int main(int argc, char** argv) {
     for (int tris : kTriangles)
       for (int cascades = 1; cascades <= 5; ++cascades) {
         std::string args = "/" + std::to_string(shape) + "/" + std::to_string(tris) + "/" + std::to_string(cascades);
-        auto get = [&](const char* name) {
-          auto it = reporter.times.find(std::string(name) + args);
-          return it == reporter.times.end() ? 0.0 : it->second;
-        };
+        auto get = [&](const char* name) { return reporter.Median(std::string(name) + args); };
         double cut = get("BM_Cut"), copy = get("BM_CopyFloor"), parts = get("BM_CopyParts"), cgal = get("BM_Cgal"),
                plain = get("BM_PartByPart");
         if (cut <= 0) continue;
@@ -419,7 +429,7 @@ int main(int argc, char** argv) {
                     cgal > 0 ? std::to_string(static_cast<int>(cgal / cut + 0.5)).c_str() : "-",
                     copy > 0 ? cut / copy : 0.0, parts > 0 ? cut / parts : 0.0, copy > 0 ? plain / copy : 0.0);
       }
-  PrintVolumeAgreement();
+  if (volumes) PrintVolumeAgreement();
   benchmark::Shutdown();
   return 0;
 }

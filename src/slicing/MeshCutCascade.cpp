@@ -80,19 +80,6 @@ class Reading {
   Read _read;
 };
 
-// The values of a leaf's corners, through their point ids.
-template <class T>
-struct ThroughIds {
-  const uint32_t* ids;
-  const T* source;
-  const T* pool;
-  uint32_t split;
-  T operator()(std::ptrdiff_t k) const {
-    const uint32_t id = ids[k];
-    return id < split ? source[id] : pool[id - split];
-  }
-};
-
 // Consecutive indices.
 struct Counting {
   int operator()(std::ptrdiff_t k) const { return static_cast<int>(k); }
@@ -282,8 +269,10 @@ Cascade::Cascade(const MeshPart& source)
     triangles += n;
   }
   _cut.assign(triangles, 0);
-  // Cut points and caps grow with the planes' crossings, far below the triangles.
-  GrowPool(triangles / 2);
+  // Cut points and caps grow with the planes' crossings: on a 10k-triangle sphere three passes
+  // make about one per triangle. Room that is never used costs nothing (it is not written),
+  // and a pool that has to grow copies every point it has.
+  GrowPool(triangles);
   for (uint32_t v = 0; v < _sourcePoints; ++v)
     if (_code[v] == kNoPart) _unused.push_back(v);
 }
@@ -481,10 +470,10 @@ size_t Cascade::Scan(size_t i, size_t at) {
       while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == j) Visit(_pool[at++], kLast);
       continue;
     }
-    const uint32_t corner[3] = {static_cast<uint32_t>(tris[j * 3]), static_cast<uint32_t>(tris[j * 3 + 1]),
-                                static_cast<uint32_t>(tris[j * 3 + 2])};
-    const uint32_t c0 = code[corner[0]];
-    if (c0 == code[corner[1]] && c0 == code[corner[2]]) {
+    const uint32_t i0 = static_cast<uint32_t>(tris[j * 3]), i1 = static_cast<uint32_t>(tris[j * 3 + 1]),
+                   i2 = static_cast<uint32_t>(tris[j * 3 + 2]);
+    const uint32_t c0 = code[i0];
+    if (c0 == code[i1] && c0 == code[i2]) {
       if (kLast) {
         if (c0 != run) {
           flush();
@@ -501,9 +490,9 @@ size_t Cascade::Scan(size_t i, size_t at) {
           write = leaf.corners.data() + leaf.count;
           end = leaf.corners.data() + leaf.corners.capacity();
         }
-        write[0] = corner[0];
-        write[1] = corner[1];
-        write[2] = corner[2];
+        write[0] = i0;
+        write[1] = i1;
+        write[2] = i2;
         write += 3;
       }
       continue;
@@ -511,6 +500,7 @@ size_t Cascade::Scan(size_t i, size_t at) {
     if (gone[c0 >> 1]) continue;
     if (kLast) flush();
     cut[j] = 1;
+    const uint32_t corner[3] = {i0, i1, i2};
     Straddle(corner, subMesh, static_cast<uint32_t>(j), kLast);
   }
   if (kLast) flush();
@@ -558,7 +548,15 @@ void Cascade::Caps(uint32_t parts, bool last) {
     }
   }
   if (last) return;
-  // The next pool: per sub-mesh, its pieces in order, then this pass's caps.
+  // The next pool: per sub-mesh, its pieces in order, then this pass's caps. Where only the
+  // last sub-mesh has caps (one material), the pieces stay where they are.
+  bool capsOnlyLast = true;
+  for (size_t i = 0; i + 1 < _capsBySubMesh.size(); ++i) capsOnlyLast &= _capsBySubMesh[i].empty();
+  if (capsOnlyLast && !_capsBySubMesh.empty()) {
+    _pool.swap(_nextPool);
+    _pool.insert(_pool.end(), _capsBySubMesh.back().begin(), _capsBySubMesh.back().end());
+    return;
+  }
   _pool.clear();
   size_t begin = 0;
   for (size_t i = 0; i < _nextPoolEnd.size(); ++i) {
@@ -573,13 +571,40 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
   MeshPart part;
   if (leaf.count == 0) return part;
   const uint32_t* ids = leaf.corners.data();
-  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(leaf.count);
-  part.Vertices.reserve(leaf.count);
-  part.Normals.reserve(leaf.count);
-  part.UV.reserve(leaf.count);
-  Fill(part.Vertices, 0, n, ThroughIds<Vector3>{ids, _V, _poolV.data(), _sourcePoints});
-  Fill(part.Normals, 0, n, ThroughIds<Vector3>{ids, _N, _poolN.data(), _sourcePoints});
-  Fill(part.UV, 0, n, ThroughIds<Vector2>{ids, _T, _poolT.data(), _sourcePoints});
+  const size_t n = leaf.count;
+  part.Vertices.reserve(n);
+  part.Normals.reserve(n);
+  part.UV.reserve(n);
+  const Vector3* poolV = _poolV.data();
+  const Vector3* poolN = _poolN.data();
+  const Vector2* poolT = _poolT.data();
+  const uint32_t split = _sourcePoints;
+  // The three arrays a stretch of corners at a time, in one walk that reads each id once: a
+  // stretch's zeros and values meet in the nearest cache, so each line of the output goes out
+  // to memory once.
+  constexpr size_t kStretch = 512;
+  for (size_t first = 0; first < n; first += kStretch) {
+    const size_t end = first + kStretch < n ? first + kStretch : n;
+    part.Vertices.resize(end);
+    part.Normals.resize(end);
+    part.UV.resize(end);
+    Vector3* vertices = part.Vertices.data();
+    Vector3* normals = part.Normals.data();
+    Vector2* uvs = part.UV.data();
+    for (size_t k = first; k < end; ++k) {
+      const uint32_t id = ids[k];
+      if (id < split) {
+        vertices[k] = _V[id];
+        normals[k] = _N[id];
+        uvs[k] = _T[id];
+      } else {
+        const uint32_t q = id - split;
+        vertices[k] = poolV[q];
+        normals[k] = poolN[q];
+        uvs[k] = poolT[q];
+      }
+    }
+  }
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();
   std::vector<size_t> caps(subMeshes, 0);
@@ -651,8 +676,9 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
     if (last) {
       _leaves.clear();
       _leaves.resize(static_cast<size_t>(parts) * 2);
-      // Room for twice a fair share of the corners at first.
-      const size_t share = 6 * _cut.size() / _leaves.size() + 96;
+      // Room for three times a fair share of the corners at first: pieces and caps make the
+      // parts uneven, and a leaf that grows copies its corners.
+      const size_t share = 9 * _cut.size() / _leaves.size() + 96;
       for (Leaf& leaf : _leaves) leaf.corners.Grow(share, 0);
     }
     Triangles(last);

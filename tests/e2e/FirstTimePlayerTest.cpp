@@ -39,6 +39,7 @@
 #include "platform/ui/Text.h"
 #include "services/AudioService.h"
 #include "ui/BaseGameOverPanel.h"
+#include "ui/LevelProgressBar.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UIManager.h"
 
@@ -212,8 +213,9 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
   EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
 }
 
-// The hints sit between the top bar and the sights on tall and wide screens alike: anchored
-// from the bottom at a tall screen's height, they rose past the top of a wide one.
+// The hints sit between the progress bar and the sights on tall and wide screens alike:
+// anchored from the bottom at a tall screen's height, they rose past the top of a wide one,
+// and at a fraction of the height they ran into the bar on a short, wide one.
 class FirstTimePlayerScreens : public FirstTimePlayer, public ::testing::WithParamInterface<std::pair<int, int>> {};
 TEST_P(FirstTimePlayerScreens, TheHintsAreOnScreenAboveTheSights) {
   Start();
@@ -223,6 +225,9 @@ TEST_P(FirstTimePlayerScreens, TheHintsAreOnScreenAboveTheSights) {
   } restore;
   Screen::SetSize(GetParam().first, GetParam().second);
   Steps(1);
+  LevelProgressBar* bar = Engine::Current().FindFirstActive<LevelProgressBar>();
+  ASSERT_NE(bar, nullptr);
+  const float barBottom = bar->GetComponent<RectTransform>()->ScreenRect().yMin();
   float below = static_cast<float>(Screen::Height());
   for (const char* line : {"hold on an item, release to throw", "drag to turn the view"}) {
     Text* t = TextReading(line);
@@ -231,14 +236,15 @@ TEST_P(FirstTimePlayerScreens, TheHintsAreOnScreenAboveTheSights) {
     EXPECT_GE(r.xMin(), 0) << line;
     EXPECT_LE(r.xMax(), static_cast<float>(Screen::Width())) << line;
     EXPECT_GT(r.yMin(), static_cast<float>(Screen::Height()) / 2) << line << ": over the sights";
-    EXPECT_LT(r.yMax(), static_cast<float>(Screen::Height()) * 0.9f) << line << ": under the top bar or off screen";
+    EXPECT_LE(r.yMax(), barBottom) << line << ": over the progress bar or off screen";
     EXPECT_TRUE(r.yMax() <= below || r.yMin() >= below - 1) << line << ": overlaps the other hint";
     below = r.yMin();
   }
 }
 INSTANTIATE_TEST_SUITE_P(Sizes, FirstTimePlayerScreens,
                          ::testing::Values(std::make_pair(540, 960), std::make_pair(1920, 1080),
-                                           std::make_pair(1080, 2400), std::make_pair(720, 720)));
+                                           std::make_pair(1080, 2400), std::make_pair(720, 720),
+                                           std::make_pair(1680, 720), std::make_pair(1024, 768)));
 
 TEST_F(FirstTimePlayer, AnIdleNewcomerKeepsTheGuideForThePatienceThenMeetsTheEnemyAndLoses) {
   Start();
