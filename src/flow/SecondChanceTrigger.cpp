@@ -21,7 +21,9 @@ bool SecondChanceTrigger::AnyItemLeft() {
   CameraService* cameras = CameraService::Instance();
   Camera* camera = cameras ? cameras->Main() : nullptr;
   CameraRotator* rotator = camera ? camera->GetComponent<CameraRotator>() : nullptr;
-  for (TakeableObject* item : e.FindAllActive<TakeableObject>()) {
+  // The answer does not depend on the order the items are asked in.
+  for (TakeableObject* item : TakeableObject::Existing()) {
+    if (!e.CanFind(item)) continue;
     const Vector3 p = item->GetTransform()->Position();
     if (p.y < LostBelowY) continue;
     if (!rotator || rotator->CanAimAt(p)) return true;

@@ -40,6 +40,22 @@ void TakeableObject::SetDestroyFx(ParticleEffect* fx, float scale) {
 }
 
 // Items put together in code get the parts beside them that a level file would fill in.
+namespace {
+std::vector<TakeableObject*>& ExistingItems() {
+  static std::vector<TakeableObject*> items;
+  return items;
+}
+}  // namespace
+
+TakeableObject::TakeableObject() { ExistingItems().push_back(this); }
+
+TakeableObject::~TakeableObject() {
+  auto& items = ExistingItems();
+  if (auto it = std::find(items.begin(), items.end(), this); it != items.end()) items.erase(it);
+}
+
+const std::vector<TakeableObject*>& TakeableObject::Existing() { return ExistingItems(); }
+
 void TakeableObject::OnCreate() {
   if (!_root) _root.Reset(GetComponent<RigidBody>());
   if (!_collider) _collider.Reset(GetComponent<::Collider>());

@@ -5,6 +5,7 @@
 // the kind's own destruction, the destroy sound and the Disabling event.
 
 #include <limits>
+#include <vector>
 
 #include "foundation/IExplodable.h"
 #include "platform/core/Event.h"
@@ -21,7 +22,13 @@ class RigidBody;
 
 class TakeableObject : public Behaviour, public IExplodable {
  public:
+  TakeableObject();
+  ~TakeableObject() override;
   static void Reflect(TypeBuilder<TakeableObject>& t);
+
+  // Every item that exists, those of templates too, in no order: the second-chance check
+  // asks about the items every frame, and a walk over every object cost more than its answer.
+  static const std::vector<TakeableObject*>& Existing();
 
   // Raised with the item at the end of every use.
   Event<TakeableObject*> Disabling;

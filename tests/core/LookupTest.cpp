@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kit/TestEngine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/TemplateStore.h"
 
 // The engine keeps the answers of FindFirstActive and FindAllActive until the object tree
 // changes. Every kind of change must show in the next answer, in the order a fresh walk gives.
@@ -16,7 +18,14 @@ class Tagged {
 };
 class Marker : public Behaviour, public Tagged {
  public:
+  Marker() { All().push_back(this); }
+  ~Marker() override { All().erase(std::find(All().begin(), All().end(), this)); }
   static void Reflect(TypeBuilder<Marker>&) {}
+  // Every marker that exists, found or not.
+  static std::vector<Marker*>& All() {
+    static std::vector<Marker*> all;
+    return all;
+  }
 };
 class Other : public Behaviour {
  public:
@@ -113,6 +122,12 @@ TEST_F(Lookups, EveryChangeToTheTreeShowsInTheNextAnswer) {
          e.Frame();
        }},
       {"an object made persistent", [](Engine&, World& w) { w.b->SetPersistent(); }},
+      {"a template made and copied",
+       [](Engine& e, World&) {
+         SceneObject* proto = e.Templates().CreatePrototype("proto");
+         SceneObject::Create("inner", proto->GetTransform())->AddComponent<Marker>();
+         e.Instantiate(proto);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -133,6 +148,9 @@ TEST_F(Lookups, EveryChangeToTheTreeShowsInTheNextAnswer) {
     const std::vector<Tagged*> tagged = Walk<Tagged>(*engine);
     EXPECT_EQ(engine->FindAllActive<Tagged>(), tagged);
     EXPECT_EQ(engine->FindFirstActive<Tagged>(), tagged.empty() ? nullptr : tagged.front());
+    // CanFind says of every marker whether the walk finds it.
+    for (Marker* m : Marker::All())
+      EXPECT_EQ(engine->CanFind(m), std::find(now.begin(), now.end(), m) != now.end()) << m->GetObject()->Path();
     ASSERT_EQ(tagged.size(), now.size());
     for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(tagged[i], static_cast<Tagged*>(now[i]));
   }

@@ -218,6 +218,20 @@ void Engine::ForEachActiveComponent(const std::function<bool(Component*)>& visit
   });
 }
 
+bool Engine::CanFind(const Component* c) const {
+  const SceneObject* o = c ? c->GetObject() : nullptr;
+  if (!o) return false;
+  for (; o->ParentObject(); o = o->ParentObject())
+    if (!o->ActiveSelf()) return false;
+  if (!o->ActiveSelf() || !o->_scene) return false;
+  // The walk's scenes: the loaded ones and the persistent set.
+  const SceneManager& scenes = _impl->scenes;
+  if (o->_scene == scenes.PersistentScene()) return true;
+  for (int i = 0; i < scenes.SceneCount(); ++i)
+    if (scenes.GetSceneAt(i) == o->_scene) return true;
+  return false;
+}
+
 int Engine::NextLookupSlot() {
   static std::atomic<int> next{0};
   return next++;

@@ -105,6 +105,9 @@ class Engine {
     for (void* p : l.found) out.push_back(static_cast<T*>(p));
     return out;
   }
+  // Whether those lookups can find the component: its object and every parent of it are
+  // switched on, in a loaded scene or the persistent set.
+  bool CanFind(const Component* c) const;
   // Visits every component on active objects; the visitor returns false to stop.
   void ForEachActiveComponent(const std::function<bool(Component*)>& visit);
 
