@@ -172,6 +172,14 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
   Append(out, "held", g_game.held ? 1 : 0);
   Append(out, "taking", g_game.taking ? 1 : 0);
   Append(out, "over", g_game.over ? 1 : 0);
+  // Where the main camera looks, in world space (a turn of the view shows here even when no
+  // item is on the screen to watch).
+  if (Camera* cam = Camera::Main()) {
+    Vector3 f = cam->GetTransform()->Forward();
+    Append(out, "lookX", f.x);
+    Append(out, "lookY", f.y);
+    Append(out, "lookZ", f.z);
+  }
   out += "\"results\":[";
   bool first = true;
   for (const LevelResult& r : g_game.run->Results()) {
@@ -183,11 +191,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
     Append(out, "money", static_cast<double>(r.money), false);
     out += "}";
   }
-  // Loose items in front of the main camera, in pixels from the bottom left, with depth.
+  // Loose items in front of the main camera, in pixels from the bottom left, with depth, and
+  // each with its place among all the level's items (a name that stays while items go out of
+  // view behind the camera).
   out += "],\"items\":[";
   first = true;
   if (Camera* cam = Camera::Main()) {
+    int key = -1;
     for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
+      ++key;
       if (!item->Enabled() || item == g_game.held) continue;
       Collider* c = item->GetCollider();
       Vector3 p = cam->WorldToScreenPoint(c ? c->GetBounds().center : item->GetTransform()->Position());
@@ -195,6 +207,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
       if (!first) out += ",";
       first = false;
       out += "{";
+      Append(out, "key", key);
       Append(out, "x", p.x);
       Append(out, "y", p.y);
       Append(out, "z", p.z, false);

@@ -4,14 +4,15 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { start, openPhone, probe, waitFor, toPage, finger } from './harness.mjs';
 
-// A loose item (the nearest to the middle of the screen, or the one at `index`), in game
-// pixels from the centre.
-function nearest(s, index) {
+// A loose item (the nearest to the middle of the screen, or the one with `key`), in game
+// pixels from the centre. Items are followed by their key, not their place in the list: an
+// item that passes behind the camera leaves the list and moves the others up.
+function nearest(s, key) {
   let best = null;
-  s.items.forEach((it, i) => {
+  s.items.forEach((it) => {
     const dx = it.x - s.width / 2, dy = it.y - s.height / 2;
     const d = Math.hypot(dx, dy);
-    if (index === undefined ? !best || d < best.d : i === index) best = { dx, dy, d, i };
+    if (key === undefined ? !best || d < best.d : it.key === key) best = { dx, dy, d, i: it.key };
   });
   return best;
 }
@@ -44,12 +45,25 @@ test('a touch takes a real item and throws it', async () => {
         await page.waitForTimeout(16);
       }
     };
-    // Waits until the game has drawn a few frames since the last move, so a slow machine's
-    // frames catch up before the next measurement or correction (else corrections pile up).
+    // Waits until the view has stopped turning and the items lie still: the same look and the
+    // same places over a few drawn frames. A loaded machine may take the moves in many frames
+    // later, and a measurement or correction made before they land piles up with the next
+    // one; an item still dropping into place moves by itself.
+    const still = (p, q) =>
+      Math.abs(p.lookX - q.lookX) + Math.abs(p.lookY - q.lookY) + Math.abs(p.lookZ - q.lookZ) < 1e-5 &&
+      p.items.length === q.items.length &&
+      p.items.every((it, i) => it.key === q.items[i].key && Math.abs(it.x - q.items[i].x) + Math.abs(it.y - q.items[i].y) < 0.5);
     const settle = async (frames = 3) => {
-      const f0 = (await probe(page)).frame;
       const until = Date.now() + 5000;
-      while ((await probe(page)).frame < f0 + frames && Date.now() < until) await page.waitForTimeout(10);
+      let last = await probe(page);
+      let since = last.frame;
+      while (Date.now() < until) {
+        await page.waitForTimeout(10);
+        const now = await probe(page);
+        if (!still(now, last)) since = now.frame;
+        else if (now.frame >= since + frames) return;
+        last = now;
+      }
     };
     // The first tap starts the level.
     await f.down(at.x, at.y);
@@ -64,22 +78,36 @@ test('a touch takes a real item and throws it', async () => {
     await page
       .waitForFunction(() => Module.webAudio.next > Module.webAudio.ctx.currentTime, null, { timeout: 5000 })
       .catch(() => assert.fail('sound queued'));
+    await settle();
     await f.down(at.x, at.y);
     await page.waitForTimeout(100);
 
-    // How far an item on the screen moves for a drag of the finger, measured on each axis.
+    // A drag turns the view: sideways turns it about the vertical, up and down tilts it.
+    // How far the item on the screen moves for a drag of the finger, measured on each axis,
+    // steers the crosshair onto it below. Level 1 starts with an item under the crosshair, so
+    // the press may take it before or while the view turns; a held item leaves the list and
+    // needs no steering.
+    const yaw = (st) => (Math.atan2(st.lookX, st.lookZ) * 180) / Math.PI;
+    const pitch = (st) => (Math.asin(Math.max(-1, Math.min(1, st.lookY))) * 180) / Math.PI;
+    // (A short drag: a long one carries the item to the screen's edge, where it moves faster.)
+    const Drag = 12;
     const gain = {};
     const target = nearest(await probe(page));
     assert.ok(target, 'an item is in front');
     for (const axis of ['x', 'y']) {
-      const before = nearest(await probe(page), target.i);
-      await moveBy(axis === 'x' ? 30 : 0, axis === 'y' ? 30 : 0);
+      const b = await probe(page);
+      const before = nearest(b, target.i);
+      await moveBy(axis === 'x' ? Drag : 0, axis === 'y' ? Drag : 0);
       await settle();
-      const after = nearest(await probe(page), target.i);
-      gain[axis] = (axis === 'x' ? after.dx - before.dx : after.dy - before.dy) / 30;
-      assert.ok(Math.abs(gain[axis]) > 0.5, `dragging along ${axis} turns the view (${gain[axis]})`);
+      const a = await probe(page);
+      const after = nearest(a, target.i);
+      const turned = axis === 'x' ? ((yaw(a) - yaw(b) + 540) % 360) - 180 : pitch(a) - pitch(b);
+      const kept = axis === 'x' ? pitch(a) - pitch(b) : ((yaw(a) - yaw(b) + 540) % 360) - 180;
+      assert.ok(Math.abs(turned) > 0.5, `dragging along ${axis} turns the view (${turned} degrees)`);
+      assert.ok(Math.abs(kept) < Math.abs(turned) / 4, `dragging along ${axis} turns it about one axis (${kept} beside ${turned})`);
+      if (process.env.TOUCH_DEBUG) console.log(JSON.stringify({ axis, b: [b.frame, b.lookX, b.lookY, b.lookZ], a: [a.frame, a.lookX, a.lookY, a.lookZ], before, after }));
+      if (before && after) gain[axis] = (axis === 'x' ? after.dx - before.dx : after.dy - before.dy) / Drag;
     }
-
     if (process.env.TOUCH_DEBUG) console.log('gain', JSON.stringify(gain));
     // Steer the crosshair onto the item, as a player would, until the gun holds it.
     const end = Date.now() + 30000;
@@ -88,7 +116,8 @@ test('a touch takes a real item and throws it', async () => {
       if (s.held) break;
       assert.ok(Date.now() < end, `no item taken; last state ${JSON.stringify(s)}`);
       const n = nearest(s, target.i);
-      if (process.env.TOUCH_DEBUG) console.log(JSON.stringify({ gain, n, taking: s.taking, frame: s.frame }));
+      assert.ok(gain.x && gain.y, `the item was watched while the view turned; last state ${JSON.stringify(s)}`);
+      if (process.env.TOUCH_DEBUG) console.log(JSON.stringify({ gain, n, taking: s.taking, frame: s.frame, look: [s.lookX, s.lookY, s.lookZ] }));
       if (!s.taking && n && n.d > 4) {
         const clamp = (v) => Math.max(-40, Math.min(40, v));
         await moveBy(clamp((-n.dx / gain.x) * 0.6), clamp((-n.dy / gain.y) * 0.6));
