@@ -6,13 +6,13 @@
 // it is never copied between passes. Only triangles that a plane crosses turn into pieces,
 // kept in a small pool with the caps, in the order the parts' lists would hold them; later
 // planes cut those again. The last pass writes each piece's arrays once, through the ids of
-// its corners. Every number is computed with the same operations as a split of a written-out
+// its corners. The source's points are copied once into the front of the arrays the cut
+// points grow in, so that every id reads one array without asking where its point lives. Every number is computed with the same operations as a split of a written-out
 // part, so the pieces are bit for bit those of splitting each part anew.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <utility>
@@ -30,66 +30,13 @@ constexpr uint32_t kCapOrigin = 0xFFFFFFFFu;  // a pool triangle that comes from
 constexpr int kMostPasses = 24;
 
 // A triangle a cut or a cap made. Corners are point ids: the source's points first, then the
-// pool's. Pool triangles keep the order of the parts' lists: by sub-mesh, then by the source
+// ones the cuts and caps made. Pool triangles keep the order of the parts' lists: by sub-mesh, then by the source
 // triangle they come from, then those that come from caps, oldest first.
 struct PoolTriangle {
   uint32_t corner[3];
   uint32_t subMesh;
   uint32_t origin;  // source triangle within its sub-mesh, or kCapOrigin
 };
-
-// A random-access iterator whose k-th value is `read(k)`, so that an output array is built
-// straight from the values without being filled with zeros first.
-template <class Read>
-class Reading {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = decltype(std::declval<const Read&>()(std::ptrdiff_t(0)));
-  using difference_type = std::ptrdiff_t;
-  using pointer = const value_type*;
-  using reference = value_type;
-
-  Reading(std::ptrdiff_t at, const Read& read) : _at(at), _read(read) {}
-  value_type operator*() const { return _read(_at); }
-  value_type operator[](difference_type k) const { return _read(_at + k); }
-  Reading& operator++() {
-    ++_at;
-    return *this;
-  }
-  Reading operator++(int) {
-    Reading r = *this;
-    ++_at;
-    return r;
-  }
-  Reading& operator--() {
-    --_at;
-    return *this;
-  }
-  Reading& operator+=(difference_type k) {
-    _at += k;
-    return *this;
-  }
-  Reading operator+(difference_type k) const { return Reading(_at + k, _read); }
-  difference_type operator-(const Reading& o) const { return _at - o._at; }
-  bool operator==(const Reading& o) const { return _at == o._at; }
-  bool operator!=(const Reading& o) const { return _at != o._at; }
-  bool operator<(const Reading& o) const { return _at < o._at; }
-
- private:
-  std::ptrdiff_t _at;
-  Read _read;
-};
-
-// Consecutive indices.
-struct Counting {
-  int operator()(std::ptrdiff_t k) const { return static_cast<int>(k); }
-};
-
-// Appends read(first) .. read(end - 1) to `out`.
-template <class Read, class Out>
-void Fill(std::vector<Out>& out, std::ptrdiff_t first, std::ptrdiff_t end, const Read& read) {
-  out.insert(out.end(), Reading<Read>(first, read), Reading<Read>(end, read));
-}
 
 // A growable array of plain values whose new room is left unwritten (a vector would fill it
 // first): the cascade's pool and leaves grow often and are written just after.
@@ -160,7 +107,7 @@ class Cascade {
 
   void FirstDistances();
   template <bool kLast>
-  void Sides(const Vector3* at, uint32_t* code, float* distance, float* nextDistance, size_t n);
+  void Sides(size_t n);
   void NewPointDistances(size_t first);
   void Triangles(bool last);
   template <bool kLast>
@@ -168,27 +115,25 @@ class Cascade {
   void Caps(uint32_t parts, bool last);
   MeshPart Write(const Leaf& leaf) const;
 
-  uint32_t CodeOf(uint32_t id) const { return id < _sourcePoints ? _code[id] : _poolCode[id - _sourcePoints]; }
-  float SnappedDistance(uint32_t id) const {
-    return id < _sourcePoints ? _distance[id] : _poolDistance[id - _sourcePoints];
-  }
-  Vector3 Position(uint32_t id) const { return id < _sourcePoints ? _V[id] : _poolV[id - _sourcePoints]; }
-  Vector3 Normal(uint32_t id) const { return id < _sourcePoints ? _N[id] : _poolN[id - _sourcePoints]; }
-  Vector2 Uv(uint32_t id) const { return id < _sourcePoints ? _T[id] : _poolT[id - _sourcePoints]; }
+  uint32_t CodeOf(uint32_t id) const { return _code[id]; }
+  float SnappedDistance(uint32_t id) const { return _distance[id]; }
+  Vector3 Position(uint32_t id) const { return _V[id]; }
+  Vector3 Normal(uint32_t id) const { return _N[id]; }
+  Vector2 Uv(uint32_t id) const { return _T[id]; }
   uint32_t NewPoint(Vector3 position, Vector3 normal, Vector2 uv, uint32_t part) {
-    if (_poolCount == _poolCode.capacity()) GrowPool(_poolCount * 2);
-    _poolV.Set(_poolCount, position);
-    _poolN.Set(_poolCount, normal);
-    _poolT.Set(_poolCount, uv);
-    _poolCode.Set(_poolCount, part);
-    return _sourcePoints + static_cast<uint32_t>(_poolCount++);
+    if (_points == _code.capacity()) GrowPoints(_points * 2);
+    _V.Set(_points, position);
+    _N.Set(_points, normal);
+    _T.Set(_points, uv);
+    _code.Set(_points, part);
+    return static_cast<uint32_t>(_points++);
   }
-  void GrowPool(size_t size) {
+  void GrowPoints(size_t size) {
     size = size < 256 ? 256 : size;
-    _poolV.Grow(size, _poolCount);
-    _poolN.Grow(size, _poolCount);
-    _poolT.Grow(size, _poolCount);
-    _poolCode.Grow(size, _poolCount);
+    _V.Grow(size, _points);
+    _N.Grow(size, _points);
+    _T.Grow(size, _points);
+    _code.Grow(size, _points);
   }
   // A triangle of `part` (of the next pass): into the pool, or in the last pass into its leaf.
   void Place(uint32_t part, uint32_t a, uint32_t b, uint32_t c, uint32_t subMesh, uint32_t origin, bool last) {
@@ -202,25 +147,21 @@ class Cascade {
   void Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
 
   const MeshPart& _source;
-  const Vector3* _V;
-  const Vector3* _N;
-  const Vector2* _T;
   uint32_t _sourcePoints;
   bool _usable = true;
 
-  // Per source point: its part in the pass under way, its distance from that part's plane (as
-  // the cut reads it once the pass's sides are known), and its distance in the next pass.
-  std::vector<uint32_t> _code;
+  // Per point, the source's first: where it is, its part in the pass under way (kNoPart for a
+  // source point no triangle uses), its distance from that part's plane (as the cut reads it
+  // once the pass's sides are known), and its distance in the next pass.
+  Buffer<Vector3> _V, _N;
+  Buffer<Vector2> _T;
+  Buffer<uint32_t> _code;
+  size_t _points = 0;  // points in use (the arrays above grow ahead of it)
   std::vector<float> _distance, _nextDistance;
   std::vector<uint32_t> _unused;       // points no triangle uses: they count in the first pass only
   std::vector<unsigned char> _cut;     // per source triangle: pieces of it are in the pool
   std::vector<size_t> _firstTriangle;  // per sub-mesh, in the numbering of _cut
 
-  Buffer<Vector3> _poolV, _poolN;
-  Buffer<Vector2> _poolT;
-  Buffer<uint32_t> _poolCode;
-  size_t _poolCount = 0;  // points in use (the arrays above grow ahead of it)
-  std::vector<float> _poolDistance, _poolNextDistance;
   std::vector<PoolTriangle> _pool, _nextPool;
   std::vector<size_t> _nextPoolEnd;  // per sub-mesh
   std::vector<std::vector<PoolTriangle>> _capsBySubMesh;
@@ -240,22 +181,22 @@ class Cascade {
 };
 
 Cascade::Cascade(const MeshPart& source)
-    : _source(source),
-      _V(source.Vertices.data()),
-      _N(source.Normals.data()),
-      _T(source.UV.data()),
-      _sourcePoints(static_cast<uint32_t>(source.Vertices.size())) {
+    : _source(source), _sourcePoints(static_cast<uint32_t>(source.Vertices.size())) {
   if (source.Vertices.size() >= (size_t(1) << 31) || source.Normals.size() < source.Vertices.size() ||
       source.UV.size() < source.Vertices.size()) {
     _usable = false;
     return;
   }
-  _code.assign(_sourcePoints, kNoPart);
-  _distance.resize(_sourcePoints);
-  _nextDistance.resize(_sourcePoints);
   size_t triangles = 0;
+  for (auto& list : source.Triangles) triangles += list.size() / 3;
+  // Cut points and caps grow with the planes' crossings: on a 10k-triangle sphere three passes
+  // make about one per triangle. Room that is never used costs nothing (it is not written),
+  // and arrays that have to grow copy every point they have.
+  GrowPoints(_sourcePoints + triangles);
+  uint32_t* code = _code.data();
+  for (uint32_t v = 0; v < _sourcePoints; ++v) code[v] = kNoPart;
   for (auto& list : source.Triangles) {
-    _firstTriangle.push_back(triangles);
+    _firstTriangle.push_back(_cut.size());
     const size_t n = list.size() / 3;
     const int* t = list.data();
     for (size_t k = 0; k < n * 3; ++k) {
@@ -264,17 +205,19 @@ Cascade::Cascade(const MeshPart& source)
         _usable = false;
         return;
       }
-      _code[v] = 0;
+      code[v] = 0;
     }
-    triangles += n;
+    _cut.resize(_cut.size() + n, 0);
   }
-  _cut.assign(triangles, 0);
-  // Cut points and caps grow with the planes' crossings: on a 10k-triangle sphere three passes
-  // make about one per triangle. Room that is never used costs nothing (it is not written),
-  // and a pool that has to grow copies every point it has.
-  GrowPool(triangles);
+  if (_sourcePoints) {
+    std::memcpy(static_cast<void*>(_V.data()), source.Vertices.data(), _sourcePoints * sizeof(Vector3));
+    std::memcpy(static_cast<void*>(_N.data()), source.Normals.data(), _sourcePoints * sizeof(Vector3));
+    std::memcpy(static_cast<void*>(_T.data()), source.UV.data(), _sourcePoints * sizeof(Vector2));
+  }
+  _points = _sourcePoints;
+  _distance.resize(_sourcePoints);
   for (uint32_t v = 0; v < _sourcePoints; ++v)
-    if (_code[v] == kNoPart) _unused.push_back(v);
+    if (code[v] == kNoPart) _unused.push_back(v);
 }
 
 // The first pass's distances, and the largest: over every point of the source, as a split
@@ -282,7 +225,7 @@ Cascade::Cascade(const MeshPart& source)
 void Cascade::FirstDistances() {
   const Vector3 n = _planes[0].normal;
   const float d = _planes[0].distance;
-  const Vector3* at = _V;
+  const Vector3* at = _V.data();
   float* out = _distance.data();
   const size_t count = _sourcePoints;
   // Two running maxima, so that neighbouring points do not wait on each other.
@@ -310,7 +253,11 @@ void Cascade::FirstDistances() {
 // distance is measured at once (points of one part mostly follow each other, so the sums
 // per part are kept over runs).
 template <bool kLast>
-void Cascade::Sides(const Vector3* at, uint32_t* code, float* distance, float* nextDistance, size_t n) {
+void Cascade::Sides(size_t n) {
+  const Vector3* at = _V.data();
+  uint32_t* code = _code.data();
+  float* distance = _distance.data();
+  float* nextDistance = _nextDistance.data();
   const float* largest = _largest.data();
   unsigned char* anyPositive = _anyPositive.data();
   unsigned char* anyBelow = _anyBelow.data();
@@ -366,13 +313,13 @@ void Cascade::Sides(const Vector3* at, uint32_t* code, float* distance, float* n
 
 // The next pass's distances of the points this pass made.
 void Cascade::NewPointDistances(size_t first) {
-  _poolNextDistance.resize(_poolCount);
+  _nextDistance.resize(_points);
   float* nextLargest = _nextLargest.data();
-  for (size_t k = first; k < _poolCount; ++k) {
-    const uint32_t p = _poolCode[k];
+  for (size_t k = first; k < _points; ++k) {
+    const uint32_t p = _code[k];
     const Plane& plane = _nextPlanes[p];
-    const float y = PlaneDistance(plane.normal, plane.distance, _poolV[k]);
-    _poolNextDistance[k] = y;
+    const float y = PlaneDistance(plane.normal, plane.distance, _V[k]);
+    _nextDistance[k] = y;
     const float a = std::fabs(y);
     nextLargest[p] = a > nextLargest[p] ? a : nextLargest[p];
   }
@@ -450,6 +397,7 @@ size_t Cascade::Scan(size_t i, size_t at) {
   const std::vector<int>& list = _source.Triangles[i];
   const size_t n = list.size() / 3;
   const int* tris = list.data();
+  // The points' arrays may move when a crossing adds points: read again after each.
   const uint32_t* code = _code.data();
   unsigned char* cut = _cut.data() + _firstTriangle[i];
   const unsigned char* nextGone = _nextGone.data();
@@ -468,6 +416,7 @@ size_t Cascade::Scan(size_t i, size_t at) {
     if (cut[j]) {
       if (kLast) flush();
       while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == j) Visit(_pool[at++], kLast);
+      code = _code.data();
       continue;
     }
     const uint32_t i0 = static_cast<uint32_t>(tris[j * 3]), i1 = static_cast<uint32_t>(tris[j * 3 + 1]),
@@ -502,6 +451,7 @@ size_t Cascade::Scan(size_t i, size_t at) {
     cut[j] = 1;
     const uint32_t corner[3] = {i0, i1, i2};
     Straddle(corner, subMesh, static_cast<uint32_t>(j), kLast);
+    code = _code.data();
   }
   if (kLast) flush();
   while (at < _pool.size() && _pool[at].subMesh == subMesh) Visit(_pool[at++], kLast);
@@ -575,14 +525,13 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
   part.Vertices.reserve(n);
   part.Normals.reserve(n);
   part.UV.reserve(n);
-  const Vector3* poolV = _poolV.data();
-  const Vector3* poolN = _poolN.data();
-  const Vector2* poolT = _poolT.data();
-  const uint32_t split = _sourcePoints;
+  const Vector3* V = _V.data();
+  const Vector3* N = _N.data();
+  const Vector2* T = _T.data();
   // The three arrays a stretch of corners at a time, in one walk that reads each id once: a
   // stretch's zeros and values meet in the nearest cache, so each line of the output goes out
   // to memory once.
-  constexpr size_t kStretch = 512;
+  constexpr size_t kStretch = 1024;
   for (size_t first = 0; first < n; first += kStretch) {
     const size_t end = first + kStretch < n ? first + kStretch : n;
     part.Vertices.resize(end);
@@ -593,16 +542,9 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
     Vector2* uvs = part.UV.data();
     for (size_t k = first; k < end; ++k) {
       const uint32_t id = ids[k];
-      if (id < split) {
-        vertices[k] = _V[id];
-        normals[k] = _N[id];
-        uvs[k] = _T[id];
-      } else {
-        const uint32_t q = id - split;
-        vertices[k] = poolV[q];
-        normals[k] = poolN[q];
-        uvs[k] = poolT[q];
-      }
+      vertices[k] = V[id];
+      normals[k] = N[id];
+      uvs[k] = T[id];
     }
   }
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
@@ -620,15 +562,18 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
     const int begin = static_cast<int>(i == 0 ? 0 : leaf.subMeshEnd[i - 1]);
     const int stop = static_cast<int>(leaf.subMeshEnd[i]);
     std::vector<int>& list = part.Triangles[i];
-    list.reserve(static_cast<size_t>(stop - begin) + caps[i] * 3);
-    Fill(list, begin, stop, Counting());
+    // Zeros then the numbers: both are plain loops the compiler does several at a time.
+    list.resize(static_cast<size_t>(stop - begin) + caps[i] * 3);
+    int* out = list.data();
+    for (int k = begin; k < stop; ++k) *out++ = k;
     if (caps[i] == 0) continue;
     for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
       if (leaf.capSubMesh[k] == i) {
         const int c = capBase + static_cast<int>(k) * 3;
-        list.push_back(c);
-        list.push_back(c + 1);
-        list.push_back(c + 2);
+        out[0] = c;
+        out[1] = c + 1;
+        out[2] = c + 2;
+        out += 3;
       }
   }
   return part;
@@ -655,14 +600,12 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
       const float onPlane = _largest[0] * 1e-6f;
       for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -onPlane;
     }
-    const size_t poolPoints = _poolCount;
-    _poolNextDistance.resize(poolPoints);
+    const size_t points = _points;
     if (last) {
-      Sides<true>(_V, _code.data(), _distance.data(), nullptr, _sourcePoints);
-      Sides<true>(_poolV.data(), _poolCode.data(), _poolDistance.data(), nullptr, poolPoints);
+      Sides<true>(points);
     } else {
-      Sides<false>(_V, _code.data(), _distance.data(), _nextDistance.data(), _sourcePoints);
-      Sides<false>(_poolV.data(), _poolCode.data(), _poolDistance.data(), _poolNextDistance.data(), poolPoints);
+      _nextDistance.resize(points);
+      Sides<false>(points);
     }
     // A side with nothing strictly on it while the other has something is a sheet lying in
     // the plane (a face the plane runs through): no part. Only the negative side can be one.
@@ -684,9 +627,8 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
     Triangles(last);
     Caps(parts, last);
     if (!last) {
-      NewPointDistances(poolPoints);
+      NewPointDistances(points);
       _distance.swap(_nextDistance);
-      _poolDistance.swap(_poolNextDistance);
       _largest.swap(_nextLargest);
     }
     _gone.swap(_nextGone);
