@@ -159,8 +159,13 @@ class Cascade {
   size_t _points = 0;  // points in use (the arrays above grow ahead of it)
   std::vector<float> _distance, _nextDistance;
   std::vector<uint32_t> _unused;       // points no triangle uses: they count in the first pass only
-  std::vector<unsigned char> _cut;     // per source triangle: pieces of it are in the pool
-  std::vector<size_t> _firstTriangle;  // per sub-mesh, in the numbering of _cut
+  // Source triangles that crossings have turned into pieces in the pool, in order, numbered
+  // over all sub-meshes: between two of them every triangle is still whole, so a pass walks
+  // those runs without asking each triangle whether it was cut.
+  std::vector<uint32_t> _cutList, _nextCutList;
+  size_t _cutAt = 0;                   // the next of _cutList the pass comes to
+  size_t _triangles = 0;               // in the source
+  std::vector<uint32_t> _firstTriangle;  // per sub-mesh, in that numbering
 
   std::vector<PoolTriangle> _pool, _nextPool;
   std::vector<size_t> _nextPoolEnd;  // per sub-mesh
@@ -189,6 +194,11 @@ Cascade::Cascade(const MeshPart& source)
   }
   size_t triangles = 0;
   for (auto& list : source.Triangles) triangles += list.size() / 3;
+  // Triangles are numbered in 32 bits.
+  if (triangles >= (size_t(1) << 31)) {
+    _usable = false;
+    return;
+  }
   // Cut points and caps grow with the planes' crossings: on a 10k-triangle sphere three passes
   // make about one per triangle. Room that is never used costs nothing (it is not written),
   // and arrays that have to grow copy every point they have.
@@ -196,7 +206,7 @@ Cascade::Cascade(const MeshPart& source)
   uint32_t* code = _code.data();
   for (uint32_t v = 0; v < _sourcePoints; ++v) code[v] = kNoPart;
   for (auto& list : source.Triangles) {
-    _firstTriangle.push_back(_cut.size());
+    _firstTriangle.push_back(static_cast<uint32_t>(_triangles));
     const size_t n = list.size() / 3;
     const int* t = list.data();
     for (size_t k = 0; k < n * 3; ++k) {
@@ -207,7 +217,7 @@ Cascade::Cascade(const MeshPart& source)
       }
       code[v] = 0;
     }
-    _cut.resize(_cut.size() + n, 0);
+    _triangles += n;
   }
   if (_sourcePoints) {
     std::memcpy(static_cast<void*>(_V.data()), source.Vertices.data(), _sourcePoints * sizeof(Vector3));
@@ -250,8 +260,10 @@ void Cascade::FirstDistances() {
 
 // Each point's side, read within a few units of rounding of the plane as on it (the negative
 // side), as a split does; the point's part becomes its part in the next pass, where its
-// distance is measured at once (points of one part mostly follow each other, so the sums
-// per part are kept over runs).
+// distance is measured at once. Points of one part mostly follow each other, so the work goes
+// a run of one part at a time, its plane and sums kept in registers, and without a branch on
+// the side: both next planes are measured and the one of the point's side kept (the same
+// operations either way, so the same bits).
 template <bool kLast>
 void Cascade::Sides(size_t n) {
   const Vector3* at = _V.data();
@@ -262,53 +274,50 @@ void Cascade::Sides(size_t n) {
   unsigned char* anyPositive = _anyPositive.data();
   unsigned char* anyBelow = _anyBelow.data();
   float* nextLargest = _nextLargest.data();
-  uint32_t run = kNoPart;
-  float onPlane = 0, most0 = 0, most1 = 0;
-  bool positiveSeen = false, belowSeen = false;
-  Plane plane0, plane1;
-  auto flush = [&] {
-    if (run == kNoPart) return;
-    anyPositive[run] |= positiveSeen;
-    anyBelow[run] |= belowSeen;
+  size_t v = 0;
+  while (v < n) {
+    const uint32_t p = code[v];
+    if (p == kNoPart) {
+      ++v;
+      continue;
+    }
+    const float onPlane = largest[p] * 1e-6f;
+    const uint32_t positiveCode = p * 2, negativeCode = p * 2 + 1;
+    Plane plane0, plane1;
     if (!kLast) {
-      float& m0 = nextLargest[run * 2];
-      float& m1 = nextLargest[run * 2 + 1];
+      plane0 = _nextPlanes[positiveCode];
+      plane1 = _nextPlanes[negativeCode];
+    }
+    bool positiveSeen = false, belowSeen = false;
+    float most0 = 0, most1 = 0;
+    for (; v < n && code[v] == p; ++v) {
+      const float x = distance[v];
+      const bool positive = x > onPlane;
+      positiveSeen |= positive;
+      belowSeen |= x < -onPlane;
+      distance[v] = std::fabs(x) <= onPlane ? 0.0f : x;
+      code[v] = positive ? positiveCode : negativeCode;
+      if (!kLast) {
+        const Vector3 q = at[v];
+        const float y0 = PlaneDistance(plane0.normal, plane0.distance, q);
+        const float y1 = PlaneDistance(plane1.normal, plane1.distance, q);
+        const float y = positive ? y0 : y1;
+        nextDistance[v] = y;
+        const float a = std::fabs(y);
+        const float a0 = positive ? a : 0.0f, a1 = positive ? 0.0f : a;
+        most0 = a0 > most0 ? a0 : most0;
+        most1 = a1 > most1 ? a1 : most1;
+      }
+    }
+    anyPositive[p] |= positiveSeen;
+    anyBelow[p] |= belowSeen;
+    if (!kLast) {
+      float& m0 = nextLargest[positiveCode];
+      float& m1 = nextLargest[negativeCode];
       m0 = most0 > m0 ? most0 : m0;
       m1 = most1 > m1 ? most1 : m1;
     }
-  };
-  for (size_t v = 0; v < n; ++v) {
-    const uint32_t p = code[v];
-    if (p == kNoPart) continue;
-    if (p != run) {
-      flush();
-      run = p;
-      onPlane = largest[p] * 1e-6f;
-      positiveSeen = belowSeen = false;
-      most0 = most1 = 0;
-      if (!kLast) {
-        plane0 = _nextPlanes[p * 2];
-        plane1 = _nextPlanes[p * 2 + 1];
-      }
-    }
-    const float x = distance[v];
-    const bool positive = x > onPlane;
-    positiveSeen |= positive;
-    belowSeen |= x < -onPlane;
-    distance[v] = std::fabs(x) <= onPlane ? 0.0f : x;
-    code[v] = p * 2 + (positive ? 0 : 1);
-    if (!kLast) {
-      const Plane& next = positive ? plane0 : plane1;
-      const float y = PlaneDistance(next.normal, next.distance, at[v]);
-      nextDistance[v] = y;
-      const float a = std::fabs(y);
-      if (positive)
-        most0 = a > most0 ? a : most0;
-      else
-        most1 = a > most1 ? a : most1;
-    }
   }
-  flush();
 }
 
 // The next pass's distances of the points this pass made.
@@ -378,6 +387,8 @@ void Cascade::Visit(const PoolTriangle& t, bool last) {
 void Cascade::Triangles(bool last) {
   _nextPool.clear();
   _nextPoolEnd.clear();
+  _nextCutList.clear();
+  _cutAt = 0;
   size_t at = 0;
   for (size_t i = 0; i < _source.Triangles.size(); ++i) {
     at = last ? Scan<true>(i, at) : Scan<false>(i, at);
@@ -387,6 +398,7 @@ void Cascade::Triangles(bool last) {
       _nextPoolEnd.push_back(_nextPool.size());
     }
   }
+  _cutList.swap(_nextCutList);
 }
 
 // One sub-mesh's triangles from the source and the pool (from `at` on); returns where the
@@ -399,7 +411,7 @@ size_t Cascade::Scan(size_t i, size_t at) {
   const int* tris = list.data();
   // The points' arrays may move when a crossing adds points: read again after each.
   const uint32_t* code = _code.data();
-  unsigned char* cut = _cut.data() + _firstTriangle[i];
+  const uint32_t base = _firstTriangle[i];
   const unsigned char* nextGone = _nextGone.data();
   const unsigned char* gone = _gone.data();
   const uint32_t subMesh = static_cast<uint32_t>(i);
@@ -412,46 +424,55 @@ size_t Cascade::Scan(size_t i, size_t at) {
     leaf.count = static_cast<size_t>(write - leaf.corners.data());
     run = kNoPart;
   };
-  for (size_t j = 0; j < n; ++j) {
-    if (cut[j]) {
-      if (kLast) flush();
-      while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == j) Visit(_pool[at++], kLast);
-      code = _code.data();
-      continue;
-    }
-    const uint32_t i0 = static_cast<uint32_t>(tris[j * 3]), i1 = static_cast<uint32_t>(tris[j * 3 + 1]),
-                   i2 = static_cast<uint32_t>(tris[j * 3 + 2]);
-    const uint32_t c0 = code[i0];
-    if (c0 == code[i1] && c0 == code[i2]) {
-      if (kLast) {
-        if (c0 != run) {
-          flush();
-          if (nextGone[c0]) continue;
-          run = c0;
-          Leaf& leaf = _leaves[c0];
-          write = leaf.corners.data() + leaf.count;
-          end = leaf.corners.data() + leaf.corners.capacity();
+  size_t j = 0;
+  for (;;) {
+    // Up to the next triangle that is in pieces already, every one is whole until now.
+    const size_t stop =
+        _cutAt < _cutList.size() && _cutList[_cutAt] < base + n ? _cutList[_cutAt] - base : n;
+    for (; j < stop; ++j) {
+      const int* t = tris + j * 3;
+      const uint32_t i0 = static_cast<uint32_t>(t[0]), i1 = static_cast<uint32_t>(t[1]),
+                     i2 = static_cast<uint32_t>(t[2]);
+      const uint32_t c0 = code[i0];
+      if (((c0 ^ code[i1]) | (c0 ^ code[i2])) == 0) {
+        if (kLast) {
+          if (c0 != run) {
+            flush();
+            if (nextGone[c0]) continue;
+            run = c0;
+            Leaf& leaf = _leaves[c0];
+            write = leaf.corners.data() + leaf.count;
+            end = leaf.corners.data() + leaf.corners.capacity();
+          }
+          if (end - write < 3) {
+            Leaf& leaf = _leaves[run];
+            leaf.count = static_cast<size_t>(write - leaf.corners.data());
+            leaf.Grow();
+            write = leaf.corners.data() + leaf.count;
+            end = leaf.corners.data() + leaf.corners.capacity();
+          }
+          write[0] = i0;
+          write[1] = i1;
+          write[2] = i2;
+          write += 3;
         }
-        if (end - write < 3) {
-          Leaf& leaf = _leaves[run];
-          leaf.count = static_cast<size_t>(write - leaf.corners.data());
-          leaf.Grow();
-          write = leaf.corners.data() + leaf.count;
-          end = leaf.corners.data() + leaf.corners.capacity();
-        }
-        write[0] = i0;
-        write[1] = i1;
-        write[2] = i2;
-        write += 3;
+        continue;
       }
-      continue;
+      if (gone[c0 >> 1]) continue;
+      if (kLast) flush();
+      if (!kLast) _nextCutList.push_back(base + static_cast<uint32_t>(j));
+      const uint32_t corner[3] = {i0, i1, i2};
+      Straddle(corner, subMesh, static_cast<uint32_t>(j), kLast);
+      code = _code.data();
     }
-    if (gone[c0 >> 1]) continue;
+    if (stop == n) break;
+    // Its pieces, in the order the part's list holds them.
     if (kLast) flush();
-    cut[j] = 1;
-    const uint32_t corner[3] = {i0, i1, i2};
-    Straddle(corner, subMesh, static_cast<uint32_t>(j), kLast);
+    if (!kLast) _nextCutList.push_back(base + static_cast<uint32_t>(stop));
+    ++_cutAt;
+    while (at < _pool.size() && _pool[at].subMesh == subMesh && _pool[at].origin == stop) Visit(_pool[at++], kLast);
     code = _code.data();
+    j = stop + 1;
   }
   if (kLast) flush();
   while (at < _pool.size() && _pool[at].subMesh == subMesh) Visit(_pool[at++], kLast);
@@ -621,7 +642,7 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
       _leaves.resize(static_cast<size_t>(parts) * 2);
       // Room for three times a fair share of the corners at first: pieces and caps make the
       // parts uneven, and a leaf that grows copies its corners.
-      const size_t share = 9 * _cut.size() / _leaves.size() + 96;
+      const size_t share = 9 * _triangles / _leaves.size() + 96;
       for (Leaf& leaf : _leaves) leaf.corners.Grow(share, 0);
     }
     Triangles(last);
