@@ -561,6 +561,7 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
     Vector3* vertices = part.Vertices.data();
     Vector3* normals = part.Normals.data();
     Vector2* uvs = part.UV.data();
+#pragma GCC unroll 4
     for (size_t k = first; k < end; ++k) {
       const uint32_t id = ids[k];
       vertices[k] = V[id];
