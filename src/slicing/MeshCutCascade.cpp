@@ -106,8 +106,9 @@ class Cascade {
   };
 
   void FirstDistances();
+  // Kept out of line: inlined into the pass loop, its loop ran short of registers.
   template <bool kLast>
-  void Sides(size_t n);
+  [[gnu::noinline]] void Sides(size_t n);
   void NewPointDistances(size_t first);
   void Triangles(bool last);
   template <bool kLast>
