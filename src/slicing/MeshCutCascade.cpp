@@ -6,9 +6,10 @@
 // it is never copied between passes. Only triangles that a plane crosses turn into pieces,
 // kept in a small pool with the caps, in the order the parts' lists would hold them; later
 // planes cut those again. The last pass writes each piece's arrays once, through the ids of
-// its corners. The source's points are copied once into the front of the arrays the cut
-// points grow in, so that every id reads one array without asking where its point lives. Every number is computed with the same operations as a split of a written-out
-// part, so the pieces are bit for bit those of splitting each part anew.
+// its corners. The source's points are copied once to the front of the arrays the cut points
+// grow in, so that an id reads one array without asking where its point lives. Every number
+// is computed with the same operations as a split of a written-out part, so the pieces are
+// bit for bit those of splitting each part anew.
 
 #include <cmath>
 #include <cstdint>
@@ -29,9 +30,9 @@ constexpr uint32_t kCapOrigin = 0xFFFFFFFFu;  // a pool triangle that comes from
 // Part numbers double each pass: beyond this many passes they would not fit.
 constexpr int kMostPasses = 24;
 
-// A triangle a cut or a cap made. Corners are point ids: the source's points first, then the
-// ones the cuts and caps made. Pool triangles keep the order of the parts' lists: by sub-mesh, then by the source
-// triangle they come from, then those that come from caps, oldest first.
+// A triangle a cut or a cap made. Corners are point ids: the source's points first, then those
+// the cuts and caps made. Pool triangles keep the order of the parts' lists: by sub-mesh, then
+// by the source triangle they come from, then those that come from caps, oldest first.
 struct PoolTriangle {
   uint32_t corner[3];
   uint32_t subMesh;
@@ -159,13 +160,13 @@ class Cascade {
   Buffer<uint32_t> _code;
   size_t _points = 0;  // points in use (the arrays above grow ahead of it)
   std::vector<float> _distance, _nextDistance;
-  std::vector<uint32_t> _unused;       // points no triangle uses: they count in the first pass only
+  std::vector<uint32_t> _unused;  // points no triangle uses: they count in the first pass only
   // Source triangles that crossings have turned into pieces in the pool, in order, numbered
   // over all sub-meshes: between two of them every triangle is still whole, so a pass walks
   // those runs without asking each triangle whether it was cut.
   std::vector<uint32_t> _cutList, _nextCutList;
-  size_t _cutAt = 0;                   // the next of _cutList the pass comes to
-  size_t _triangles = 0;               // in the source
+  size_t _cutAt = 0;                     // the next of _cutList the pass comes to
+  size_t _triangles = 0;                 // in the source
   std::vector<uint32_t> _firstTriangle;  // per sub-mesh, in that numbering
 
   std::vector<PoolTriangle> _pool, _nextPool;
@@ -210,6 +211,7 @@ Cascade::Cascade(const MeshPart& source)
     _firstTriangle.push_back(static_cast<uint32_t>(_triangles));
     const size_t n = list.size() / 3;
     const int* t = list.data();
+#pragma GCC unroll 4
     for (size_t k = 0; k < n * 3; ++k) {
       const uint32_t v = static_cast<uint32_t>(t[k]);
       if (v >= _sourcePoints) {
@@ -262,9 +264,8 @@ void Cascade::FirstDistances() {
 // Each point's side, read within a few units of rounding of the plane as on it (the negative
 // side), as a split does; the point's part becomes its part in the next pass, where its
 // distance is measured at once. Points of one part mostly follow each other, so the work goes
-// a run of one part at a time, its plane and sums kept in registers, and without a branch on
-// the side: both next planes are measured and the one of the point's side kept (the same
-// operations either way, so the same bits).
+// a run of one part at a time, with the run's planes and sums at hand; the side picks between
+// the two next planes' distances, each computed as a split of the part would (same bits).
 template <bool kLast>
 void Cascade::Sides(size_t n) {
   const Vector3* at = _V.data();
@@ -428,8 +429,8 @@ size_t Cascade::Scan(size_t i, size_t at) {
   size_t j = 0;
   for (;;) {
     // Up to the next triangle that is in pieces already, every one is whole until now.
-    const size_t stop =
-        _cutAt < _cutList.size() && _cutList[_cutAt] < base + n ? _cutList[_cutAt] - base : n;
+    const size_t stop = _cutAt < _cutList.size() && _cutList[_cutAt] < base + n ? _cutList[_cutAt] - base : n;
+#pragma GCC unroll 4
     for (; j < stop; ++j) {
       const int* t = tris + j * 3;
       const uint32_t i0 = static_cast<uint32_t>(t[0]), i1 = static_cast<uint32_t>(t[1]),
