@@ -92,56 +92,6 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
   }
 }
 
-// An Ogg file cut short (a copy or download broken off) still decodes its first pages and
-// plays as a shorter sound; only the pages show it. Every page must be whole, and the last
-// must carry the end-of-stream mark. Empty when the file is whole.
-std::string OggCutShort(const fs::path& file) {
-  std::string d, error;
-  // One that cannot be read at all has been reported by its loader.
-  if (ReadRegularFile(file.string(), size_t(64) << 20, d, error) != FileReadResult::Ok) return "";
-  const std::string cut =
-      "the Ogg stream stops inside a page at byte " + std::to_string(d.size()) + ": the file is cut short";
-  size_t at = 0;
-  bool ended = false;
-  while (at < d.size()) {
-    if (d.compare(at, 4, "OggS", 0, std::min<size_t>(4, d.size() - at)) != 0)
-      return "no Ogg page where one should begin, at byte " + std::to_string(at);
-    if (d.size() - at < 27 || d.size() - at < 27 + size_t(uint8_t(d[at + 26]))) return cut;
-    const size_t segments = uint8_t(d[at + 26]);
-    size_t body = 0;
-    for (size_t i = 0; i < segments; ++i) body += uint8_t(d[at + 27 + i]);
-    const size_t end = at + 27 + segments + body;
-    if (end > d.size()) return cut;
-    ended = (uint8_t(d[at + 5]) & 4) != 0;
-    at = end;
-  }
-  if (!ended) return "the Ogg stream has no last page (its end-of-stream mark): the file is cut short";
-  return "";
-}
-
-// Every file of a known asset kind under the data folder, loaded as the game would load it.
-void CheckAssetFiles(const fs::path& root, std::vector<std::string>& problems) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_directory(ec)) continue;
-    std::string rel = it->path().lexically_relative(root).generic_string();
-    const std::type_index* kind = AssetStore::KindOf(rel);
-    if (!kind) continue;
-    std::string error;
-    if (!AssetStore::Load(*kind, rel, error)) {
-      if (error.rfind(rel + ": ", 0) == 0) error = error.substr(rel.size() + 2);
-      found.push_back(rel + ": -: -: " + error);
-    } else if (it->path().extension() == ".ogg") {
-      std::string cut = OggCutShort(it->path());
-      if (!cut.empty()) found.push_back(rel + ": -: -: " + cut);
-    }
-  }
-  std::sort(found.begin(), found.end());
-  problems.insert(problems.end(), found.begin(), found.end());
-}
-
 // Whether the folder holds anything the checks below read. One that holds nothing (a typo's
 // empty folder, or the scenes folder given for the data folder) would pass every check.
 bool HoldsDataFiles(const fs::path& root) {
@@ -269,7 +219,10 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
   CheckFolderLinks(root, "scenes", session.problems);
   for (auto& s : JsonFiles(root, "scenes")) LevelData::CheckSceneFile(s, session);
-  CheckAssetFiles(root, session.problems);
+  // Every file of a known asset kind, loaded as the game would load it, whether or not a
+  // scene names it.
+  for (const AssetStore::FileProblem& f : AssetStore::LoadEveryFile())
+    session.problems.push_back(f.path + ": -: -: " + f.what);
   CheckLevelNeeds(sequence, session, session.problems);
 
   std::set<std::string> seen(problems.begin(), problems.end());
