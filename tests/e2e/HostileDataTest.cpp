@@ -96,6 +96,12 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
          Replace(d / "scenes/Level01.json", R"("mesh": "builtin:cube")", R"("mesh": "builtin:cubez")");
        },
        "scenes/Level01.json: Gro\\nund\\x1b[31m: MeshFilter.mesh: builtin:cubez: file not found"},
+      {"an interface scene cut short",
+       [](const fs::path& d) {
+         std::string s = ReadAll(d / "scenes/UIScene.json");
+         filekit::WriteAll(d / "scenes/UIScene.json", s.substr(0, s.size() / 2));
+       },
+       "scenes/UIScene.json: -: -: line"},
       {"a number beyond a double in a clip",
        [](const fs::path& d) { Replace(d / "animations/enemy_run.clip.json", "\"loop\": true", "\"loop\": 1e400"); },
        "animations/enemy_run.clip.json: line"},
@@ -130,6 +136,14 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
     for (const Log::Entry& e : Log::Entries()) EXPECT_EQ(e.text.find_first_of("\n\x1b"), std::string::npos) << e.text;
+    // The reason stands alone: what only follows from it (a gun without the crosshair of the
+    // scene that did not load) would send the reader to the wrong file.
+    bool failed = false;
+    for (const Log::Entry& e : Log::Entries()) {
+      if (e.level != Log::Level::Error) continue;
+      EXPECT_FALSE(failed) << "after the reason: " << e.text;
+      failed = failed || e.text == reason;
+    }
   }
 }
 
