@@ -17,6 +17,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
 #include "platform/physics/RigidBody.h"
@@ -26,6 +27,10 @@
 namespace {
 // The scene the engine loads at launch; it holds GameSetup, which starts everything else.
 constexpr const char* StartSceneName = "Start";
+// Every text of the game is drawn in this font; no scene names it, so the level checker is
+// told to look for it.
+constexpr const char* TextFont = "fonts/DejaVuSans.ttf";
+const bool s_textFontRequired = (RequireDataFile(TextFont, "the font of all the game's text"), true);
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -96,7 +101,7 @@ bool GameRun::Start(std::string& error) {
   if (wantWindow) {
     WindowOptions wo;
     wo.hidden = !_options.window;
-    wo.fontAsset = "fonts/DejaVuSans.ttf";
+    wo.fontAsset = TextFont;
     wo.screenshotPath = _options.screenshot;
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
     wo.msaaSamples = _options.msaaSamples;

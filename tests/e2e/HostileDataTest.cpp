@@ -149,7 +149,8 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
 
 // Data that passes every file's own checks but can never be played or won: a sequence naming
 // a menu scene, or a level without enemies, would run until the time limit; without the
-// services' resource the game cannot start. The checker refuses each with one line.
+// services' resource the game cannot start, nor in a window without its text font, which no
+// scene names. The checker refuses each with one line.
 TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
   auto replaceAll = [](const fs::path& p, const std::string& from, const std::string& to) {
     std::string s = ReadAll(p);
@@ -180,6 +181,14 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"UIScene\""); },
        "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player: it is not a level that can "
        "be won"},
+      {"no text font", [](const fs::path& d) { fs::remove(d / "fonts/DejaVuSans.ttf"); },
+       "fonts/DejaVuSans.ttf: -: -: file not found (the font of all the game's text)"},
+      {"a folder for the text font",
+       [](const fs::path& d) {
+         fs::remove(d / "fonts/DejaVuSans.ttf");
+         fs::create_directory(d / "fonts/DejaVuSans.ttf");
+       },
+       "fonts/DejaVuSans.ttf: -: -: not a regular file (the font of all the game's text)"},
   };
   for (const BrokenData& c : cases) {
     SCOPED_TRACE(c.name);

@@ -146,6 +146,26 @@ void CheckLevelNeeds(const std::vector<SequenceEntry>& entries, const LevelData:
   }
 }
 
+struct RequiredFile {
+  std::string path, use;
+};
+std::vector<RequiredFile>& RequiredFiles() {
+  static std::vector<RequiredFile> files;
+  return files;
+}
+
+// Files the game reads by their fixed paths: no scene names them, so nothing else looks for
+// them. Whether one that is there loads is the asset walk's to say.
+void CheckRequiredFiles(bool wholeGame, std::vector<std::string>& problems) {
+  if (!wholeGame) return;
+  for (const RequiredFile& f : RequiredFiles()) {
+    std::string error;
+    if (!AssetStore::Resolve(f.path, error).empty()) continue;
+    if (error.rfind(f.path + ": ", 0) == 0) error = error.substr(f.path.size() + 2);
+    problems.push_back(f.path + ": -: -: " + error + " (" + f.use + ")");
+  }
+}
+
 // Resource paths the game copies from unchecked must offer what it needs. A folder that is
 // a whole game (a build list and levels to play) must list them; a folder of loose pieces
 // only where it lists the path.
@@ -214,7 +234,9 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
       else
         LevelData::CheckTemplateFile(t, session);
     }
-  CheckResourceNeeds(resources, !build.empty() && !sequence.empty(), problems);
+  const bool wholeGame = !build.empty() && !sequence.empty();
+  CheckResourceNeeds(resources, wholeGame, problems);
+  CheckRequiredFiles(wholeGame, problems);
   CheckFolderLinks(root, "templates", session.problems);
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
   CheckFolderLinks(root, "scenes", session.problems);
@@ -231,6 +253,8 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   AssetStore::SetDataRoot(oldRoot);
   return problems;
 }
+
+void RequireDataFile(const std::string& path, const std::string& use) { RequiredFiles().push_back({path, use}); }
 
 int CheckDataFolder(const std::string& dir, std::ostream& out) {
   std::vector<std::string> problems = CheckDataProblems(dir);
