@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -190,7 +192,17 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
     while (started < plays.size() && static_cast<int>(running.size()) < workers) {
       const size_t next = order[started];
       int fds[2];
-      if (::pipe(fds) != 0) break;
+      if (::pipe(fds) != 0) {
+        // Out of descriptors: the plays still running free theirs as they end. With none
+        // running nothing will, and trying again would only spin: the rest fail with why.
+        if (!running.empty()) break;
+        const std::string why = std::string("could not open a pipe to the play: ") + std::strerror(errno);
+        for (; started < plays.size(); ++started) {
+          plays[order[started]].played = false;
+          plays[order[started]].problem = why;
+        }
+        break;
+      }
       ++started;
       pid_t pid = ::fork();
       if (pid == 0) {

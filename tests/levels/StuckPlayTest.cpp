@@ -1,7 +1,11 @@
 // A play that never ends must not hold up the report: past its game-time limit, or its
 // real-time limit (a frame that never returns), it is ended, counted and named.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "LevelReport.h"
@@ -36,4 +40,29 @@ TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
     EXPECT_NE(out.str().find("stuck: idle level 2 seed 1: "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("stuck: idle level 2 seed 2: "), std::string::npos) << out.str();
   }
+}
+
+// With no descriptor left for a play's pipe and no play running to free one, trying again
+// would spin for ever: every play fails at once with the reason. Run in a child process
+// (descriptors are the process's), under an alarm so a spin fails the test instead of
+// hanging it.
+TEST(StuckPlays, NoPipeForAnyPlayFailsThemAllWithTheReason) {
+  EXPECT_EXIT(
+      {
+        ::alarm(30);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 64;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        while (::dup(0) >= 0) {
+        }
+        std::vector<LevelPlay> plays = PlanPlays({"idle"}, 0, 1, 2);
+        PlayLevels(plays, 2, "data");
+        int right = 0;
+        for (const LevelPlay& p : plays)
+          right += !p.played && p.problem.find("could not open a pipe to the play: ") == 0 ? 1 : 0;
+        std::fprintf(stderr, "%d of %zu plays failed with: %s\n", right, plays.size(), plays[0].problem.c_str());
+        std::exit(right == static_cast<int>(plays.size()) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "4 of 4 plays failed with: could not open a pipe to the play: Too many open files");
 }
