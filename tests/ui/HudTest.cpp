@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,37 @@ TEST_F(HudTest, MoneyLabelCountsToTheNewAmount) {
   Wallet::TryToAddMoney(5);
   engine->Frames(8);
   EXPECT_EQ(label->GetText(), "350");
+}
+
+// Money is kept from run to run and grows: the label groups its digits while they fit and
+// then gives three significant digits and a unit, cut down so it never shows more than there is.
+TEST_F(HudTest, MoneyIsShownGroupedAndThenShortWithoutRoundingUp) {
+  struct Case {
+    int64_t money;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {12345, "12,345"},
+      {999999, "999,999"},
+      {1000000, "1.00M"},
+      {1019999, "1.01M"},
+      {1999999, "1.99M"},
+      {12345678, "12.3M"},
+      {123456789, "123M"},
+      {999999999, "999M"},
+      {1000000000, "1.00B"},
+      {45678901234, "45.6B"},
+      {789000000000000, "789T"},
+      {1000000000000000, "1.00Qa"},
+      {INT64_MAX, "9.22Qi"},
+      {-1234, "-1,234"},
+      {-1234567, "-1.23M"},
+      {INT64_MIN, "-9.22Qi"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MoneyPanel::Format(c.money), c.shown) << c.money;
 }
 
 TEST_F(HudTest, SafeAreaAnchors) {
