@@ -32,6 +32,11 @@ void SimpleGenerator::Start() {
 }
 
 void SimpleGenerator::Reflect(TypeBuilder<SimpleGenerator>& t) {
-  t.Field("_templates", &SimpleGenerator::_templates).Field("_count", &SimpleGenerator::_count).AtLeast(0);
+  // A count past the most is refused with the file's other faults, where the checker sees it;
+  // Start still caps one set from code.
+  t.Field("_templates", &SimpleGenerator::_templates)
+      .Field("_count", &SimpleGenerator::_count)
+      .AtLeast(0)
+      .AtMost(static_cast<float>(MaxCount));
 }
 REGISTER_COMPONENT(SimpleGenerator, "SimpleGenerator");

@@ -81,7 +81,11 @@ const BrokenCase kBroken[] = {
      "scenes/negative_radius.json: Runner: CapsuleCollider.radius: -0.3 is out of range: must be 0 or more"},
     {{"scenes/negative_count.json"},
      "scenes/negative_count.json: Heap: SimpleGenerator._count: -3 is out of range: must be 0 or more"},
+    {{"scenes/huge_count.json"},
+     "scenes/huge_count.json: Heap: SimpleGenerator._count: 2e+09 is out of range: must be 1000 or less"},
     {{"levels/sequence.json"}, "levels/sequence.json: -: _sceneNames[0]: scene Nowhere is not in build.json"},
+    // Named for Ogg, so told as not Ogg (rather than as not a WAV file).
+    {{"sounds/not_a_sound.ogg"}, "sounds/not_a_sound.ogg: -: -: not an Ogg Vorbis file (no Ogg page at its start)"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {
