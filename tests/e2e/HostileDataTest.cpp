@@ -150,7 +150,8 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
 // Data that passes every file's own checks but can never be played or won: a sequence naming
 // a menu scene, or a level without enemies, would run until the time limit; without the
 // services' resource the game cannot start, nor in a window without its text font, which no
-// scene names. The checker refuses each with one line.
+// scene names. The checker refuses each with one line, and only that line: not with others
+// that merely follow from it.
 TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
   auto replaceAll = [](const fs::path& p, const std::string& from, const std::string& to) {
     std::string s = ReadAll(p);
@@ -181,6 +182,10 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"UIScene\""); },
        "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player: it is not a level that can "
        "be won"},
+      // What a level lacks may be in a template that does not load: only the template is named.
+      {"an enemy template that is no object",
+       [](const fs::path& d) { filekit::WriteAll(d / "templates/enemy.json", "42"); },
+       "templates/enemy.json: -: -: a template file holds one object, found a number"},
       {"no text font", [](const fs::path& d) { fs::remove(d / "fonts/DejaVuSans.ttf"); },
        "fonts/DejaVuSans.ttf: -: -: file not found (the font of all the game's text)"},
       {"a folder for the text font",

@@ -226,6 +226,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   ProjectFiles::ReadResources(resources, problems);
 
   LevelData::CheckSession session;
+  const size_t beforeTemplates = session.problems.size();
   for (auto& [path, templates] : resources)
     for (auto& t : templates) {
       std::string error;
@@ -239,13 +240,17 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   CheckRequiredFiles(wholeGame, problems);
   CheckFolderLinks(root, "templates", session.problems);
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
+  const bool templatesLoad = session.problems.size() == beforeTemplates;
   CheckFolderLinks(root, "scenes", session.problems);
   for (auto& s : JsonFiles(root, "scenes")) LevelData::CheckSceneFile(s, session);
   // Every file of a known asset kind, loaded as the game would load it, whether or not a
   // scene names it.
   for (const AssetStore::FileProblem& f : AssetStore::LoadEveryFile())
     session.problems.push_back(f.path + ": -: -: " + f.what);
-  CheckLevelNeeds(sequence, session, session.problems);
+  // A scene's copy of a broken template is left out (the template's own line says why), so
+  // what the scene seems to lack may be in it: one line per level blaming the level would
+  // bury the cause. The needs are checked once every template loads.
+  if (templatesLoad) CheckLevelNeeds(sequence, session, session.problems);
 
   std::set<std::string> seen(problems.begin(), problems.end());
   for (auto& p : session.problems)
