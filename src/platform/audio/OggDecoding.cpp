@@ -136,8 +136,7 @@ std::shared_ptr<AudioClip> AudioClip::DecodeOgg(const unsigned char* d, size_t s
     if (length > kMaxSeconds * rate) return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
     std::vector<float> firstFrame(static_cast<size_t>(channels));
     if (stb_vorbis_get_samples_float_interleaved(v, channels, firstFrame.data(), channels) != 1)
-      return fail("no audio in the Ogg Vorbis stream (decoder error " + std::to_string(stb_vorbis_get_error(v)) +
-                  ")");
+      return fail("no audio in the Ogg Vorbis stream (decoder error " + std::to_string(stb_vorbis_get_error(v)) + ")");
     ClampToFullScale(firstFrame.data(), firstFrame.size());
     clip = FromFile(std::filesystem::path(path).stem().string(), channels, 0, static_cast<int>(rate), length,
                     std::move(bytes), 0, size, OpenOgg, std::move(source), std::move(firstFrame));
