@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "Bot.h"
@@ -83,11 +84,14 @@ bool GameRun::Start(std::string& error) {
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
 
   AssetStore::SetDataRoot(_options.data);
-  // Broken project settings would run the game on defaults it was not made for.
+  // Broken project settings would run the game on defaults it was not made for; a broken
+  // resource list would end it later with a line about what it lacks rather than why.
   {
     ProjectSettings settings;
     std::vector<std::string> problems;
     ProjectFiles::ReadSettings(settings, problems);
+    std::map<std::string, std::vector<std::string>> resources;
+    ProjectFiles::ReadResources(resources, problems);
     if (!problems.empty()) {
       error = problems.front();
       return false;

@@ -223,7 +223,9 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   std::vector<SequenceEntry> sequence;
   CheckSequences(root, build, problems, sequence);
   std::map<std::string, std::vector<std::string>> resources;
+  const size_t beforeResources = problems.size();
   ProjectFiles::ReadResources(resources, problems);
+  const bool resourcesRead = problems.size() == beforeResources;
 
   LevelData::CheckSession session;
   const size_t beforeTemplates = session.problems.size();
@@ -236,7 +238,8 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
         LevelData::CheckTemplateFile(t, session);
     }
   const bool wholeGame = !build.empty() && !sequence.empty();
-  CheckResourceNeeds(resources, wholeGame, problems);
+  // A broken resource list is named itself; what it then seems to lack only follows from it.
+  if (resourcesRead) CheckResourceNeeds(resources, wholeGame, problems);
   CheckRequiredFiles(wholeGame, problems);
   CheckFolderLinks(root, "templates", session.problems);
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
