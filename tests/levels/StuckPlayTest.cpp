@@ -18,12 +18,15 @@ TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
   };
   const Case cases[] = {
       {"game time", 0.5, 600, "seconds of game time"},
-      {"real time", 180, 0.02, "seconds of real time"},
+      // Checked at the first wait for the play's answer: the play must not finish before it.
+      {"real time", 180, 0.001, "seconds of real time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    // The idle player on level 2 takes far longer than either limit to lose.
-    std::vector<LevelPlay> plays = PlanPlays({"idle"}, 1, 1, 2);
+    // The idle player takes 23 s of game time (some 1,500 frames) to lose level 1: far longer
+    // than either limit. Level 2's 11 s at times came in under 0.02 s of real time and was
+    // played, not stuck.
+    std::vector<LevelPlay> plays = PlanPlays({"idle"}, 0, 0, 2);
     PlayLevels(plays, 2, "data", c.gameSeconds, c.realSeconds);
     for (const LevelPlay& p : plays) {
       EXPECT_TRUE(p.stuck);
@@ -37,8 +40,8 @@ TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
     EXPECT_EQ(rows[0].passRate, 0);
     std::ostringstream out;
     WriteStuck(plays, out);
-    EXPECT_NE(out.str().find("stuck: idle level 2 seed 1: "), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("stuck: idle level 2 seed 2: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("stuck: idle level 1 seed 1: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("stuck: idle level 1 seed 2: "), std::string::npos) << out.str();
   }
 }
 
