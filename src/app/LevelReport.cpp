@@ -263,6 +263,8 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
     AssetStore::SetDataRoot(oldRoot);
   }
   std::filesystem::remove_all(scratch, ec);
+  // Out of descriptors the walk cannot open the folder; no play ran, so it is empty.
+  if (ec) std::filesystem::remove(scratch, ec);
 }
 
 std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays) {

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "LevelReport.h"
 
@@ -64,8 +66,13 @@ TEST(StuckPlays, NoPipeForAnyPlayFailsThemAllWithTheReason) {
         int right = 0;
         for (const LevelPlay& p : plays)
           right += !p.played && p.problem.find("could not open a pipe to the play: ") == 0 ? 1 : 0;
-        std::fprintf(stderr, "%d of %zu plays failed with: %s\n", right, plays.size(), plays[0].problem.c_str());
-        std::exit(right == static_cast<int>(plays.size()) ? 0 : 1);
+        // Nor is the plays' scratch folder left behind.
+        std::error_code ec;
+        const bool left = std::filesystem::exists(
+            std::filesystem::temp_directory_path(ec) / ("levelreport-" + std::to_string(::getpid())), ec);
+        std::fprintf(stderr, "%d of %zu plays failed with: %s%s\n", right, plays.size(), plays[0].problem.c_str(),
+                     left ? " (scratch folder left)" : "");
+        std::exit(right == static_cast<int>(plays.size()) && !left ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "4 of 4 plays failed with: could not open a pipe to the play: Too many open files");
 }
