@@ -23,16 +23,10 @@ std::string MoneyPanel::Format(int64_t value) {
   // The magnitude as unsigned, so the most negative amount has one too.
   const uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   std::string out = value < 0 ? "-" : "";
-  if (v < 1000000) {
-    const std::string digits = std::to_string(static_cast<unsigned long long>(v));
-    for (size_t i = 0; i < digits.size(); ++i) {
-      if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-      out += digits[i];
-    }
-    return out;
-  }
-  static const char* const kUnits[] = {"M", "B", "T", "Qa", "Qi"};
-  uint64_t unit = 1000000;
+  // Plain decimal while it fits the box (ten digits, and a sign).
+  if (v < 10000000000ull) return out + std::to_string(static_cast<unsigned long long>(v));
+  static const char* const kUnits[] = {"B", "T", "Qa", "Qi"};
+  uint64_t unit = 1000000000;
   size_t u = 0;
   while (u + 1 < std::size(kUnits) && v / 1000 >= unit) {
     unit *= 1000;

@@ -12,9 +12,9 @@ class MoneyPanel : public Behaviour {
  public:
   void SetMoney(int64_t value);
   // The amount as the label shows it. Money is kept from run to run and only grows, so a long
-  // player's balance must still fit the box: digits grouped in threes up to 999,999, then
-  // three significant digits and a unit (1.23M, 45.6B, 789T, Qa, Qi). Cut, never rounded up:
-  // the label never shows more than the wallet holds.
+  // player's balance must still fit the box: plain decimal up to ten digits, then three
+  // significant digits and a unit (12.3B, 789T, Qa, Qi). Cut, never rounded up: the label
+  // never shows more than the wallet holds.
   static std::string Format(int64_t value);
 
   void OnEnable() override;

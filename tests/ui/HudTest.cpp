@@ -190,7 +190,7 @@ TEST_F(HudTest, MoneyLabelCountsToTheNewAmount) {
 
 // Money is kept from run to run and grows: the label groups its digits while they fit and
 // then gives three significant digits and a unit, cut down so it never shows more than there is.
-TEST_F(HudTest, MoneyIsShownGroupedAndThenShortWithoutRoundingUp) {
+TEST_F(HudTest, MoneyIsShownPlainAndThenShortWithoutRoundingUp) {
   struct Case {
     int64_t money;
     const char* shown;
@@ -198,22 +198,22 @@ TEST_F(HudTest, MoneyIsShownGroupedAndThenShortWithoutRoundingUp) {
   const Case cases[] = {
       {0, "0"},
       {999, "999"},
-      {1000, "1,000"},
-      {12345, "12,345"},
-      {999999, "999,999"},
-      {1000000, "1.00M"},
-      {1019999, "1.01M"},
-      {1999999, "1.99M"},
-      {12345678, "12.3M"},
-      {123456789, "123M"},
-      {999999999, "999M"},
-      {1000000000, "1.00B"},
-      {45678901234, "45.6B"},
+      {1000, "1000"},
+      {999999999, "999999999"},
+      {9999999999, "9999999999"},
+      {10000000000, "10.0B"},
+      {10199999999, "10.1B"},
+      {19999999999, "19.9B"},
+      {123456789012, "123B"},
+      {999999999999, "999B"},
+      {1000000000000, "1.00T"},
+      {45678901234567, "45.6T"},
       {789000000000000, "789T"},
       {1000000000000000, "1.00Qa"},
       {INT64_MAX, "9.22Qi"},
-      {-1234, "-1,234"},
-      {-1234567, "-1.23M"},
+      {-1234, "-1234"},
+      {-9999999999, "-9999999999"},
+      {-12345678901, "-12.3B"},
       {INT64_MIN, "-9.22Qi"},
   };
   for (const Case& c : cases) EXPECT_EQ(MoneyPanel::Format(c.money), c.shown) << c.money;
