@@ -65,8 +65,8 @@ std::string MissedScreenshot(GameRun& run, const GameOptions& o) {
   if (o.screenshot.empty() || !run.Problem().empty()) return {};
   const WindowSystem* window = run.GetEngine().FindSystem<WindowSystem>();
   if (window && window->ScreenshotDone()) return {};
-  std::string why = "the run ended at frame " + std::to_string(run.FrameCount()) + ", before frame " +
-                    std::to_string(o.frames);
+  std::string why =
+      "the run ended at frame " + std::to_string(run.FrameCount()) + ", before frame " + std::to_string(o.frames);
   if (o.levels >= 0 && static_cast<int>(run.Results().size()) >= o.levels)
     why += ", when --levels " + std::to_string(o.levels) + " was reached";
   return "no screenshot written to '" + o.screenshot + "': " + why;

@@ -59,15 +59,13 @@ TEST_P(FirstScreenLayout, EveryLabelHasItsOwnBandInsideTheSafeArea) {
   LevelData::Install(*engine);
   Log::Clear();
   ASSERT_NE(engine->Scenes().LoadSceneNow("UIScene"), nullptr);
-  for (int i = 0; i < 120 && !Find(*engine, "GuideCanvas/HoldHint") && !Find(*engine, "HoldHint"); ++i)
-    engine->Frame();
+  for (int i = 0; i < 120 && !Find(*engine, "HoldHint"); ++i) engine->Frame();
   engine->Frames(2);
   ASSERT_EQ(Log::ErrorCount(), 0) << Log::Entries().front().text;
 
   // Top to bottom down the middle of the screen.
-  const char* column[] = {"SafeTop/LevelNumber", "SafeTop/LevelProgress", "HoldHint",       "DragHint",
-                          "Crosshair",           "Crosshair/BarBack",     "TapToStart/Ring", "TapToStart/Label",
-                          "StartHint"};
+  const char* column[] = {"SafeTop/LevelNumber", "SafeTop/LevelProgress", "HoldHint",         "DragHint", "Crosshair",
+                          "Crosshair/BarBack",   "TapToStart/Ring",       "TapToStart/Label", "StartHint"};
   std::vector<Placed> placed;
   for (const char* name : column) {
     const RectTransform* r = Find(*engine, name);
@@ -97,16 +95,17 @@ TEST_P(FirstScreenLayout, EveryLabelHasItsOwnBandInsideTheSafeArea) {
 }
 
 // Phones (with their notch and home bar, in both orientations), a tablet, desktop windows.
-INSTANTIATE_TEST_SUITE_P(
-    Screens, FirstScreenLayout,
-    ::testing::Values(Shape{"window 9:16", 540, 960, {}}, Shape{"full HD portrait", 1080, 1920, {}},
-                      Shape{"phone with notch", 1170, 2532, {0, 102, 1170, 2532 - 102 - 141}},
-                      Shape{"phone turned", 2532, 1170, {141, 63, 2532 - 282, 1170 - 63}},
-                      Shape{"small phone", 750, 1334, {}}, Shape{"tablet 3:4", 768, 1024, {}},
-                      Shape{"desktop 16:9", 1920, 1080, {}}, Shape{"desktop 21:9", 2560, 1080, {}}),
-    [](const ::testing::TestParamInfo<Shape>& info) {
-      std::string n = info.param.name;
-      for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Screens, FirstScreenLayout,
+                         ::testing::Values(Shape{"window 9:16", 540, 960, {}},
+                                           Shape{"full HD portrait", 1080, 1920, {}},
+                                           Shape{"phone with notch", 1170, 2532, {0, 102, 1170, 2532 - 102 - 141}},
+                                           Shape{"phone turned", 2532, 1170, {141, 63, 2532 - 282, 1170 - 63}},
+                                           Shape{"small phone", 750, 1334, {}}, Shape{"tablet 3:4", 768, 1024, {}},
+                                           Shape{"desktop 16:9", 1920, 1080, {}},
+                                           Shape{"desktop 21:9", 2560, 1080, {}}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });

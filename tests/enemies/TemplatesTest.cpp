@@ -183,7 +183,8 @@ TEST_F(Templates, TheBossStandsInItsOwnColoursAndFallsLikeTheRest) {
     const char* path;
     const char* standing;
   };
-  for (const Kind& k : {Kind{"templates/enemy_armoured.json", "Enemy"}, Kind{"templates/enemy_boss.json", "EnemyBoss"}}) {
+  for (const Kind& k :
+       {Kind{"templates/enemy_armoured.json", "Enemy"}, Kind{"templates/enemy_boss.json", "EnemyBoss"}}) {
     SCOPED_TRACE(k.path);
     SceneObject* o = Spawn(k.path, {0, 0, 0});
     ASSERT_NE(o, nullptr);
