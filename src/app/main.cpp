@@ -72,6 +72,14 @@ std::string MissedScreenshot(GameRun& run, const GameOptions& o) {
   return "no screenshot written to '" + o.screenshot + "': " + why;
 }
 
+// The log prints every error as it happens: a run that stopped on one of them (a broken data
+// file) says it once, not twice.
+bool AlreadyPrinted(const std::string& problem) {
+  for (const Log::Entry& e : Log::Entries())
+    if (e.level != Log::Level::Info && e.text == problem) return true;
+  return false;
+}
+
 bool DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -207,7 +215,7 @@ int main(int argc, char** argv) {
   GameRun run(o);
   std::string error;
   if (!run.Start(error)) {
-    std::fprintf(stderr, "beamgame: %s\n", error.c_str());
+    if (!AlreadyPrinted(error)) std::fprintf(stderr, "beamgame: %s\n", error.c_str());
     return 1;
   }
   size_t printed = 0;
@@ -230,7 +238,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(run.BodiesHash()));
   }
   if (!run.Problem().empty()) {
-    std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
+    if (!AlreadyPrinted(run.Problem())) std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
     return 1;
   }
   if (std::string missed = MissedScreenshot(run, o); !missed.empty()) {
