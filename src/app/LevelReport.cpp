@@ -129,13 +129,21 @@ const char* ColourOf(const std::string& profile) {
 
 }  // namespace
 
-int SequenceLength(const std::string& data) {
+std::vector<std::string> SequenceNames(const std::string& data) {
   std::string error;
   auto doc = ParseDataFile(data + "/levels/sequence.json", error);
-  if (!doc) return 0;
+  std::vector<std::string> out;
+  if (!doc) return out;
   const DataNode* names = doc->Root().Get("_sceneNames");
-  return names && names->Is(DataNode::Kind::Array) ? static_cast<int>(names->Size()) : 0;
+  if (!names || !names->Is(DataNode::Kind::Array)) return out;
+  for (size_t i = 0; i < names->Size(); ++i) {
+    const DataNode& n = names->At(i);
+    out.push_back(n.Is(DataNode::Kind::String) ? n.AsString() : "-");
+  }
+  return out;
 }
+
+int SequenceLength(const std::string& data) { return static_cast<int>(SequenceNames(data).size()); }
 
 std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds) {
   std::vector<LevelPlay> plays;

@@ -40,3 +40,7 @@ void SimpleGenerator::Reflect(TypeBuilder<SimpleGenerator>& t) {
       .AtMost(static_cast<float>(MaxCount));
 }
 REGISTER_COMPONENT(SimpleGenerator, "SimpleGenerator");
+
+// Levels are won with items: one that holds none and makes none could never be won.
+static const bool s_levelNeedsItems =
+    (Registry::Get().RequireInLevels({typeid(TakeableObject), typeid(SimpleGenerator)}), true);

@@ -151,7 +151,7 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
 }
 
 // Data that passes every file's own checks but can never be played or won: a sequence naming
-// a menu scene, or a level without enemies, would run until the time limit; without the
+// a menu scene, or a level without enemies or items, would run until the time limit; without the
 // services' resource the game cannot start, nor in a window without its text font, which no
 // scene names. The checker refuses each with one line, and only that line: not with others
 // that merely follow from it.
@@ -168,10 +168,18 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
          replaceAll(d / "scenes/Level02.json", "templates/enemy.json", "templates/items/ball.json");
        },
        "levels/sequence.json: -: _sceneNames[1]: scene Level02 has no Enemy: it is not a level that can be won"},
+      {"a level without items",
+       [&](const fs::path& d) {
+         for (const char* item : {"ball", "brick", "crate"})
+           replaceAll(d / "scenes/Level02.json", std::string("templates/items/") + item + ".json",
+                      "templates/scenery/destroyable_crate.json");
+       },
+       "levels/sequence.json: -: _sceneNames[1]: scene Level02 has no TakeableObject or SimpleGenerator: it is not "
+       "a level that can be won"},
       {"the start scene as a level",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level03\"", "\"Start\""); },
-       "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player: it is not a level that can be "
-       "won"},
+       "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player, no TakeableObject or "
+       "SimpleGenerator: it is not a level that can be won"},
       {"a gap in the level sequence",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level02\"", "null"); },
        "levels/sequence.json: -: _sceneNames[1]: null: play wraps to the first level here, so the 28 levels after "
@@ -183,8 +191,8 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
        "resources.json: -: Services: no template with a ServicesInitializer"},
       {"the interface scene as a level",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"UIScene\""); },
-       "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player: it is not a level that can "
-       "be won"},
+       "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player, no TakeableObject or "
+       "SimpleGenerator: it is not a level that can be won"},
       // What a level lacks may be in a template that does not load: only the template is named.
       {"an enemy template that is no object",
        [](const fs::path& d) { filekit::WriteAll(d / "templates/enemy.json", "42"); },

@@ -340,7 +340,7 @@ bool ReadHook(const DataNode& n, EventHook& hook, LoadContext& ctx) {
 }
 }  // namespace codec
 
-void Registry::RequireInLevels(std::type_index type) { _levelNeeds.push_back(type); }
+void Registry::RequireInLevels(std::vector<std::type_index> anyOf) { _levelNeeds.push_back(std::move(anyOf)); }
 
 void Registry::RequireInResource(const std::string& resourcePath, std::type_index type) {
   _resourceNeeds.emplace_back(resourcePath, type);

@@ -126,17 +126,26 @@ bool HoldsComponentOf(const SceneObject* o, std::type_index type) {
 // level without enemies) would run until the time limit, never won.
 void CheckLevelNeeds(const std::vector<SequenceEntry>& entries, const LevelData::CheckSession& session,
                      std::vector<std::string>& problems) {
+  // Each need by its name: its components' names, joined by "or".
+  const auto& requirements = Registry::Get().LevelRequirements();
   std::vector<std::string> needs;
-  for (std::type_index t : Registry::Get().LevelRequirements()) {
-    const TypeInfo* ti = Registry::Get().Find(t);
-    needs.push_back(ti ? ti->name : Registry::DemangledName(t));
+  for (const auto& anyOf : requirements) {
+    std::string name;
+    for (std::type_index t : anyOf) {
+      const TypeInfo* ti = Registry::Get().Find(t);
+      name += (name.empty() ? "" : " or ") + (ti ? ti->name : Registry::DemangledName(t));
+    }
+    needs.push_back(name);
   }
   for (const SequenceEntry& e : entries) {
     auto it = session.scenes.find(LevelData::SceneFile(e.scene));
     if (it == session.scenes.end()) continue;  // its own problems are reported already
     std::vector<std::string> missing;
-    for (size_t i = 0; i < needs.size(); ++i)
-      if (!HoldsComponentOf(it->second, Registry::Get().LevelRequirements()[i])) missing.push_back(needs[i]);
+    for (size_t i = 0; i < needs.size(); ++i) {
+      bool held = false;
+      for (std::type_index t : requirements[i]) held = held || HoldsComponentOf(it->second, t);
+      if (!held) missing.push_back(needs[i]);
+    }
     if (missing.empty()) continue;
     std::sort(missing.begin(), missing.end());
     std::string what;
