@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "Bot.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
 #include "platform/physics/RigidBody.h"
@@ -26,6 +28,10 @@
 namespace {
 // The scene the engine loads at launch; it holds GameSetup, which starts everything else.
 constexpr const char* StartSceneName = "Start";
+// Every text of the game is drawn in this font; no scene names it, so the level checker is
+// told to look for it.
+constexpr const char* TextFont = "fonts/DejaVuSans.ttf";
+const bool s_textFontRequired = (RequireDataFile(TextFont, "the font of all the game's text"), true);
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -78,11 +84,14 @@ bool GameRun::Start(std::string& error) {
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
 
   AssetStore::SetDataRoot(_options.data);
-  // Broken project settings would run the game on defaults it was not made for.
+  // Broken project settings would run the game on defaults it was not made for; a broken
+  // resource list would end it later with a line about what it lacks rather than why.
   {
     ProjectSettings settings;
     std::vector<std::string> problems;
     ProjectFiles::ReadSettings(settings, problems);
+    std::map<std::string, std::vector<std::string>> resources;
+    ProjectFiles::ReadResources(resources, problems);
     if (!problems.empty()) {
       error = problems.front();
       return false;
@@ -96,7 +105,7 @@ bool GameRun::Start(std::string& error) {
   if (wantWindow) {
     WindowOptions wo;
     wo.hidden = !_options.window;
-    wo.fontAsset = "fonts/DejaVuSans.ttf";
+    wo.fontAsset = TextFont;
     wo.screenshotPath = _options.screenshot;
     wo.screenshotFrame = _options.frames >= 0 ? _options.frames : 0;
     wo.msaaSamples = _options.msaaSamples;

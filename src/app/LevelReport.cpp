@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,13 +129,21 @@ const char* ColourOf(const std::string& profile) {
 
 }  // namespace
 
-int SequenceLength(const std::string& data) {
+std::vector<std::string> SequenceNames(const std::string& data) {
   std::string error;
   auto doc = ParseDataFile(data + "/levels/sequence.json", error);
-  if (!doc) return 0;
+  std::vector<std::string> out;
+  if (!doc) return out;
   const DataNode* names = doc->Root().Get("_sceneNames");
-  return names && names->Is(DataNode::Kind::Array) ? static_cast<int>(names->Size()) : 0;
+  if (!names || !names->Is(DataNode::Kind::Array)) return out;
+  for (size_t i = 0; i < names->Size(); ++i) {
+    const DataNode& n = names->At(i);
+    out.push_back(n.Is(DataNode::Kind::String) ? n.AsString() : "-");
+  }
+  return out;
 }
+
+int SequenceLength(const std::string& data) { return static_cast<int>(SequenceNames(data).size()); }
 
 std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds) {
   std::vector<LevelPlay> plays;
@@ -190,7 +200,17 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
     while (started < plays.size() && static_cast<int>(running.size()) < workers) {
       const size_t next = order[started];
       int fds[2];
-      if (::pipe(fds) != 0) break;
+      if (::pipe(fds) != 0) {
+        // Out of descriptors: the plays still running free theirs as they end. With none
+        // running nothing will, and trying again would only spin: the rest fail with why.
+        if (!running.empty()) break;
+        const std::string why = std::string("could not open a pipe to the play: ") + std::strerror(errno);
+        for (; started < plays.size(); ++started) {
+          plays[order[started]].played = false;
+          plays[order[started]].problem = why;
+        }
+        break;
+      }
       ++started;
       pid_t pid = ::fork();
       if (pid == 0) {
@@ -251,6 +271,8 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
     AssetStore::SetDataRoot(oldRoot);
   }
   std::filesystem::remove_all(scratch, ec);
+  // Out of descriptors the walk cannot open the folder; no play ran, so it is empty.
+  if (ec) std::filesystem::remove(scratch, ec);
 }
 
 std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays) {

@@ -50,7 +50,9 @@ std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int f
 // never returns), is ended and counted as stuck.
 void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit = 180,
                 double wallLimit = 600);
-// Number of levels in the data folder's sequence (0 when it cannot be read).
+// The scene names of the data folder's sequence, in order ("-" for an entry that is not a
+// name; none when it cannot be read), and their number.
+std::vector<std::string> SequenceNames(const std::string& data);
 int SequenceLength(const std::string& data);
 
 std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays);

@@ -26,17 +26,22 @@ void Usage(std::FILE* to) {
                "                                   is a problem\n"
                "       levelcheck --schema FILE    write the JSON Schema of the data files to FILE\n");
 }
-// Plays every level of the sequence with the expert bot; one line per level it lost.
+// Plays every level of the sequence with the expert bot; one line per level it did not always
+// win, with the reason of a play that did not end.
 int PlayCheck(const std::string& dir, int seeds) {
-  int levels = SequenceLength(dir);
+  const std::vector<std::string> names = SequenceNames(dir);
+  const int levels = static_cast<int>(names.size());
   std::vector<LevelPlay> plays = PlanPlays({"expert"}, 0, levels - 1, seeds);
   PlayLevels(plays, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), dir);
   int bad = 0;
   for (const LevelSummary& row : Summarise(plays)) {
     if (row.wins == row.runs) continue;
     ++bad;
-    std::printf("levels/sequence.json: -: _sceneNames[%d]: %s: the expert bot won %d of %d plays%s\n", row.level,
-                row.scene.c_str(), row.wins, row.runs, row.failedRuns ? " (some did not end)" : "");
+    // A play that never started has no scene of its own to give.
+    const std::string scene = !row.scene.empty() ? row.scene : row.level < levels ? names[row.level] : "-";
+    std::printf("levels/sequence.json: -: _sceneNames[%d]: %s: the expert bot won %d of %d plays%s%s\n", row.level,
+                scene.c_str(), row.wins, row.runs, row.failedRuns ? "; one that did not end: " : "",
+                row.failedRuns ? row.problem.c_str() : "");
   }
   std::printf("levelcheck: %s: the expert bot played %d levels %d times each; %d not always won\n", dir.c_str(), levels,
               seeds, bad);
@@ -95,9 +100,10 @@ int main(int argc, char** argv) {
     Engine engine;
     Log::SetEcho(false, false);
     rc = CheckDataFolder(dir, std::cout);
-    if (rc == 0) std::printf("levelcheck: %s: no problems\n", dir.c_str());
   }
   // Playing broken data would only repeat its problems.
   if (rc == 0 && play) rc = PlayCheck(dir, seeds);
+  // Said last, so that a play check's problems never follow it.
+  if (rc == 0) std::printf("levelcheck: %s: no problems\n", dir.c_str());
   return rc;
 }

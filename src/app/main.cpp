@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
+#include "platform/window/WindowSystem.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ const char* const Usage =
     "                      prints each problem, exits non-zero on any\n"
     "  --record-audio PATH write the sound mix to a WAV file\n"
     "  --screenshot PATH   save frame N (--frames N, default 120) as PNG and exit;\n"
-    "                      works headless through an offscreen context\n"
+    "                      works headless through an offscreen context; a run that\n"
+    "                      ends before frame N (see --levels) fails\n"
     "  --screen WxH        the window's (or screenshot's) size in pixels (default 540x960)\n";
 
 int UsageError(const std::string& message) {
@@ -55,6 +57,27 @@ bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned lon
   char* end = nullptr;
   out = std::strtoull(text.c_str(), &end, 10);
   return errno == 0 && *end == '\0' && out <= max;
+}
+
+// A screenshot asked for and never taken (the run ended before its frame) fails the run:
+// otherwise the caller finds no picture and a success.
+std::string MissedScreenshot(GameRun& run, const GameOptions& o) {
+  if (o.screenshot.empty() || !run.Problem().empty()) return {};
+  const WindowSystem* window = run.GetEngine().FindSystem<WindowSystem>();
+  if (window && window->ScreenshotDone()) return {};
+  std::string why =
+      "the run ended at frame " + std::to_string(run.FrameCount()) + ", before frame " + std::to_string(o.frames);
+  if (o.levels >= 0 && static_cast<int>(run.Results().size()) >= o.levels)
+    why += ", when --levels " + std::to_string(o.levels) + " was reached";
+  return "no screenshot written to '" + o.screenshot + "': " + why;
+}
+
+// The log prints every error as it happens: a run that stopped on one of them (a broken data
+// file) says it once, not twice.
+bool AlreadyPrinted(const std::string& problem) {
+  for (const Log::Entry& e : Log::Entries())
+    if (e.level != Log::Level::Info && e.text == problem) return true;
+  return false;
 }
 
 bool DisplayAvailable() {
@@ -192,7 +215,7 @@ int main(int argc, char** argv) {
   GameRun run(o);
   std::string error;
   if (!run.Start(error)) {
-    std::fprintf(stderr, "beamgame: %s\n", error.c_str());
+    if (!AlreadyPrinted(error)) std::fprintf(stderr, "beamgame: %s\n", error.c_str());
     return 1;
   }
   size_t printed = 0;
@@ -215,7 +238,11 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(run.BodiesHash()));
   }
   if (!run.Problem().empty()) {
-    std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
+    if (!AlreadyPrinted(run.Problem())) std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
+    return 1;
+  }
+  if (std::string missed = MissedScreenshot(run, o); !missed.empty()) {
+    std::fprintf(stderr, "beamgame: %s\n", missed.c_str());
     return 1;
   }
   return 0;

@@ -2,27 +2,37 @@
 
 #include "foundation/ComponentExtensions.h"
 #include "grab/TakeableObject.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Renderer.h"
+#include "services/AudioService.h"
 #include "slicing/MeshDestroy.h"
 
 void DestroyableEntity::Reflect(TypeBuilder<DestroyableEntity>& t) {
   t.Field("_meshRenderer", &DestroyableEntity::_meshRenderer)
       .Field("_collider", &DestroyableEntity::_collider)
       .SameObject()
-      .Field("_connectedEntities", &DestroyableEntity::_connectedEntities);
+      .Field("_connectedEntities", &DestroyableEntity::_connectedEntities)
+      .Field("_source", &DestroyableEntity::_source)
+      .Field("_shatterSound", &DestroyableEntity::_shatterSound);
 }
 REGISTER_COMPONENT(DestroyableEntity, "DestroyableEntity");
 
 void DestroyableEntity::SetMeshRenderer(Renderer* r) { _meshRenderer.Reset(r); }
 void DestroyableEntity::SetCollider(::Collider* c) { _collider.Reset(c); }
+void DestroyableEntity::SetShatterSound(AudioSource* source, std::shared_ptr<AudioClip> clip) {
+  _source.Reset(source);
+  _shatterSound = std::move(clip);
+}
 
 void DestroyableEntity::OnCreate() {
   if (!_collider) _collider.Reset(GetComponent<::Collider>());
 }
 
-void DestroyableEntity::TryToDestroy(Vector3 force) {
+void DestroyableEntity::TryToDestroy(Vector3 force) { Shatter(force, true); }
+
+void DestroyableEntity::Shatter(Vector3 force, bool struck) {
   if (_destroyed) return;
   // Marked before the connections are followed, so that connections that lead back here
   // end instead of recursing for ever.
@@ -33,10 +43,25 @@ void DestroyableEntity::TryToDestroy(Vector3 force) {
     for (const MeshDestroy::CuttedItem& piece : slicer->CutMesh())
       if (RigidBody* body = piece.RigidBody()) body->AddForce(force, ForceMode::Impulse);
   }
+  // One sound for a whole wall: a block for every link at once would only be louder.
+  if (struck && _source && _shatterSound) {
+    const AudioService* service = AudioService::Instance();
+    if (!service || !service->SoundMuted()) {
+      // The entity's object has just been switched off with its whole mesh: a source inside
+      // it goes to the scene's root, where it is, to sound out.
+      Transform* sound = _source->GetTransform();
+      for (Transform* t = sound; t; t = t->Parent())
+        if (t == GetTransform()) {
+          sound->SetParent(nullptr, true);
+          break;
+        }
+      _source->PlayOneShot(_shatterSound);
+    }
+  }
   // A copy: the list is level data and a shattering never changes it, but stay safe.
   std::vector<Ref<DestroyableEntity>> connected = _connectedEntities;
   for (const Ref<DestroyableEntity>& e : connected)
-    if (e) e->TryToDestroy(force / 2);
+    if (e) e->Shatter(force / 2, false);
 }
 
 void DestroyableEntity::ExplosionDestroy(float force, Vector3 position, float radius) {

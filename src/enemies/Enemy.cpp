@@ -167,4 +167,4 @@ void Enemy::Reflect(TypeBuilder<Enemy>& t) {
 }
 REGISTER_COMPONENT(Enemy, "Enemy");
 // A level is won when its last enemy falls: one without any never ends.
-static const bool s_levelNeedsEnemy = (Registry::Get().RequireInLevels(typeid(Enemy)), true);
+static const bool s_levelNeedsEnemy = (Registry::Get().RequireInLevels({typeid(Enemy)}), true);

@@ -7,20 +7,27 @@ void EnemyMaterial::Reflect(TypeBuilder<EnemyMaterial>& t) {
   t.Field("_ragdollMaterial", &EnemyMaterial::_ragdollMaterial)
       .Field("_renderers", &EnemyMaterial::_renderers)
       .Field("_flashTime", &EnemyMaterial::_flashTime)
+      .Field("_standingMaterial", &EnemyMaterial::_standingMaterial)
       .Method("ApplyRagdollMaterial", &EnemyMaterial::ApplyRagdollMaterial);
 }
 REGISTER_COMPONENT(EnemyMaterial, "EnemyMaterial");
 
+void EnemyMaterial::OnCreate() {
+  if (_standingMaterial) SetFirstMaterial(_standingMaterial, false);
+}
+
+void EnemyMaterial::ApplyRagdollMaterial() { SetFirstMaterial(_ragdollMaterial, _flashTime > 0); }
+
 // The shared material is the first of the renderer's list; further sub-mesh materials stay.
-void EnemyMaterial::ApplyRagdollMaterial() {
+void EnemyMaterial::SetFirstMaterial(const std::shared_ptr<Material>& m, bool flash) {
   for (const Ref<Renderer>& r : _renderers) {
     if (!r) continue;
     std::vector<std::shared_ptr<Material>> materials = r->SharedMaterials();
     if (materials.empty())
-      materials.push_back(_ragdollMaterial);
+      materials.push_back(m);
     else
-      materials[0] = _ragdollMaterial;
+      materials[0] = m;
     r->SetSharedMaterials(std::move(materials));
-    if (_flashTime > 0) r->Flash(_flashTime);
+    if (flash) r->Flash(_flashTime);
   }
 }

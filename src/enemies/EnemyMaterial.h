@@ -1,7 +1,8 @@
 #pragma once
 // Swaps the look of an enemy's renderers for the fallen one. Called from hooks configured in
 // level data (the ragdoll's activation, the enemy's hit). The swap comes with a short white
-// flash, so a hit reads at a glance.
+// flash, so a hit reads at a glance. An enemy of its own kind (a boss) may stand in a look
+// of its own, set on its renderers when it is created, so one figure serves every kind.
 
 #include <memory>
 #include <vector>
@@ -21,12 +22,19 @@ class EnemyMaterial : public Behaviour {
 
   void SetRagdollMaterial(std::shared_ptr<Material> m) { _ragdollMaterial = std::move(m); }
   void SetRenderers(std::vector<Ref<Renderer>> r) { _renderers = std::move(r); }
+  void SetStandingMaterial(std::shared_ptr<Material> m) { _standingMaterial = std::move(m); }
+  // Applies the standing look, when there is one.
+  void OnCreate() override;
   // Seconds the hit flash takes to fade (0: none).
   float FlashTime() const { return _flashTime; }
   void SetFlashTime(float t) { _flashTime = t; }
 
  private:
+  // The first material of every renderer becomes `m`; further sub-mesh materials stay.
+  void SetFirstMaterial(const std::shared_ptr<Material>& m, bool flash);
+
   std::shared_ptr<Material> _ragdollMaterial;
+  std::shared_ptr<Material> _standingMaterial;  // none: the renderers keep their own
   std::vector<Ref<Renderer>> _renderers;
   float _flashTime = 0.2f;
 };

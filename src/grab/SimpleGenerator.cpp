@@ -32,6 +32,15 @@ void SimpleGenerator::Start() {
 }
 
 void SimpleGenerator::Reflect(TypeBuilder<SimpleGenerator>& t) {
-  t.Field("_templates", &SimpleGenerator::_templates).Field("_count", &SimpleGenerator::_count).AtLeast(0);
+  // A count past the most is refused with the file's other faults, where the checker sees it;
+  // Start still caps one set from code.
+  t.Field("_templates", &SimpleGenerator::_templates)
+      .Field("_count", &SimpleGenerator::_count)
+      .AtLeast(0)
+      .AtMost(static_cast<float>(MaxCount));
 }
 REGISTER_COMPONENT(SimpleGenerator, "SimpleGenerator");
+
+// Levels are won with items: one that holds none and makes none could never be won.
+static const bool s_levelNeedsItems =
+    (Registry::Get().RequireInLevels({typeid(TakeableObject), typeid(SimpleGenerator)}), true);

@@ -14,9 +14,12 @@ void Weapon::Start() {
   ct->SetLocalScale(pt->LocalScale());
   _beam.Reset(copy->GetComponent<WeaponBeam>());
   _scope.Reset(Engine::Current().FindFirstActive<GunScope>());
-  // The crosshair comes from the user-interface scene; without it nothing can be taken.
+  // The crosshair comes from the user-interface scene; without it nothing can be taken. A run
+  // that has failed already (that scene did not load) has its reason: a second line here would
+  // only send the reader to the gun.
   if (!_scope) {
-    Application::Fail("Weapon on " + GetObject()->Path() + ": no active GunScope among the loaded scenes");
+    if (Application::Failure().empty())
+      Application::Fail("Weapon on " + GetObject()->Path() + ": no active GunScope among the loaded scenes");
     return;
   }
   _scope->ProgressBar()->SetValue(0);

@@ -10,6 +10,7 @@
 #include "kit/FileKit.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Assets.h"
+#include "platform/core/Log.h"
 
 namespace {
 using OggLoading = EngineTest;
@@ -72,15 +73,59 @@ TEST_F(OggLoading, BrokenStreamsAreRefusedWithTheFileNamed) {
   }
 }
 
-TEST_F(OggLoading, AStreamCutShortKeepsWhatArrived) {
-  auto bytes = ReadBytes("data/sounds/music_pursuit.ogg");
-  ASSERT_GT(bytes.size(), 10000u);
-  bytes.resize(bytes.size() / 2);
-  std::string error;
-  auto clip = AudioClip::Decode(bytes.data(), bytes.size(), "sounds/music_pursuit.ogg", error);
-  ASSERT_TRUE(clip) << error;
-  EXPECT_GT(clip->Length(), 10.0f);
-  EXPECT_LT(clip->Length(), 60.0f);
+// A stream cut short (a copy broken off) plays what arrived, and the clip says it is cut; only
+// the pages show it, since the first ones decode.
+TEST_F(OggLoading, AStreamCutShortKeepsWhatArrivedAndSaysItIsCut) {
+  auto music = ReadBytes("data/sounds/music_pursuit.ogg");
+  ASSERT_GT(music.size(), 10000u);
+  const size_t half = music.size() / 2;
+  music.resize(half);
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    float minSeconds, maxSeconds;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"music cut in half", music, 10, 60,
+       "the Ogg stream stops inside a page at byte " + std::to_string(half) + ": the file is cut short"},
+      {"cut inside a page", ReadBytes("tests/fixtures/data/broken/sounds/cut.ogg"), 0.01f, 10,
+       "the Ogg stream stops inside a page at byte 4000: the file is cut short"},
+      {"cut after a whole page", ReadBytes("tests/fixtures/data/broken/sounds/cut_at_page.ogg"), 0.01f, 10,
+       "the Ogg stream has no last page (its end-of-stream mark): the file is cut short"},
+      {"whole", ReadBytes("data/sounds/explosion.ogg"), 2.19f, 2.21f, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    auto clip = AudioClip::Decode(c.bytes.data(), c.bytes.size(), "sounds/x.ogg", error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_GT(clip->Length(), c.minSeconds);
+    EXPECT_LT(clip->Length(), c.maxSeconds);
+    EXPECT_EQ(clip->Warning(), c.warning);
+    const float* data = clip->DataUpTo(clip->Samples());
+    EXPECT_TRUE(std::any_of(data, data + clip->Samples() * clip->Channels(), [](float v) { return v != 0; }));
+  }
+}
+
+// The game loads a sound once per run, however many items name it: a cut one is said once, in
+// one line naming the file, and still plays.
+TEST_F(OggLoading, ASoundCutShortIsSaidOnceWhenTheGameLoadsIt) {
+  AssetStore::SetDataRoot("tests/fixtures/data/broken");
+  Log::SetEcho(false, false);
+  Log::Clear();
+  for (int i = 0; i < 3; ++i) {
+    std::string error;
+    auto clip = AssetStore::Load<AudioClip>("sounds/cut.ogg", error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_GT(clip->Samples(), 0);
+  }
+  std::vector<std::string> warnings;
+  for (const Log::Entry& e : Log::Entries())
+    if (e.level == Log::Level::Warning) warnings.push_back(e.text);
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "sounds/cut.ogg: the Ogg stream stops inside a page at byte 4000: the file is cut short"});
+  EXPECT_EQ(Log::ErrorCount(), 0);
 }
 
 // Music is decoded by each voice as it plays; effects convert into memory on first use. Either

@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/FileKit.h"
 #include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
+#include "platform/core/Log.h"
 #include "platform/render/Mesh.h"
 
 // Assets kept for later runs (the level report loads them once before it forks its plays).
@@ -75,7 +77,13 @@ TEST_F(KeptAssets, KeptAssetsAreTheSameObjectsInLaterRunsOfTheSameFolder) {
 }
 
 TEST_F(KeptAssets, EveryFileOfAKnownKindLoadsAndFailuresAreReportedByTheRunThatNeedsThem) {
-  AssetStore::LoadEveryFile();
+  // The walk names what failed (the level checker reports it) and logs nothing itself.
+  Log::Clear();
+  const std::vector<AssetStore::FileProblem> problems = AssetStore::LoadEveryFile();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].path, "broken.obj");
+  EXPECT_EQ(problems[0].what.find("broken.obj"), std::string::npos) << problems[0].what;
+  EXPECT_EQ(Log::ErrorCount(), 0);
   auto a = Load("a.obj");
   AssetStore::KeepLoaded();
   NewRun(_data);

@@ -116,6 +116,8 @@ TEST_F(DataTest, BrokenObjLinesNameTheirLine) {
       {"v 0 0 0\nvt a b\nf 1 1 1\n", "m.obj: line 2: a coordinate is not a number within +-1e6"},
       {"v 0 0 0\nv 1 0 0\nv 0 0 2e7\nf 1 2 3\n", "m.obj: line 3: a coordinate is not a number within +-1e6"},
       {cube + "vn 0 0 -1e-3\nf 1 2 3\n", ""},
+      // A byte-order mark before the first vertex.
+      {"\xEF\xBB\xBF" + cube + "f 1 2 3\n", ""},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -62,6 +62,8 @@ const BrokenCase kBroken[] = {
     // Hostile files: each is refused with its line, and nothing the game uses unchecked
     // is left to be discovered in play.
     {{"scenes/huge_number.json"}, "scenes/huge_number.json: -: -: line 1, column 57: number overflow parsing '1e400'"},
+    // The parser would stop at the NUL and load only what came before it.
+    {{"scenes/nul_byte.json"}, "scenes/nul_byte.json: -: -: line 2, column 1: a NUL byte: not a text file"},
     {{"animations/huge.clip.json"},
      "animations/huge.clip.json: -: -: line 1, column 12: number overflow parsing '1e400'"},
     {{"templates/beam_no_line.json"},
@@ -81,7 +83,15 @@ const BrokenCase kBroken[] = {
      "scenes/negative_radius.json: Runner: CapsuleCollider.radius: -0.3 is out of range: must be 0 or more"},
     {{"scenes/negative_count.json"},
      "scenes/negative_count.json: Heap: SimpleGenerator._count: -3 is out of range: must be 0 or more"},
+    {{"scenes/huge_count.json"},
+     "scenes/huge_count.json: Heap: SimpleGenerator._count: 2e+09 is out of range: must be 1000 or less"},
+    // Beyond a float, a number would load as the largest float and overflow in play.
+    {{"scenes/float_overflow.json"}, "scenes/float_overflow.json: Ball: RigidBody.mass: the number is beyond a float's range"},
+    {{"scenes/float_overflow_vector.json"},
+     "scenes/float_overflow_vector.json: Box: transform.position: the number is beyond a float's range"},
     {{"levels/sequence.json"}, "levels/sequence.json: -: _sceneNames[0]: scene Nowhere is not in build.json"},
+    // Named for Ogg, so told as not Ogg (rather than as not a WAV file).
+    {{"sounds/not_a_sound.ogg"}, "sounds/not_a_sound.ogg: -: -: not an Ogg Vorbis file (no Ogg page at its start)"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -96,6 +96,15 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
          Replace(d / "scenes/Level01.json", R"("mesh": "builtin:cube")", R"("mesh": "builtin:cubez")");
        },
        "scenes/Level01.json: Gro\\nund\\x1b[31m: MeshFilter.mesh: builtin:cubez: file not found"},
+      {"an interface scene cut short",
+       [](const fs::path& d) {
+         std::string s = ReadAll(d / "scenes/UIScene.json");
+         filekit::WriteAll(d / "scenes/UIScene.json", s.substr(0, s.size() / 2));
+       },
+       "scenes/UIScene.json: -: -: line"},
+      {"a resource list that is no object",
+       [](const fs::path& d) { filekit::WriteAll(d / "resources.json", R"(["templates/services.json"])"); },
+       "resources.json: -: -: expected an object"},
       {"a number beyond a double in a clip",
        [](const fs::path& d) { Replace(d / "animations/enemy_run.clip.json", "\"loop\": true", "\"loop\": 1e400"); },
        "animations/enemy_run.clip.json: line"},
@@ -130,12 +139,22 @@ TEST(HostileData, EveryBrokenFolderEndsTheRunWithItsLine) {
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
     for (const Log::Entry& e : Log::Entries()) EXPECT_EQ(e.text.find_first_of("\n\x1b"), std::string::npos) << e.text;
+    // The reason stands alone: what only follows from it (a gun without the crosshair of the
+    // scene that did not load) would send the reader to the wrong file.
+    bool failed = false;
+    for (const Log::Entry& e : Log::Entries()) {
+      if (e.level != Log::Level::Error) continue;
+      EXPECT_FALSE(failed) << "after the reason: " << e.text;
+      failed = failed || e.text == reason;
+    }
   }
 }
 
 // Data that passes every file's own checks but can never be played or won: a sequence naming
-// a menu scene, or a level without enemies, would run until the time limit; without the
-// services' resource the game cannot start. The checker refuses each with one line.
+// a menu scene, or a level without enemies or items, would run until the time limit; without the
+// services' resource the game cannot start, nor in a window without its text font, which no
+// scene names. The checker refuses each with one line, and only that line: not with others
+// that merely follow from it.
 TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
   auto replaceAll = [](const fs::path& p, const std::string& from, const std::string& to) {
     std::string s = ReadAll(p);
@@ -149,10 +168,18 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
          replaceAll(d / "scenes/Level02.json", "templates/enemy.json", "templates/items/ball.json");
        },
        "levels/sequence.json: -: _sceneNames[1]: scene Level02 has no Enemy: it is not a level that can be won"},
+      {"a level without items",
+       [&](const fs::path& d) {
+         for (const char* item : {"ball", "brick", "crate"})
+           replaceAll(d / "scenes/Level02.json", std::string("templates/items/") + item + ".json",
+                      "templates/scenery/destroyable_crate.json");
+       },
+       "levels/sequence.json: -: _sceneNames[1]: scene Level02 has no TakeableObject or SimpleGenerator: it is not "
+       "a level that can be won"},
       {"the start scene as a level",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level03\"", "\"Start\""); },
-       "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player: it is not a level that can be "
-       "won"},
+       "levels/sequence.json: -: _sceneNames[2]: scene Start has no Enemy, no Player, no TakeableObject or "
+       "SimpleGenerator: it is not a level that can be won"},
       {"a gap in the level sequence",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level02\"", "null"); },
        "levels/sequence.json: -: _sceneNames[1]: null: play wraps to the first level here, so the 28 levels after "
@@ -164,8 +191,23 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
        "resources.json: -: Services: no template with a ServicesInitializer"},
       {"the interface scene as a level",
        [](const fs::path& d) { Replace(d / "levels/sequence.json", "\"Level01\"", "\"UIScene\""); },
-       "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player: it is not a level that can "
-       "be won"},
+       "levels/sequence.json: -: _sceneNames[0]: scene UIScene has no Enemy, no Player, no TakeableObject or "
+       "SimpleGenerator: it is not a level that can be won"},
+      // What a level lacks may be in a template that does not load: only the template is named.
+      {"an enemy template that is no object",
+       [](const fs::path& d) { filekit::WriteAll(d / "templates/enemy.json", "42"); },
+       "templates/enemy.json: -: -: a template file holds one object, found a number"},
+      {"a resource list that is no object",
+       [](const fs::path& d) { filekit::WriteAll(d / "resources.json", R"(["templates/services.json"])"); },
+       "resources.json: -: -: expected an object"},
+      {"no text font", [](const fs::path& d) { fs::remove(d / "fonts/DejaVuSans.ttf"); },
+       "fonts/DejaVuSans.ttf: -: -: file not found (the font of all the game's text)"},
+      {"a folder for the text font",
+       [](const fs::path& d) {
+         fs::remove(d / "fonts/DejaVuSans.ttf");
+         fs::create_directory(d / "fonts/DejaVuSans.ttf");
+       },
+       "fonts/DejaVuSans.ttf: -: -: not a regular file (the font of all the game's text)"},
   };
   for (const BrokenData& c : cases) {
     SCOPED_TRACE(c.name);

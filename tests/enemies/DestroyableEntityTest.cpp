@@ -2,6 +2,9 @@
 
 #include "enemies/DestroyKit.h"
 #include "grab/TakeableObject.h"
+#include "kit/AudioKit.h"
+#include "platform/audio/AudioSource.h"
+#include "services/AudioService.h"
 
 using namespace destroykit;
 using namespace itemkit;
@@ -111,4 +114,55 @@ TEST_F(Destroyables, AnItemTouchingShattersWhatElseTouchesDoesNot) {
   EXPECT_FALSE(Pieces(level, "UnderItem").empty());
   EXPECT_TRUE(underBody->GetObject()->ActiveSelf());
   EXPECT_TRUE(item->GetObject()->ActiveSelf());
+}
+
+namespace {
+class ShatterSounds : public RecordedTest {
+ protected:
+  void SetUp() override {
+    RecordedTest::SetUp();
+    StartRecording();
+    Physics::SetGravity(Vector3::zero());
+  }
+  // A block with its shatter sound on a child, as the scenery templates have it.
+  DestroyableEntity* SoundingBlock(const std::string& name, Vector3 at, float amplitude) {
+    DestroyableEntity* e = Block(name, at);
+    SceneObject* child = SceneObject::Create("ShatterSound", e->GetTransform());
+    auto* source = child->AddComponent<AudioSource>();
+    source->SetPlayOnAwake(false);
+    e->SetShatterSound(source, Tone(name, 0.2f, amplitude));
+    return e;
+  }
+  static constexpr double kFrame = 735.0 / AudioClip::kSampleRate;
+  double Now() const { return static_cast<double>(engine->TimeData().frame) * kFrame; }
+};
+}  // namespace
+
+// The struck block sounds from the scene root, where it stood, though its object is switched
+// off; the block it takes with it shatters under the same sound, not with a second one on top;
+// with the sound setting off, nothing is heard.
+TEST_F(ShatterSounds, TheStruckEntitySoundsOnceAndFollowsTheSetting) {
+  DestroyableEntity* a = SoundingBlock("A", {0, 0, 0}, 0.5f);
+  DestroyableEntity* b = SoundingBlock("B", {4, 0, 0}, 0.3f);
+  a->SetConnectedEntities({Ref<DestroyableEntity>(b)});
+  DestroyableEntity* c = SoundingBlock("C", {8, 0, 0}, 0.5f);
+  engine->Frames(3);
+  Transform* sound = a->GetTransform()->GetChild(0);
+  const double t0 = Now();
+  a->TryToDestroy({0, 0, 1});
+  EXPECT_FALSE(a->GetObject()->ActiveSelf());
+  EXPECT_EQ(sound->Parent(), nullptr);
+  EXPECT_TRUE(sound->GetObject()->ActiveInHierarchy());
+  EXPECT_TRUE(b->Destroyed());
+  engine->Frames(20);
+  ASSERT_NE(AudioService::Instance(), nullptr);
+  AudioService::Instance()->SetSoundMuted(true);
+  const double t1 = Now();
+  c->TryToDestroy({0, 0, 1});
+  engine->Frames(20);
+  AudioService::Instance()->SetSoundMuted(false);
+  FinishRecording();
+  // Both at once would peak near 0.8.
+  EXPECT_NEAR(Peak(t0 + kFrame, t0 + 0.18), 0.5f, 0.05f);
+  EXPECT_LT(Peak(t1, t1 + 0.3), 0.01f);
 }

@@ -174,3 +174,38 @@ TEST_F(Templates, ScenerySharesItsShatteringAlongItsConnections) {
   EXPECT_FALSE(crate->ActiveSelf());
   EXPECT_GE(Pieces(level, "DestroyableCrate").size(), 2u);
 }
+
+// The boss is the armoured figure, larger and in its own colours from the moment it is made,
+// so it is told from the armoured enemies beside it before it comes close; it falls grey like
+// every enemy, and its visor and armour keep their own materials throughout.
+TEST_F(Templates, TheBossStandsInItsOwnColoursAndFallsLikeTheRest) {
+  struct Kind {
+    const char* path;
+    const char* standing;
+  };
+  for (const Kind& k :
+       {Kind{"templates/enemy_armoured.json", "Enemy"}, Kind{"templates/enemy_boss.json", "EnemyBoss"}}) {
+    SCOPED_TRACE(k.path);
+    SceneObject* o = Spawn(k.path, {0, 0, 0});
+    ASSERT_NE(o, nullptr);
+    auto* look = o->GetComponentInChildren<EnemyMaterial>();
+    ASSERT_NE(look, nullptr);
+    Transform* model = look->GetTransform();
+    Renderer* hips = model->Find("Hips/Mesh")->GetObject()->GetComponent<Renderer>();
+    Renderer* head = model->Find("Hips/Spine/Head/Mesh")->GetObject()->GetComponent<Renderer>();
+    Renderer* helmet = model->Find("Hips/Spine/Head/Helmet")->GetObject()->GetComponent<Renderer>();
+    ASSERT_TRUE(hips && head && helmet);
+    // Before its first frame: a wave's enemy is drawn in the frame that makes it.
+    EXPECT_EQ(hips->SharedMaterial()->name, k.standing);
+    ASSERT_EQ(head->SharedMaterials().size(), 2u);
+    EXPECT_EQ(head->SharedMaterials()[0]->name, k.standing);
+    EXPECT_EQ(head->SharedMaterials()[1]->name, "EnemyVisor");
+    const std::string armour = helmet->SharedMaterial()->name;
+    engine->Frames(2);
+    look->ApplyRagdollMaterial();
+    EXPECT_EQ(hips->SharedMaterial()->name, "EnemyFallen");
+    EXPECT_EQ(head->SharedMaterials()[1]->name, "EnemyVisor");
+    EXPECT_EQ(helmet->SharedMaterial()->name, armour);
+    engine->Destroy(o);
+  }
+}

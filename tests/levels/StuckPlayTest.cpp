@@ -1,8 +1,14 @@
 // A play that never ends must not hold up the report: past its game-time limit, or its
 // real-time limit (a frame that never returns), it is ended, counted and named.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "LevelReport.h"
 
@@ -14,12 +20,15 @@ TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
   };
   const Case cases[] = {
       {"game time", 0.5, 600, "seconds of game time"},
-      {"real time", 180, 0.02, "seconds of real time"},
+      // Checked at the first wait for the play's answer: the play must not finish before it.
+      {"real time", 180, 0.001, "seconds of real time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    // The idle player on level 2 takes far longer than either limit to lose.
-    std::vector<LevelPlay> plays = PlanPlays({"idle"}, 1, 1, 2);
+    // The idle player takes 23 s of game time (some 1,500 frames) to lose level 1: far longer
+    // than either limit. Level 2's 11 s at times came in under 0.02 s of real time and was
+    // played, not stuck.
+    std::vector<LevelPlay> plays = PlanPlays({"idle"}, 0, 0, 2);
     PlayLevels(plays, 2, "data", c.gameSeconds, c.realSeconds);
     for (const LevelPlay& p : plays) {
       EXPECT_TRUE(p.stuck);
@@ -33,7 +42,37 @@ TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
     EXPECT_EQ(rows[0].passRate, 0);
     std::ostringstream out;
     WriteStuck(plays, out);
-    EXPECT_NE(out.str().find("stuck: idle level 2 seed 1: "), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("stuck: idle level 2 seed 2: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("stuck: idle level 1 seed 1: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("stuck: idle level 1 seed 2: "), std::string::npos) << out.str();
   }
+}
+
+// With no descriptor left for a play's pipe and no play running to free one, trying again
+// would spin for ever: every play fails at once with the reason. Run in a child process
+// (descriptors are the process's), under an alarm so a spin fails the test instead of
+// hanging it.
+TEST(StuckPlays, NoPipeForAnyPlayFailsThemAllWithTheReason) {
+  EXPECT_EXIT(
+      {
+        ::alarm(30);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 64;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        while (::dup(0) >= 0) {
+        }
+        std::vector<LevelPlay> plays = PlanPlays({"idle"}, 0, 1, 2);
+        PlayLevels(plays, 2, "data");
+        int right = 0;
+        for (const LevelPlay& p : plays)
+          right += !p.played && p.problem.find("could not open a pipe to the play: ") == 0 ? 1 : 0;
+        // Nor is the plays' scratch folder left behind.
+        std::error_code ec;
+        const bool left = std::filesystem::exists(
+            std::filesystem::temp_directory_path(ec) / ("levelreport-" + std::to_string(::getpid())), ec);
+        std::fprintf(stderr, "%d of %zu plays failed with: %s%s\n", right, plays.size(), plays[0].problem.c_str(),
+                     left ? " (scratch folder left)" : "");
+        std::exit(right == static_cast<int>(plays.size()) && !left ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "4 of 4 plays failed with: could not open a pipe to the play: Too many open files");
 }

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,37 @@ TEST_F(HudTest, MoneyLabelCountsToTheNewAmount) {
   Wallet::TryToAddMoney(5);
   engine->Frames(8);
   EXPECT_EQ(label->GetText(), "350");
+}
+
+// Money is kept from run to run and grows: the label groups its digits while they fit and
+// then gives three significant digits and a unit, cut down so it never shows more than there is.
+TEST_F(HudTest, MoneyIsShownPlainAndThenShortWithoutRoundingUp) {
+  struct Case {
+    int64_t money;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1000"},
+      {999999999, "999999999"},
+      {9999999999, "9999999999"},
+      {10000000000, "10.0B"},
+      {10199999999, "10.1B"},
+      {19999999999, "19.9B"},
+      {123456789012, "123B"},
+      {999999999999, "999B"},
+      {1000000000000, "1.00T"},
+      {45678901234567, "45.6T"},
+      {789000000000000, "789T"},
+      {1000000000000000, "1.00Qa"},
+      {INT64_MAX, "9.22Qi"},
+      {-1234, "-1234"},
+      {-9999999999, "-9999999999"},
+      {-12345678901, "-12.3B"},
+      {INT64_MIN, "-9.22Qi"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MoneyPanel::Format(c.money), c.shown) << c.money;
 }
 
 TEST_F(HudTest, SafeAreaAnchors) {

@@ -1,16 +1,25 @@
+#include <stb/stb_truetype.h>
+
+#include <climits>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "grab/GunScope.h"
+#include "kit/FileKit.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Screen.h"
 #include "platform/data/LevelData.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextLayout.h"
 #include "services/AudioService.h"
 #include "ui/LevelProgressBar.h"
+#include "ui/MoneyPanel.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UIManager.h"
 #include "ui/YouWinPanel.h"
@@ -111,4 +120,42 @@ TEST_F(UISceneTest, TheSettingsButtonOpensThePanelWithItsThreeSwitches) {
   EXPECT_TRUE(AudioService::Instance()->MusicMuted());
   Find("PanelsCanvas/SettingsPanel/Window/CloseButton")->GetComponent<Button>()->Click();
   EXPECT_FALSE(settings->ActiveSelf());
+}
+
+// However much a long player has saved, the money label fits its box in the game's own font:
+// the renderer shrinks a label to half its size at most, and digits beyond that ran out.
+TEST_F(UISceneTest, TheMoneyLabelFitsItsBoxForAnyBalance) {
+  const std::vector<unsigned char> ttf = filekit::ReadBytes("data/fonts/DejaVuSans.ttf");
+  stbtt_fontinfo font;
+  ASSERT_TRUE(stbtt_InitFont(&font, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)));
+  // Widths as the renderer measures them: each character's advance at the pixel height.
+  auto measure = [&](const std::string& text, float px) {
+    float w = 0;
+    for (char ch : text) {
+      int advance = 0, bearing = 0;
+      stbtt_GetCodepointHMetrics(&font, ch, &advance, &bearing);
+      w += static_cast<float>(advance);
+    }
+    return w * stbtt_ScaleForPixelHeight(&font, px);
+  };
+  SceneObject* amount = Find("HudCanvas/SafeTop/Money/Amount");
+  ASSERT_NE(amount, nullptr);
+  auto* panel = amount->GetComponent<MoneyPanel>();
+  const Text* label = amount->GetComponent<Text>();
+  const Vector2 box = amount->GetComponent<RectTransform>()->SizeDelta();
+  // The outline rims the glyphs on both sides.
+  const float width = box.x - 2 * label->OutlineWidth();
+  // The widest amount of each length: all nines, from one digit to the most the wallet holds.
+  std::vector<int64_t> balances{INT64_MAX, INT64_MIN};
+  for (int64_t nines = 9; nines < INT64_MAX / 10; nines = nines * 10 + 9) {
+    balances.push_back(nines);
+    balances.push_back(-nines);
+  }
+  for (int64_t value : balances) {
+    panel->SetMoney(value);
+    const std::string shown = label->GetText();
+    const TextLines fit = FitText(shown, static_cast<float>(label->FontSize()), width, box.y, measure);
+    ASSERT_EQ(fit.lines.size(), 1u) << shown;
+    EXPECT_LE(measure(fit.lines[0], fit.pixelHeight), width) << value << " shown as " << shown;
+  }
 }

@@ -1,6 +1,7 @@
 // The screen the game sees: a phone's notch and home bar (the CSS safe-area insets) become
-// the safe area, in pixels from the bottom left; a wide desktop window shows a portrait
-// column of the window's full height, where the mouse is the finger.
+// the safe area, in pixels from the bottom left, as far as they reach into the canvas; a wide
+// desktop window shows a portrait column of the window's full height, where the mouse is the
+// finger.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { start, openPhone, probe, waitFor, phone } from './harness.mjs';
@@ -19,6 +20,26 @@ test('the screen follows the page', async (t) => {
       assert.deepEqual(
         [s.safeX, s.safeY, s.safeWidth, s.safeHeight],
         [0, insets.bottom * r, s.width, s.height - (insets.top + insets.bottom) * r],
+      );
+      assert.deepEqual(page.problems, []);
+      await ctx.close();
+    });
+
+    await t.test('a phone turned on its side keeps the column clear of the notch it does not reach', async () => {
+      // The notch and the rounded corners sit at the page's sides; the portrait column in the
+      // middle only meets the home bar at the bottom.
+      const ctx = await env.browser.newContext({ ...phone, viewport: { width: 844, height: 390 } });
+      const { page } = await openPhone(env, ctx);
+      const cdp = await ctx.newCDPSession(page);
+      const insets = { top: 0, bottom: 21, left: 47, right: 47 };
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      await page.goto(env.url);
+      const s = await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+      const r = phone.deviceScaleFactor;
+      assert.ok(s.width < 844 - 2 * insets.left, `a column narrower than the page: ${s.width}`);
+      assert.deepEqual(
+        [s.safeX, s.safeY, s.safeWidth, s.safeHeight],
+        [0, insets.bottom * r, s.width, s.height - insets.bottom * r],
       );
       assert.deepEqual(page.problems, []);
       await ctx.close();

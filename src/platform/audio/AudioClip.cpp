@@ -293,11 +293,19 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, cons
 std::shared_ptr<AudioClip> AudioClip::Decode(const unsigned char* d, size_t size, const std::string& path,
                                              std::string& error) {
   if (size >= 4 && std::memcmp(d, "OggS", 4) == 0) return DecodeOgg(d, size, path, error);
+  // Neither kind by its bytes: said as what its name promised.
+  const bool namedOgg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".ogg") == 0;
+  if (namedOgg && !(size >= 4 && std::memcmp(d, "RIFF", 4) == 0)) {
+    error = path + ": not an Ogg Vorbis file (no Ogg page at its start)";
+    return nullptr;
+  }
   return DecodeWav(d, size, path, error);
 }
 
 REGISTER_ASSET_FILE_KIND(AudioClip, ".wav");
 REGISTER_ASSET_FILE_KIND(AudioClip, ".ogg");
 REGISTER_ASSET_LOADER(AudioClip, [](const std::string& full, const std::string& path, std::string& error) {
-  return std::static_pointer_cast<Asset>(AudioClip::LoadFile(full, path, error));
+  auto clip = AudioClip::LoadFile(full, path, error);
+  if (clip && !clip->Warning().empty()) AssetStore::Warn(path, clip->Warning());
+  return std::static_pointer_cast<Asset>(clip);
 });

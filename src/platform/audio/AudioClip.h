@@ -45,6 +45,9 @@ class AudioClip : public Asset {
   int SourceFrequency() const { return _sourceRate; }
   // Whether every voice decodes its own stretch of this clip instead of reading it from memory.
   bool Streamed() const { return _streamed; }
+  // What is wrong with a file that still gave a clip (an Ogg stream cut short plays as far as
+  // it goes); empty when the file is whole.
+  const std::string& Warning() const { return _warning; }
 
   // Where one reader of a clip has got to: a voice keeps one per clip it plays. Empty for
   // clips held in memory.
@@ -99,6 +102,7 @@ class AudioClip : public Asset {
   int _sourceRate = kSampleRate;
   long long _frames = 0;
   bool _streamed = false;
+  std::string _warning;
   // Converted samples. For a file clip the capacity is the whole clip, so the pointer stays
   // put while more is converted.
   mutable std::vector<float> _data;

@@ -5,6 +5,7 @@
 #include <stb/stb_vorbis.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -48,6 +49,33 @@ class OggSource : public AudioClip::Source {
   int _channels;
   bool _dry = false;
 };
+
+// A stream cut short (a copy or download broken off) still decodes its first pages and plays
+// as a shorter sound; only the pages show it. Every page must be whole, and the last must
+// carry the end-of-stream mark. Empty when the stream is whole.
+std::string CutShort(const unsigned char* d, size_t size) {
+  const std::string cut =
+      "the Ogg stream stops inside a page at byte " + std::to_string(size) + ": the file is cut short";
+  size_t at = 0;
+  bool ended = false;
+  while (at < size) {
+    if (size - at < 4 || std::memcmp(d + at, "OggS", 4) != 0) {
+      // A page header that merely stops early is a cut, not a stray byte.
+      if (size - at < 4 && std::memcmp(d + at, "OggS", size - at) == 0) return cut;
+      return "no Ogg page where one should begin, at byte " + std::to_string(at);
+    }
+    if (size - at < 27 || size - at < 27 + size_t(d[at + 26])) return cut;
+    const size_t segments = d[at + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += d[at + 27 + i];
+    const size_t end = at + 27 + segments + body;
+    if (end > size) return cut;
+    ended = (d[at + 5] & 4) != 0;
+    at = end;
+  }
+  if (!ended) return "the Ogg stream has no last page (its end-of-stream mark): the file is cut short";
+  return "";
+}
 
 // Every sample of a stream whose length is not known beforehand, decoded at once.
 std::shared_ptr<AudioClip> DecodeWhole(stb_vorbis* v, int channels, long long rate, const std::string& path,
@@ -99,13 +127,20 @@ std::shared_ptr<AudioClip> AudioClip::DecodeOgg(const unsigned char* d, size_t s
   if (rate < 1000 || rate > 192000) return fail("unsupported sample rate " + std::to_string(rate));
   // The last page's position gives the length without decoding; a stream cut short ends at
   // its last whole page. One whose end tells no position is decoded whole now.
+  const std::string cut = CutShort(d, size);
   const unsigned length = stb_vorbis_stream_length_in_samples(v);
-  if (length == 0) return DecodeWhole(v, channels, rate, path, error);
-  if (length > kMaxSeconds * rate) return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
-  std::vector<float> firstFrame(static_cast<size_t>(channels));
-  if (stb_vorbis_get_samples_float_interleaved(v, channels, firstFrame.data(), channels) != 1)
-    return fail("no audio in the Ogg Vorbis stream (decoder error " + std::to_string(stb_vorbis_get_error(v)) + ")");
-  ClampToFullScale(firstFrame.data(), firstFrame.size());
-  return FromFile(std::filesystem::path(path).stem().string(), channels, 0, static_cast<int>(rate), length,
-                  std::move(bytes), 0, size, OpenOgg, std::move(source), std::move(firstFrame));
+  std::shared_ptr<AudioClip> clip;
+  if (length == 0) {
+    clip = DecodeWhole(v, channels, rate, path, error);
+  } else {
+    if (length > kMaxSeconds * rate) return fail("longer than " + std::to_string(kMaxSeconds) + " seconds");
+    std::vector<float> firstFrame(static_cast<size_t>(channels));
+    if (stb_vorbis_get_samples_float_interleaved(v, channels, firstFrame.data(), channels) != 1)
+      return fail("no audio in the Ogg Vorbis stream (decoder error " + std::to_string(stb_vorbis_get_error(v)) + ")");
+    ClampToFullScale(firstFrame.data(), firstFrame.size());
+    clip = FromFile(std::filesystem::path(path).stem().string(), channels, 0, static_cast<int>(rate), length,
+                    std::move(bytes), 0, size, OpenOgg, std::move(source), std::move(firstFrame));
+  }
+  if (clip) clip->_warning = cut;
+  return clip;
 }

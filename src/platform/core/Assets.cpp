@@ -1,5 +1,6 @@
 #include "platform/core/Assets.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -23,6 +24,8 @@ struct Cache {
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> items;
   // Assets that failed, with their error: a broken file is read and reported once.
   std::map<std::pair<std::type_index, std::string>, std::string> failed;
+  // Files that loaded with a loader's warning, by path.
+  std::map<std::string, std::string> warnings;
   std::string root = "data";
 };
 RunScoped<Cache> g_cache;
@@ -70,6 +73,12 @@ std::string AssetStore::DataRoot() { return g_cache.Get().root; }
 void AssetStore::ClearCache() {
   g_cache.Get().items.clear();
   g_cache.Get().failed.clear();
+  g_cache.Get().warnings.clear();
+}
+
+void AssetStore::Warn(const std::string& path, const std::string& what) {
+  // A file is loaded once per run, so this is said once; saying it again adds nothing.
+  if (g_cache.Get().warnings.emplace(path, what).second) Log::Warning(path + ": " + what);
 }
 
 void AssetStore::KeepLoaded() {
@@ -84,18 +93,29 @@ void AssetStore::DropKept() {
   KeptAssets().root.clear();
 }
 
-void AssetStore::LoadEveryFile() {
+std::vector<AssetStore::FileProblem> AssetStore::LoadEveryFile() {
+  std::vector<FileProblem> problems;
   std::error_code ec;
   const fs::path root(DataRoot());
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (it->is_directory(ec)) continue;
     const std::string rel = it->path().lexically_relative(root).generic_string();
-    if (const std::type_index* kind = KindOf(rel)) {
-      std::string error;
-      Load(*kind, rel, error);
+    const std::type_index* kind = KindOf(rel);
+    if (!kind) continue;
+    std::string error;
+    if (!Load(*kind, rel, error)) {
+      // Errors name the file first; the entry holds the path apart.
+      if (error.rfind(rel + ": ", 0) == 0) error = error.substr(rel.size() + 2);
+      problems.push_back({rel, error});
+    } else if (auto w = g_cache.Get().warnings.find(rel); w != g_cache.Get().warnings.end()) {
+      problems.push_back({rel, w->second});
     }
   }
+  std::sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
+    return a.path != b.path ? a.path < b.path : a.what < b.what;
+  });
+  return problems;
 }
 
 std::string AssetStore::Resolve(const std::string& path, std::string& error) {

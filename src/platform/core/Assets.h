@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
@@ -56,9 +57,18 @@ class AssetStore {
   // child: it loads what they all read once, and each child reads its own copy of it.
   static void KeepLoaded();
   static void DropKept();
-  // Loads every file of a known kind in the data folder (failures are left for the runs that
-  // need the file to report).
-  static void LoadEveryFile();
+  // A loader's word on a file that loads but is not whole (a sound cut short): logged once, as
+  // a warning naming the file, when the file is first loaded in a run; the level checker
+  // reports it as a problem.
+  static void Warn(const std::string& path, const std::string& what);
+
+  // Loads every file of a known kind in the data folder. Returns each file that failed or
+  // loaded with a warning, with what is wrong (without the path), in path order: the level
+  // checker reports them; a run that preloads leaves them for the runs that need the file.
+  struct FileProblem {
+    std::string path, what;
+  };
+  static std::vector<FileProblem> LoadEveryFile();
 
   // File kinds by name ending (".png", ".clip.json"): the level checker loads every file of
   // a known kind in the data folder, so a broken one is reported before the game meets it.

@@ -31,6 +31,15 @@ inline bool ReadNumber(const DataNode& n, double& out, LoadContext& ctx) {
   out = n.AsNumber();
   return true;
 }
+// A number for a float field. Level numbers arrive clamped to a float's range, so one beyond it
+// reads as the largest float: it would pass every range check after it and overflow to
+// infinity in the first sum (an endless mass, say), so it is refused here.
+inline bool FitsFloat(double d, LoadContext& ctx) {
+  const double most = std::numeric_limits<float>::max();
+  if (!(d <= -most || d >= most)) return true;
+  ctx.Error("the number is beyond a float's range");
+  return false;
+}
 bool ReadFloats(const DataNode& n, float* out, int count, int minCount, const char* names, LoadContext& ctx);
 bool ReadComponentRef(const DataNode& n, LoadContext& ctx, const std::string& typeName,
                       std::function<void(Component*)> set, std::function<Component*(SceneObject*)> pick);
@@ -59,6 +68,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
       }
       v = static_cast<T>(i);
     } else {
+      if (!codec::FitsFloat(d, ctx)) return false;
       v = static_cast<T>(d);
     }
     return true;

@@ -120,7 +120,9 @@ bool ReadFloats(const DataNode& n, float* out, int count, int minCount, const ch
         ctx.Error("expected numbers");
         return false;
       }
-      out[i] = static_cast<float>(n.At(static_cast<size_t>(i)).AsNumber());
+      const double d = n.At(static_cast<size_t>(i)).AsNumber();
+      if (!FitsFloat(d, ctx)) return false;
+      out[i] = static_cast<float>(d);
     }
     return true;
   }
@@ -138,6 +140,7 @@ bool ReadFloats(const DataNode& n, float* out, int count, int minCount, const ch
         ctx.Error("expected numbers");
         return false;
       }
+      if (!FitsFloat(c->AsNumber(), ctx)) return false;
       out[i] = static_cast<float>(c->AsNumber());
     }
     return true;
@@ -337,7 +340,7 @@ bool ReadHook(const DataNode& n, EventHook& hook, LoadContext& ctx) {
 }
 }  // namespace codec
 
-void Registry::RequireInLevels(std::type_index type) { _levelNeeds.push_back(type); }
+void Registry::RequireInLevels(std::vector<std::type_index> anyOf) { _levelNeeds.push_back(std::move(anyOf)); }
 
 void Registry::RequireInResource(const std::string& resourcePath, std::type_index type) {
   _resourceNeeds.emplace_back(resourcePath, type);

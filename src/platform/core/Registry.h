@@ -167,16 +167,17 @@ class Registry {
   // (the game copies it unchecked); the level checker reports a data folder that lacks it.
   void RequireInResource(const std::string& resourcePath, std::type_index type);
   const std::vector<std::pair<std::string, std::type_index>>& ResourceRequirements() const { return _resourceNeeds; }
-  // A component that every scene a level sequence names must hold somewhere (a player to
-  // play it, an enemy to win it); the level checker reports a scene that lacks one.
-  void RequireInLevels(std::type_index type);
-  const std::vector<std::type_index>& LevelRequirements() const { return _levelNeeds; }
+  // Components of which every scene a level sequence names must hold one somewhere (a player
+  // to play it, an enemy to win it, an item or a generator of items to win it with); the
+  // level checker reports a scene that holds none of them.
+  void RequireInLevels(std::vector<std::type_index> anyOf);
+  const std::vector<std::vector<std::type_index>>& LevelRequirements() const { return _levelNeeds; }
 
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>> _byName;
   std::map<std::type_index, TypeInfo*> _byType;
   std::vector<std::pair<std::string, std::type_index>> _resourceNeeds;
-  std::vector<std::type_index> _levelNeeds;
+  std::vector<std::vector<std::type_index>> _levelNeeds;
 };
 
 namespace detail {

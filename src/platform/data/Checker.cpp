@@ -92,56 +92,6 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
   }
 }
 
-// An Ogg file cut short (a copy or download broken off) still decodes its first pages and
-// plays as a shorter sound; only the pages show it. Every page must be whole, and the last
-// must carry the end-of-stream mark. Empty when the file is whole.
-std::string OggCutShort(const fs::path& file) {
-  std::string d, error;
-  // One that cannot be read at all has been reported by its loader.
-  if (ReadRegularFile(file.string(), size_t(64) << 20, d, error) != FileReadResult::Ok) return "";
-  const std::string cut =
-      "the Ogg stream stops inside a page at byte " + std::to_string(d.size()) + ": the file is cut short";
-  size_t at = 0;
-  bool ended = false;
-  while (at < d.size()) {
-    if (d.compare(at, 4, "OggS", 0, std::min<size_t>(4, d.size() - at)) != 0)
-      return "no Ogg page where one should begin, at byte " + std::to_string(at);
-    if (d.size() - at < 27 || d.size() - at < 27 + size_t(uint8_t(d[at + 26]))) return cut;
-    const size_t segments = uint8_t(d[at + 26]);
-    size_t body = 0;
-    for (size_t i = 0; i < segments; ++i) body += uint8_t(d[at + 27 + i]);
-    const size_t end = at + 27 + segments + body;
-    if (end > d.size()) return cut;
-    ended = (uint8_t(d[at + 5]) & 4) != 0;
-    at = end;
-  }
-  if (!ended) return "the Ogg stream has no last page (its end-of-stream mark): the file is cut short";
-  return "";
-}
-
-// Every file of a known asset kind under the data folder, loaded as the game would load it.
-void CheckAssetFiles(const fs::path& root, std::vector<std::string>& problems) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_directory(ec)) continue;
-    std::string rel = it->path().lexically_relative(root).generic_string();
-    const std::type_index* kind = AssetStore::KindOf(rel);
-    if (!kind) continue;
-    std::string error;
-    if (!AssetStore::Load(*kind, rel, error)) {
-      if (error.rfind(rel + ": ", 0) == 0) error = error.substr(rel.size() + 2);
-      found.push_back(rel + ": -: -: " + error);
-    } else if (it->path().extension() == ".ogg") {
-      std::string cut = OggCutShort(it->path());
-      if (!cut.empty()) found.push_back(rel + ": -: -: " + cut);
-    }
-  }
-  std::sort(found.begin(), found.end());
-  problems.insert(problems.end(), found.begin(), found.end());
-}
-
 // Whether the folder holds anything the checks below read. One that holds nothing (a typo's
 // empty folder, or the scenes folder given for the data folder) would pass every check.
 bool HoldsDataFiles(const fs::path& root) {
@@ -176,23 +126,52 @@ bool HoldsComponentOf(const SceneObject* o, std::type_index type) {
 // level without enemies) would run until the time limit, never won.
 void CheckLevelNeeds(const std::vector<SequenceEntry>& entries, const LevelData::CheckSession& session,
                      std::vector<std::string>& problems) {
+  // Each need by its name: its components' names, joined by "or".
+  const auto& requirements = Registry::Get().LevelRequirements();
   std::vector<std::string> needs;
-  for (std::type_index t : Registry::Get().LevelRequirements()) {
-    const TypeInfo* ti = Registry::Get().Find(t);
-    needs.push_back(ti ? ti->name : Registry::DemangledName(t));
+  for (const auto& anyOf : requirements) {
+    std::string name;
+    for (std::type_index t : anyOf) {
+      const TypeInfo* ti = Registry::Get().Find(t);
+      name += (name.empty() ? "" : " or ") + (ti ? ti->name : Registry::DemangledName(t));
+    }
+    needs.push_back(name);
   }
   for (const SequenceEntry& e : entries) {
     auto it = session.scenes.find(LevelData::SceneFile(e.scene));
     if (it == session.scenes.end()) continue;  // its own problems are reported already
     std::vector<std::string> missing;
-    for (size_t i = 0; i < needs.size(); ++i)
-      if (!HoldsComponentOf(it->second, Registry::Get().LevelRequirements()[i])) missing.push_back(needs[i]);
+    for (size_t i = 0; i < needs.size(); ++i) {
+      bool held = false;
+      for (std::type_index t : requirements[i]) held = held || HoldsComponentOf(it->second, t);
+      if (!held) missing.push_back(needs[i]);
+    }
     if (missing.empty()) continue;
     std::sort(missing.begin(), missing.end());
     std::string what;
     for (auto& m : missing) what += (what.empty() ? "no " : ", no ") + m;
     problems.push_back(e.file + ": -: " + e.field + ": scene " + e.scene + " has " + what +
                        ": it is not a level that can be won");
+  }
+}
+
+struct RequiredFile {
+  std::string path, use;
+};
+std::vector<RequiredFile>& RequiredFiles() {
+  static std::vector<RequiredFile> files;
+  return files;
+}
+
+// Files the game reads by their fixed paths: no scene names them, so nothing else looks for
+// them. Whether one that is there loads is the asset walk's to say.
+void CheckRequiredFiles(bool wholeGame, std::vector<std::string>& problems) {
+  if (!wholeGame) return;
+  for (const RequiredFile& f : RequiredFiles()) {
+    std::string error;
+    if (!AssetStore::Resolve(f.path, error).empty()) continue;
+    if (error.rfind(f.path + ": ", 0) == 0) error = error.substr(f.path.size() + 2);
+    problems.push_back(f.path + ": -: -: " + error + " (" + f.use + ")");
   }
 }
 
@@ -253,9 +232,12 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   std::vector<SequenceEntry> sequence;
   CheckSequences(root, build, problems, sequence);
   std::map<std::string, std::vector<std::string>> resources;
+  const size_t beforeResources = problems.size();
   ProjectFiles::ReadResources(resources, problems);
+  const bool resourcesRead = problems.size() == beforeResources;
 
   LevelData::CheckSession session;
+  const size_t beforeTemplates = session.problems.size();
   for (auto& [path, templates] : resources)
     for (auto& t : templates) {
       std::string error;
@@ -264,13 +246,23 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
       else
         LevelData::CheckTemplateFile(t, session);
     }
-  CheckResourceNeeds(resources, !build.empty() && !sequence.empty(), problems);
+  const bool wholeGame = !build.empty() && !sequence.empty();
+  // A broken resource list is named itself; what it then seems to lack only follows from it.
+  if (resourcesRead) CheckResourceNeeds(resources, wholeGame, problems);
+  CheckRequiredFiles(wholeGame, problems);
   CheckFolderLinks(root, "templates", session.problems);
   for (auto& t : JsonFiles(root, "templates")) LevelData::CheckTemplateFile(t, session);
+  const bool templatesLoad = session.problems.size() == beforeTemplates;
   CheckFolderLinks(root, "scenes", session.problems);
   for (auto& s : JsonFiles(root, "scenes")) LevelData::CheckSceneFile(s, session);
-  CheckAssetFiles(root, session.problems);
-  CheckLevelNeeds(sequence, session, session.problems);
+  // Every file of a known asset kind, loaded as the game would load it, whether or not a
+  // scene names it.
+  for (const AssetStore::FileProblem& f : AssetStore::LoadEveryFile())
+    session.problems.push_back(f.path + ": -: -: " + f.what);
+  // A scene's copy of a broken template is left out (the template's own line says why), so
+  // what the scene seems to lack may be in it: one line per level blaming the level would
+  // bury the cause. The needs are checked once every template loads.
+  if (templatesLoad) CheckLevelNeeds(sequence, session, session.problems);
 
   std::set<std::string> seen(problems.begin(), problems.end());
   for (auto& p : session.problems)
@@ -278,6 +270,8 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   AssetStore::SetDataRoot(oldRoot);
   return problems;
 }
+
+void RequireDataFile(const std::string& path, const std::string& use) { RequiredFiles().push_back({path, use}); }
 
 int CheckDataFolder(const std::string& dir, std::ostream& out) {
   std::vector<std::string> problems = CheckDataProblems(dir);

@@ -102,6 +102,13 @@ bool ParseJsonText(const std::string& text, Json& out, std::string& error) {
             std::to_string(kMaxDataDepth) + " levels";
     return false;
   }
+  // The parser takes a NUL for the end of the text and would drop whatever follows it.
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    size_t line, column;
+    LineAndColumn(text, nul, line, column);
+    error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": a NUL byte: not a text file";
+    return false;
+  }
   try {
     out = Json::parse(text);
   } catch (const Json::parse_error& e) {

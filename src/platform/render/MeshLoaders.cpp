@@ -210,7 +210,10 @@ std::string WithoutLibraryLine(const std::string& why) {
 }
 }  // namespace
 
-std::shared_ptr<Mesh> Mesh::FromObjText(const std::string& text, const std::string& path, std::string& error) {
+std::shared_ptr<Mesh> Mesh::FromObjText(const std::string& file, const std::string& path, std::string& error) {
+  // Some editors start a text file with a UTF-8 byte-order mark: the reader would take the
+  // first line for one it does not know and drop it, and with it a vertex.
+  const std::string text = file.compare(0, 3, "\xEF\xBB\xBF") == 0 ? file.substr(3) : file;
   // Material libraries are not read (they could name files anywhere); the materials a file
   // uses are only names here, each giving a sub-mesh.
   std::string mtl;

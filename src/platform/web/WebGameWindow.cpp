@@ -18,8 +18,10 @@ constexpr const char* kCanvas = "#canvas";
 constexpr double kMaxPixelRatio = 2.0;
 
 // clang-format off
-// The safe-area insets in CSS pixels (top, right, bottom, left), read through a probe element
-// padded by env(safe-area-inset-*).
+// The safe-area insets of the canvas in CSS pixels (top, right, bottom, left): the page's
+// env(safe-area-inset-*), read through a probe element, as far as they reach into the canvas.
+// A canvas that does not touch an edge of the page (the portrait column of a phone turned to
+// landscape, its notch at the side) loses nothing on that side.
 EM_JS(void, web_safe_insets, (float* out), {
   var probe = document.getElementById('safe-area-probe');
   if (!probe) {
@@ -31,8 +33,13 @@ EM_JS(void, web_safe_insets, (float* out), {
     document.body.appendChild(probe);
   }
   var s = getComputedStyle(probe);
-  var v = [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft];
-  for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = parseFloat(v[i]) || 0;
+  var page = [parseFloat(s.paddingTop) || 0, parseFloat(s.paddingRight) || 0, parseFloat(s.paddingBottom) || 0,
+              parseFloat(s.paddingLeft) || 0];
+  var canvas = document.querySelector('#canvas');
+  var b = canvas ? canvas.getBoundingClientRect() : null;
+  var w = window.innerWidth, h = window.innerHeight;
+  var v = b ? [page[0] - b.top, b.right - (w - page[1]), b.bottom - (h - page[2]), page[3] - b.left] : page;
+  for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = Math.max(0, v[i]);
 });
 // clang-format on
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
@@ -267,6 +268,13 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
   ro.shadowMapSize = options.shadowMapSize;
   if (!_impl->gl.Init(ttf, error, ro)) return false;
   Screen::SetSize(_impl->window.Width(), _impl->window.Height());
+  // A window fitted to a smaller display (or drawn at a display's pixel ratio) makes a picture
+  // of another size than the one asked for: say so rather than leave it to be found.
+  if (!options.screenshotPath.empty() &&
+      (_impl->window.Width() != options.width || _impl->window.Height() != options.height))
+    Log::Warning("screenshot " + options.screenshotPath + ": " + std::to_string(_impl->window.Width()) + "x" +
+                 std::to_string(_impl->window.Height()) + " pixels, not the " + std::to_string(options.width) + "x" +
+                 std::to_string(options.height) + " asked for: the window was fitted to the display");
   _impl->open = true;
   return true;
 }
