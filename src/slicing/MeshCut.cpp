@@ -156,7 +156,7 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         if (!kPatterns[m].straddles) continue;
         const int idx[3] = {i0, i1, i2};
         const int s = kPatterns[m].lone;
-        const int a = idx[s], b = idx[(s + 1) % 3], c = idx[(s + 2) % 3];
+        const int a = idx[s], b = idx[kNextCorner[s]], c = idx[kLastCorner[s]];
         const Crossing p1 = Cross(V[a], N[a], T[a], dist[a], V[b], N[b], T[b], dist[b]);
         const Crossing p2 = Cross(V[a], N[a], T[a], dist[a], V[c], N[c], T[c], dist[c]);
         // The positive side's surface ends in p1 -> p2 where it keeps the lone corner, else
@@ -226,7 +226,7 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       // The vertex alone on its side, then the other two in winding order.
       const int s = kPatterns[m].lone;
       const int idx[3] = {i0, i1, i2};
-      const int a = idx[s], b = idx[(s + 1) % 3], c = idx[(s + 2) % 3];
+      const int a = idx[s], b = idx[kNextCorner[s]], c = idx[kLastCorner[s]];
       const Crossing p1 = Cross(V[a], N[a], T[a], dist[a], V[b], N[b], T[b], dist[b]);
       const Crossing p2 = Cross(V[a], N[a], T[a], dist[a], V[c], N[c], T[c], dist[c]);
       const bool loneIsPositive = dist[a] > 0;

@@ -343,7 +343,7 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
   const unsigned m =
       ((CodeOf(corner[0]) & 1) ? 0u : 1u) | ((CodeOf(corner[1]) & 1) ? 0u : 2u) | ((CodeOf(corner[2]) & 1) ? 0u : 4u);
   const int s = kPatterns[m].lone;
-  const uint32_t a = corner[s], b = corner[(s + 1) % 3], c = corner[(s + 2) % 3];
+  const uint32_t a = corner[s], b = corner[kNextCorner[s]], c = corner[kLastCorner[s]];
   const float da = SnappedDistance(a), db = SnappedDistance(b), dc = SnappedDistance(c);
   const Vector3 pa = Position(a), na = Normal(a);
   const Vector2 ta = Uv(a);

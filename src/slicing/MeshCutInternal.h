@@ -60,6 +60,10 @@ constexpr Pattern kPatterns[8] = {
     {1, 0, 0, 0},  // all positive
 };
 
+// The corners after corner s in winding order, read from tables (a modulo is a division).
+constexpr int kNextCorner[3] = {1, 2, 0};
+constexpr int kLastCorner[3] = {2, 0, 1};
+
 // Slice's passes done the plain way, every part split and written out in turn: the cascade
 // falls back on it where its part numbers would not fit or the source has indices or arrays
 // it cannot follow.
