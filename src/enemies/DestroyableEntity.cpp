@@ -50,11 +50,7 @@ void DestroyableEntity::Shatter(Vector3 force, bool struck) {
       // The entity's object has just been switched off with its whole mesh: a source inside
       // it goes to the scene's root, where it is, to sound out.
       Transform* sound = _source->GetTransform();
-      for (Transform* t = sound; t; t = t->Parent())
-        if (t == GetTransform()) {
-          sound->SetParent(nullptr, true);
-          break;
-        }
+      if (sound->IsChildOf(GetTransform())) sound->SetParent(nullptr, true);
       _source->PlayOneShot(_shatterSound);
     }
   }

@@ -34,16 +34,10 @@ struct Placed {
 
 class FirstScreenLayout : public EngineTest, public ::testing::WithParamInterface<Shape> {};
 
-std::string PathOf(const SceneObject* o) {
-  std::string p = o->Name();
-  for (Transform* t = o->GetTransform()->Parent(); t; t = t->Parent()) p = t->GetObject()->Name() + "/" + p;
-  return p;
-}
-
 // The one active element whose path ends with `suffix`.
 const RectTransform* Find(Engine& engine, const std::string& suffix) {
   for (RectTransform* r : engine.FindAllActive<RectTransform>()) {
-    std::string p = PathOf(r->GetObject());
+    const std::string p = r->GetObject()->Path();
     if (p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0) return r;
   }
   return nullptr;

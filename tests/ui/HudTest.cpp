@@ -188,7 +188,7 @@ TEST_F(HudTest, MoneyLabelCountsToTheNewAmount) {
   EXPECT_EQ(label->GetText(), "350");
 }
 
-// Money is kept from run to run and grows: the label groups its digits while they fit and
+// Money is kept from run to run and grows: the label shows plain digits while they fit and
 // then gives three significant digits and a unit, cut down so it never shows more than there is.
 TEST_F(HudTest, MoneyIsShownPlainAndThenShortWithoutRoundingUp) {
   struct Case {

@@ -6,16 +6,23 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { start, openPhone, probe, waitFor, phone } from './harness.mjs';
 
+// The game in a phone's page (a context of its own, or a new phone's) whose safe-area
+// insets are `insets`, once it runs.
+async function runWithInsets(env, context, insets) {
+  const { ctx, page } = await openPhone(env, context);
+  const cdp = await ctx.newCDPSession(page);
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+  await page.goto(env.url);
+  const s = await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+  return { ctx, page, s };
+}
+
 test('the screen follows the page', async (t) => {
   const env = await start();
   try {
     await t.test('the safe-area insets are the safe area', async () => {
-      const { ctx, page } = await openPhone(env);
-      const cdp = await ctx.newCDPSession(page);
       const insets = { top: 47, bottom: 34, left: 0, right: 0 };
-      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
-      await page.goto(env.url);
-      const s = await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+      const { ctx, page, s } = await runWithInsets(env, undefined, insets);
       const r = phone.deviceScaleFactor;
       assert.deepEqual(
         [s.safeX, s.safeY, s.safeWidth, s.safeHeight],
@@ -28,13 +35,12 @@ test('the screen follows the page', async (t) => {
     await t.test('a phone turned on its side keeps the column clear of the notch it does not reach', async () => {
       // The notch and the rounded corners sit at the page's sides; the portrait column in the
       // middle only meets the home bar at the bottom.
-      const ctx = await env.browser.newContext({ ...phone, viewport: { width: 844, height: 390 } });
-      const { page } = await openPhone(env, ctx);
-      const cdp = await ctx.newCDPSession(page);
       const insets = { top: 0, bottom: 21, left: 47, right: 47 };
-      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
-      await page.goto(env.url);
-      const s = await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+      const { ctx, page, s } = await runWithInsets(
+        env,
+        await env.browser.newContext({ ...phone, viewport: { width: 844, height: 390 } }),
+        insets,
+      );
       const r = phone.deviceScaleFactor;
       assert.ok(s.width < 844 - 2 * insets.left, `a column narrower than the page: ${s.width}`);
       assert.deepEqual(

@@ -106,8 +106,7 @@ std::vector<AssetStore::FileProblem> AssetStore::LoadEveryFile() {
     std::string error;
     if (!Load(*kind, rel, error)) {
       // Errors name the file first; the entry holds the path apart.
-      if (error.rfind(rel + ": ", 0) == 0) error = error.substr(rel.size() + 2);
-      problems.push_back({rel, error});
+      problems.push_back({rel, WithoutPath(error, rel)});
     } else if (auto w = g_cache.Get().warnings.find(rel); w != g_cache.Get().warnings.end()) {
       problems.push_back({rel, w->second});
     }
@@ -116,6 +115,10 @@ std::vector<AssetStore::FileProblem> AssetStore::LoadEveryFile() {
     return a.path != b.path ? a.path < b.path : a.what < b.what;
   });
   return problems;
+}
+
+std::string AssetStore::WithoutPath(const std::string& error, const std::string& path) {
+  return error.rfind(path + ": ", 0) == 0 ? error.substr(path.size() + 2) : error;
 }
 
 std::string AssetStore::Resolve(const std::string& path, std::string& error) {

@@ -47,6 +47,9 @@ class AssetStore {
   static std::string DataRoot();
   // The checked full path of a data-relative path, or empty with an error.
   static std::string Resolve(const std::string& path, std::string& error);
+  // The store's errors start with the file's path ("path: what"): the "what" alone, for a
+  // report that shows the path in its own place.
+  static std::string WithoutPath(const std::string& error, const std::string& path);
   // Reads a resolved asset file for a loader, at most `maxBytes`; false with "path: why".
   static bool ReadFile(const std::string& fullPath, const std::string& path, size_t maxBytes, std::string& out,
                        std::string& error);

@@ -170,8 +170,7 @@ void CheckRequiredFiles(bool wholeGame, std::vector<std::string>& problems) {
   for (const RequiredFile& f : RequiredFiles()) {
     std::string error;
     if (!AssetStore::Resolve(f.path, error).empty()) continue;
-    if (error.rfind(f.path + ": ", 0) == 0) error = error.substr(f.path.size() + 2);
-    problems.push_back(f.path + ": -: -: " + error + " (" + f.use + ")");
+    problems.push_back(f.path + ": -: -: " + AssetStore::WithoutPath(error, f.path) + " (" + f.use + ")");
   }
 }
 

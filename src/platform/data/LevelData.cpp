@@ -59,11 +59,6 @@ bool IsOfType(const Component* c, const TypeInfo& want) {
   return false;
 }
 
-// "path: what" from the asset store becomes "what" when the path is shown elsewhere.
-std::string WithoutPrefix(const std::string& error, const std::string& path) {
-  return error.rfind(path + ": ", 0) == 0 ? error.substr(path.size() + 2) : error;
-}
-
 std::string Normalized(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
 
 using MakeRoot = std::function<SceneObject*(const std::string& name)>;
@@ -647,7 +642,7 @@ void CheckSceneFile(const std::string& path, CheckSession& session) {
   std::string error;
   std::string full = AssetStore::Resolve(path, error);
   if (full.empty()) {
-    session.problems.push_back(path + ": -: -: " + WithoutPrefix(error, path));
+    session.problems.push_back(path + ": -: -: " + AssetStore::WithoutPath(error, path));
     return;
   }
   auto doc = ParseDataFile(full, error);
@@ -667,7 +662,7 @@ void CheckTemplateFile(const std::string& path, CheckSession& session) {
   s.problems = &session.problems;
   std::string error;
   if (AssetStore::Resolve(path, error).empty()) {
-    session.problems.push_back(path + ": -: -: " + WithoutPrefix(error, path));
+    session.problems.push_back(path + ": -: -: " + AssetStore::WithoutPath(error, path));
     return;
   }
   FileLoader caller(s, Normalized(path));

@@ -21,7 +21,7 @@ std::unique_ptr<DataDocument> OpenProjectFile(const std::string& name, std::vect
   std::string error;
   std::string full = AssetStore::Resolve(name, error);
   if (full.empty()) {
-    problems.push_back(name + ": -: -: " + (error.rfind(name + ": ", 0) == 0 ? error.substr(name.size() + 2) : error));
+    problems.push_back(name + ": -: -: " + AssetStore::WithoutPath(error, name));
     return nullptr;
   }
   auto doc = ParseDataFile(full, error);
