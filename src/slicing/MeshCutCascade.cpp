@@ -552,31 +552,30 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
   const char* V = reinterpret_cast<const char*>(_V.data());
   const char* N = reinterpret_cast<const char*>(_N.data());
   const Vector2* T = _T.data();
-  // The three arrays a stretch of corners at a time: a stretch's zeros and values meet in the
-  // nearest cache, so each line of the output goes out to memory once. A point moves as one
-  // 16-byte copy whose last four bytes the next point overwrites (the points' arrays have room
-  // for the read past their last): half the moves of copying it field by field.
-  constexpr size_t kStretch = 1024;
+  // A stretch of corners at a time, gathered into arrays on the stack that stay in the nearest
+  // cache, then appended as one block each: the output is written once, with no zeros first
+  // (a vector sized ahead fills itself). A point moves as one 16-byte copy whose last four
+  // bytes the next point overwrites (the points' arrays and the stretch have room for the
+  // move past their last): half the moves of copying it field by field.
+  constexpr size_t kStretch = 512;
   static_assert(sizeof(Vector3) == 12, "points move as 16 bytes at a 12-byte stride");
+  Vector3 vertices[kStretch + 1], normals[kStretch + 1];
+  Vector2 uvs[kStretch];
+  char* v = reinterpret_cast<char*>(vertices);
+  char* nm = reinterpret_cast<char*>(normals);
   for (size_t first = 0; first < n; first += kStretch) {
-    const size_t end = first + kStretch < n ? first + kStretch : n;
-    part.Vertices.resize(end);
-    part.Normals.resize(end);
-    part.UV.resize(end);
-    char* vertices = reinterpret_cast<char*>(part.Vertices.data());
-    char* normals = reinterpret_cast<char*>(part.Normals.data());
-    Vector2* uvs = part.UV.data();
+    const size_t count = first + kStretch < n ? kStretch : n - first;
+    const uint32_t* at = ids + first;
 #pragma GCC unroll 4
-    for (size_t k = first; k + 1 < end; ++k) {
-      const size_t id = ids[k];
-      std::memcpy(vertices + k * 12, V + id * 12, 16);
-      std::memcpy(normals + k * 12, N + id * 12, 16);
+    for (size_t k = 0; k < count; ++k) {
+      const size_t id = at[k];
+      std::memcpy(v + k * 12, V + id * 12, 16);
+      std::memcpy(nm + k * 12, N + id * 12, 16);
       uvs[k] = T[id];
     }
-    const size_t id = ids[end - 1];
-    std::memcpy(vertices + (end - 1) * 12, V + id * 12, 12);
-    std::memcpy(normals + (end - 1) * 12, N + id * 12, 12);
-    uvs[end - 1] = T[id];
+    part.Vertices.insert(part.Vertices.end(), vertices, vertices + count);
+    part.Normals.insert(part.Normals.end(), normals, normals + count);
+    part.UV.insert(part.UV.end(), uvs, uvs + count);
   }
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();
