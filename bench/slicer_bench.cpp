@@ -15,6 +15,10 @@
 // planes come from the shared generator with a fixed seed, so every contender cuts the same
 // way.
 //
+// --cuts=SHAPE/TRIANGLES/CASCADES/COUNT runs only that many cuts and prints a checksum of the
+// parts: fixed work for a profiler or an instruction counter, and a check that a change to the
+// cut left its output bit for bit the same.
+//
 // Needs libcgal-dev (apt-get install libcgal-dev); built with -DGAME_BENCH=ON.
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -179,6 +183,26 @@ size_t OutputBytes(const std::vector<slicing::MeshPart>& parts) {
     for (auto& l : p.Triangles) bytes += l.size() * sizeof(int);
   }
   return bytes;
+}
+
+// FNV-1a over every part's arrays.
+uint64_t Checksum(const std::vector<slicing::MeshPart>& parts) {
+  uint64_t h = 1469598103934665603ull;
+  auto bytes = [&](const void* data, size_t n) {
+    const unsigned char* c = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  };
+  for (auto& p : parts) {
+    bytes(p.Vertices.data(), p.Vertices.size() * sizeof(Vector3));
+    bytes(p.Normals.data(), p.Normals.size() * sizeof(Vector3));
+    bytes(p.UV.data(), p.UV.size() * sizeof(Vector2));
+    for (auto& l : p.Triangles) {
+      const size_t n = l.size();
+      bytes(&n, sizeof n);
+      bytes(l.data(), n * sizeof(int));
+    }
+  }
+  return h;
 }
 
 void BM_Cut(benchmark::State& state) {
@@ -408,8 +432,35 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // --no_volumes leaves out the comparison with CGAL's exact clip (minutes under a profiler).
   bool volumes = true;
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no_volumes") == 0) volumes = false;
+    int shape = 0, tris = 0, cascades = 0, count = 0;
+    if (std::strncmp(argv[i], "--cuts=", 7) == 0) {
+      char rest = 0;
+      if (std::sscanf(argv[i], "--cuts=%d/%d/%d/%d%c", &shape, &tris, &cascades, &count, &rest) != 4 || shape < 0 ||
+          shape > 2 || std::find(std::begin(kTriangles), std::end(kTriangles), tris) == std::end(kTriangles) ||
+          cascades < 1 || cascades > 5 || count < 1) {
+        std::fprintf(stderr,
+                     "%s: wants --cuts=SHAPE/TRIANGLES/CASCADES/COUNT with SHAPE 0-2 (sphere, torus, blob), "
+                     "TRIANGLES 1000, 10000 or 100000, CASCADES 1-5 and COUNT 1 or more\n",
+                     argv[i]);
+        return 2;
+      }
+      Log::SetEcho(false, false);
+      Rig& r = RigFor(shape, tris);
+      size_t bytes = 0;
+      uint64_t sum = 0;
+      for (int k = 0; k < count; ++k) {
+        Random::InitState(kSeed);
+        auto parts = Slice(shape, *r.mesh, r.slicer->StoredUvs(), cascades);
+        bytes = OutputBytes(parts);
+        if (k == 0) sum = Checksum(parts);
+      }
+      std::printf("%d cuts, %zu bytes out each, checksum %016llx\n", count, bytes,
+                  static_cast<unsigned long long>(sum));
+      return 0;
+    }
+  }
   Log::SetEcho(false, false);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

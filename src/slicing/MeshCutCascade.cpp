@@ -57,7 +57,7 @@ class Buffer {
     return *this;
   }
   ~Buffer() {
-    if (_data) std::allocator<T>().deallocate(_data, _capacity);
+    if (_data) std::allocator<T>().deallocate(_data, _capacity + 1);
   }
 
   T* data() { return _data; }
@@ -65,11 +65,12 @@ class Buffer {
   size_t capacity() const { return _capacity; }
   const T& operator[](size_t i) const { return _data[i]; }
   void Set(size_t i, const T& value) { new (_data + i) T(value); }
-  // Room for `capacity` values, the first `keep` kept.
+  // Room for `capacity` values, the first `keep` kept. One more is allocated and never used,
+  // so that a wide read of the last value stays inside the allocation.
   void Grow(size_t capacity, size_t keep) {
-    T* fresh = std::allocator<T>().allocate(capacity);
+    T* fresh = std::allocator<T>().allocate(capacity + 1);
     if (keep) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(_data), keep * sizeof(T));
-    if (_data) std::allocator<T>().deallocate(_data, _capacity);
+    if (_data) std::allocator<T>().deallocate(_data, _capacity + 1);
     _data = fresh;
     _capacity = capacity;
   }
@@ -548,28 +549,33 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
   part.Vertices.reserve(n);
   part.Normals.reserve(n);
   part.UV.reserve(n);
-  const Vector3* V = _V.data();
-  const Vector3* N = _N.data();
+  const char* V = reinterpret_cast<const char*>(_V.data());
+  const char* N = reinterpret_cast<const char*>(_N.data());
   const Vector2* T = _T.data();
-  // The three arrays a stretch of corners at a time, in one walk that reads each id once: a
-  // stretch's zeros and values meet in the nearest cache, so each line of the output goes out
-  // to memory once.
-  constexpr size_t kStretch = 1024;
+  // A stretch of corners at a time, gathered into arrays on the stack that stay in the nearest
+  // cache, then appended as one block each: the output is written once, with no zeros first
+  // (a vector sized ahead fills itself). A point moves as one 16-byte copy whose last four
+  // bytes the next point overwrites (the points' arrays and the stretch have room for the
+  // move past their last): half the moves of copying it field by field.
+  constexpr size_t kStretch = 512;
+  static_assert(sizeof(Vector3) == 12, "points move as 16 bytes at a 12-byte stride");
+  Vector3 vertices[kStretch + 1], normals[kStretch + 1];
+  Vector2 uvs[kStretch];
+  char* v = reinterpret_cast<char*>(vertices);
+  char* nm = reinterpret_cast<char*>(normals);
   for (size_t first = 0; first < n; first += kStretch) {
-    const size_t end = first + kStretch < n ? first + kStretch : n;
-    part.Vertices.resize(end);
-    part.Normals.resize(end);
-    part.UV.resize(end);
-    Vector3* vertices = part.Vertices.data();
-    Vector3* normals = part.Normals.data();
-    Vector2* uvs = part.UV.data();
+    const size_t count = first + kStretch < n ? kStretch : n - first;
+    const uint32_t* at = ids + first;
 #pragma GCC unroll 4
-    for (size_t k = first; k < end; ++k) {
-      const uint32_t id = ids[k];
-      vertices[k] = V[id];
-      normals[k] = N[id];
+    for (size_t k = 0; k < count; ++k) {
+      const size_t id = at[k];
+      std::memcpy(v + k * 12, V + id * 12, 16);
+      std::memcpy(nm + k * 12, N + id * 12, 16);
       uvs[k] = T[id];
     }
+    part.Vertices.insert(part.Vertices.end(), vertices, vertices + count);
+    part.Normals.insert(part.Normals.end(), normals, normals + count);
+    part.UV.insert(part.UV.end(), uvs, uvs + count);
   }
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();

@@ -24,9 +24,19 @@ size_t Hash(const Vector3& p) {
 // triangulation: a fan where a region is one convex loop, else ear clipping with the holes
 // bridged into their outer boundary.
 class Triangulator {
+  using GridNode = CapScratch::GridNode;
+
  public:
   Triangulator(CapScratch& s, Cap& out)
-      : X(s.x), Y(s.y), point(s.point), prev(s.prev), next(s.next), reflex(s.reflex), out(out) {}
+      : X(s.x),
+        Y(s.y),
+        point(s.point),
+        prev(s.prev),
+        next(s.next),
+        reflex(s.reflex),
+        cellStart(s.cellStart),
+        cellNodes(s.cellNodes),
+        out(out) {}
 
   // A ring of the loop's points; returns its first node.
   int AddRing(int firstPoint, int endPoint, const std::vector<double>& px, const std::vector<double>& py) {
@@ -154,6 +164,7 @@ class Triangulator {
       if (Turn(prev[Index(i)], i, next[Index(i)]) <= 0) reflex.push_back(i);
       i = next[Index(i)];
     } while (i != start);
+    BuildGrid();
     int cur = start, stall = 0;
     while (count > 3) {
       const int p = prev[Index(cur)], q = next[Index(cur)];
@@ -221,21 +232,76 @@ class Triangulator {
     prev[Index(b)] = a;
   }
   bool SameAs(int r, int i) const { return X[Index(r)] == X[Index(i)] && Y[Index(r)] == Y[Index(i)]; }
+  // The reflex corners in a grid of cells over their bounds, so that a candidate ear looks only
+  // at those near it: checking every one made large non-convex caps quadratic. Below a few
+  // dozen, or with coordinates that are not finite, the plain list serves.
+  void BuildGrid() {
+    cells = 0;
+    if (reflex.size() < 32) return;
+    double x0 = X[Index(reflex[0])], x1 = x0, y0 = Y[Index(reflex[0])], y1 = y0;
+    for (int r : reflex) {
+      const double x = X[Index(r)], y = Y[Index(r)];
+      if (!std::isfinite(x) || !std::isfinite(y)) return;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    // About one corner per cell.
+    cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(reflex.size()))), 1, 1024);
+    gridX0 = x0, gridX1 = x1, gridY0 = y0, gridY1 = y1;
+    gridInvX = x1 > x0 ? cells / (x1 - x0) : 0.0;
+    gridInvY = y1 > y0 ? cells / (y1 - y0) : 0.0;
+    if (!std::isfinite(gridInvX)) gridInvX = 0;  // bounds a hair apart
+    if (!std::isfinite(gridInvY)) gridInvY = 0;
+    cellStart.assign(Index(cells * cells + 1), 0);
+    for (int r : reflex) ++cellStart[Index(CellOf(r) + 1)];
+    for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+    cellNodes.resize(reflex.size());
+    // Each cell's start moves to its end as it fills; shifted back by one cell after.
+    for (int r : reflex) cellNodes[Index(cellStart[Index(CellOf(r))]++)] = {X[Index(r)], Y[Index(r)], r};
+    for (int c = cells * cells - 1; c > 0; --c) cellStart[Index(c)] = cellStart[Index(c - 1)];
+    cellStart[0] = 0;
+  }
+  // The column or row of a coordinate: never decreasing with it, so that a corner within a
+  // triangle's bounds is in a cell within the cells of those bounds.
+  static int Cell(double v, double v0, double v1, double inv, int cells) {
+    if (v <= v0) return 0;
+    if (v >= v1) return cells - 1;
+    return std::min(cells - 1, static_cast<int>((v - v0) * inv));
+  }
+  int CellOf(int r) const {
+    return Cell(Y[Index(r)], gridY0, gridY1, gridInvY, cells) * cells +
+           Cell(X[Index(r)], gridX0, gridX1, gridInvX, cells);
+  }
+  // Whether reflex corner r lies in the triangle (p, i, q) with the bounds given, and counts
+  // against the ear.
+  bool Blocks(int r, int p, int i, int q, double minX, double maxX, double minY, double maxY) const {
+    if (prev[Index(r)] < 0 || r == p || r == i || r == q) return false;  // clipped, or a corner
+    const double rx = X[Index(r)], ry = Y[Index(r)];
+    if (rx < minX || rx > maxX || ry < minY || ry > maxY) return false;
+    if (SameAs(r, p) || SameAs(r, i) || SameAs(r, q)) return false;  // the other side of a seam
+    if (Turn(prev[Index(r)], r, next[Index(r)]) > 0) return false;   // no longer reflex
+    return InTriangle(X[Index(p)], Y[Index(p)], X[Index(i)], Y[Index(i)], X[Index(q)], Y[Index(q)], rx, ry);
+  }
   bool IsEar(int p, int i, int q) const {
     if (Turn(p, i, q) <= 0) return false;
     const double minX = std::min({X[Index(p)], X[Index(i)], X[Index(q)]});
     const double maxX = std::max({X[Index(p)], X[Index(i)], X[Index(q)]});
     const double minY = std::min({Y[Index(p)], Y[Index(i)], Y[Index(q)]});
     const double maxY = std::max({Y[Index(p)], Y[Index(i)], Y[Index(q)]});
-    for (int r : reflex) {
-      if (prev[Index(r)] < 0 || r == p || r == i || r == q) continue;  // clipped, or a corner
-      const double rx = X[Index(r)], ry = Y[Index(r)];
-      if (rx < minX || rx > maxX || ry < minY || ry > maxY) continue;
-      if (SameAs(r, p) || SameAs(r, i) || SameAs(r, q)) continue;  // the other side of a seam
-      if (Turn(prev[Index(r)], r, next[Index(r)]) > 0) continue;   // no longer reflex
-      if (InTriangle(X[Index(p)], Y[Index(p)], X[Index(i)], Y[Index(i)], X[Index(q)], Y[Index(q)], rx, ry))
-        return false;
+    if (cells > 0 && std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)) {
+      const int cx0 = Cell(minX, gridX0, gridX1, gridInvX, cells), cx1 = Cell(maxX, gridX0, gridX1, gridInvX, cells);
+      const int cy0 = Cell(minY, gridY0, gridY1, gridInvY, cells), cy1 = Cell(maxY, gridY0, gridY1, gridInvY, cells);
+      for (int cy = cy0; cy <= cy1; ++cy)
+        for (int c = cy * cells + cx0, end = cy * cells + cx1; c <= end; ++c)
+          for (int k = cellStart[Index(c)]; k < cellStart[Index(c + 1)]; ++k) {
+            // The bounds first, from the cell's own copy of the coordinates.
+            const GridNode& g = cellNodes[Index(k)];
+            if (g.x < minX || g.x > maxX || g.y < minY || g.y > maxY) continue;
+            if (Blocks(g.node, p, i, q, minX, maxX, minY, maxY)) return false;
+          }
+      return true;
     }
+    for (int r : reflex)
+      if (Blocks(r, p, i, q, minX, maxX, minY, maxY)) return false;
     return true;
   }
   void Clip(int i, int subMesh) {
@@ -257,6 +323,10 @@ class Triangulator {
   std::vector<int>& prev;
   std::vector<int>& next;
   std::vector<int>& reflex;
+  std::vector<int>& cellStart;  // per cell of the grid, where its corners begin in cellNodes
+  std::vector<GridNode>& cellNodes;
+  int cells = 0;  // per side of the grid; none below a few reflex corners
+  double gridX0 = 0, gridX1 = 0, gridY0 = 0, gridY1 = 0, gridInvX = 0, gridInvY = 0;
   Cap& out;
 };
 
@@ -287,11 +357,13 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
   size_t size = 16;
   while (size < n * 2) size *= 2;
   const size_t mask = size - 1;
-  s.table.assign(size, -1);
+  // A slot keeps its point beside the list's head, so that probing reads no segment. The
+  // point is the first segment's start; the others from it are equal to it (==).
+  s.table.assign(size, CapScratch::Slot{Vector3(), -1});
   s.sameStart.assign(n, -1);
   auto slot = [&](const Vector3& p) {
     size_t h = Hash(p) & mask;
-    while (s.table[h] >= 0 && !Same(segments[static_cast<size_t>(s.table[h])].from, p)) h = (h + 1) & mask;
+    while (s.table[h].head >= 0 && !Same(s.table[h].point, p)) h = (h + 1) & mask;
     return h;
   };
   for (size_t i = n; i-- > 0;) {  // backwards, so that each point's list runs in cut order
@@ -300,18 +372,19 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
       continue;
     }
     const size_t h = slot(segments[i].from);
-    s.sameStart[i] = s.table[h];
-    s.table[h] = static_cast<int>(i);
+    s.sameStart[i] = s.table[h].head;
+    if (s.table[h].head < 0) s.table[h].point = segments[i].from;
+    s.table[h].head = static_cast<int>(i);
   }
   // The first unused segment from p. The list's head moves past the used ones, so that each
-  // is passed over once; its last entry stays, as the slot's key for the probing.
+  // is passed over once; its last entry stays, so that the slot stays taken.
   auto following = [&](const Vector3& p) {
     const size_t h = slot(p);
-    int i = s.table[h];
+    int i = s.table[h].head;
     if (i < 0) return -1;
     while (s.used[static_cast<size_t>(i)] && s.sameStart[static_cast<size_t>(i)] >= 0)
       i = s.sameStart[static_cast<size_t>(i)];
-    s.table[h] = i;
+    s.table[h].head = i;
     return s.used[static_cast<size_t>(i)] ? -1 : i;
   };
   s.loopStart.clear();

@@ -38,11 +38,24 @@ struct Cap {
 
 // Working arrays kept between cuts.
 struct CapScratch {
-  std::vector<int> table, sameStart, chain, loopStart, loopSubMesh, owner, holes, holeFirst, holeList;
+  // The segments' start points: per slot, a point and the first of its segments (-1: free).
+  struct Slot {
+    Vector3 point;
+    int head;
+  };
+  std::vector<Slot> table;
+  std::vector<int> sameStart, chain, loopStart, loopSubMesh, owner, holes, holeFirst, holeList;
   std::vector<unsigned char> used;
   std::vector<double> px, py, area;  // per point, per loop
   std::vector<double> x, y;          // per node of the ring being triangulated
   std::vector<int> prev, next, point, reflex;
+  // The reflex corners by cell of a grid, with their coordinates.
+  struct GridNode {
+    double x, y;
+    int node;
+  };
+  std::vector<int> cellStart;
+  std::vector<GridNode> cellNodes;
 };
 
 // Builds the cap of `segments` facing `normal`. Chains that do not close (an open mesh) get

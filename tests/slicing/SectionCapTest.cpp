@@ -35,6 +35,8 @@ const Shape kShapes[] = {
        return slicekit::CellPrism({"#.#", "#.#", "###"}, 1.3f);
      }},
     {"ring with a hole", [] { return slicekit::Ring(0.6f, 1.0f, 0.5f, 40); }},
+    // Sections with a hundred and more reflex corners, which the ear clipping looks up by cell.
+    {"many-pointed star prism", [] { return slicekit::StarPrism(48, 0.6f, 1.2f, 0.5f, 3); }},
     {"two-material box",
      [] {
        return TwoMaterials(slicekit::WithLinearUv(slicekit::Box({-0.2f, 0.1f, -0.7f}, {1.1f, 0.9f, 0.4f})));
