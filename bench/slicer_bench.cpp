@@ -48,6 +48,8 @@
 #include "slicing/MeshCut.h"
 #include "slicing/MeshCutInternal.h"
 #include "slicing/MeshDestroy.h"
+// The cascade tests' checksum of the parts, which --cuts prints.
+#include "../tests/slicing/PartsChecksum.h"
 
 namespace {
 
@@ -183,26 +185,6 @@ size_t OutputBytes(const std::vector<slicing::MeshPart>& parts) {
     for (auto& l : p.Triangles) bytes += l.size() * sizeof(int);
   }
   return bytes;
-}
-
-// FNV-1a over every part's arrays.
-uint64_t Checksum(const std::vector<slicing::MeshPart>& parts) {
-  uint64_t h = 1469598103934665603ull;
-  auto bytes = [&](const void* data, size_t n) {
-    const unsigned char* c = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
-  };
-  for (auto& p : parts) {
-    bytes(p.Vertices.data(), p.Vertices.size() * sizeof(Vector3));
-    bytes(p.Normals.data(), p.Normals.size() * sizeof(Vector3));
-    bytes(p.UV.data(), p.UV.size() * sizeof(Vector2));
-    for (auto& l : p.Triangles) {
-      const size_t n = l.size();
-      bytes(&n, sizeof n);
-      bytes(l.data(), n * sizeof(int));
-    }
-  }
-  return h;
 }
 
 void BM_Cut(benchmark::State& state) {
@@ -432,6 +414,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // --no_volumes leaves out the comparison with CGAL's exact clip (minutes under a profiler).
   bool volumes = true;
+  Log::SetEcho(false, false);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no_volumes") == 0) volumes = false;
     int shape = 0, tris = 0, cascades = 0, count = 0;
@@ -446,22 +429,20 @@ int main(int argc, char** argv) {
                      argv[i]);
         return 2;
       }
-      Log::SetEcho(false, false);
       Rig& r = RigFor(shape, tris);
       size_t bytes = 0;
-      uint64_t sum = 0;
+      slicekit::Checksum sum;
       for (int k = 0; k < count; ++k) {
         Random::InitState(kSeed);
         auto parts = Slice(shape, *r.mesh, r.slicer->StoredUvs(), cascades);
         bytes = OutputBytes(parts);
-        if (k == 0) sum = Checksum(parts);
+        if (k == 0) sum.Parts(parts);
       }
       std::printf("%d cuts, %zu bytes out each, checksum %016llx\n", count, bytes,
-                  static_cast<unsigned long long>(sum));
+                  static_cast<unsigned long long>(sum.h));
       return 0;
     }
   }
-  Log::SetEcho(false, false);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-22s %14s %14s %14s %18s\n", "shape/tris/cascades", "Cgal / Cut", "Cut / Copy", "Cut / Parts",

@@ -554,7 +554,9 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
   const Vector2* T = _T.data();
   // A stretch of corners at a time, gathered into arrays on the stack that stay in the nearest
   // cache, then appended as one block each: the output is written once, with no zeros first
-  // (a vector sized ahead fills itself). A point moves as one 16-byte copy whose last four
+  // (a vector sized ahead fills itself). On the stack, the compiler knows the stretch aliases
+  // nothing: kept in the cascade instead, they made the whole cut about 15% more
+  // instructions, far more than clearing these 14 KB once per part costs. A point moves as one 16-byte copy whose last four
   // bytes the next point overwrites (the points' arrays and the stretch have room for the
   // move past their last): half the moves of copying it field by field.
   constexpr size_t kStretch = 512;

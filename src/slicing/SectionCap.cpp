@@ -24,8 +24,6 @@ size_t Hash(const Vector3& p) {
 // triangulation: a fan where a region is one convex loop, else ear clipping with the holes
 // bridged into their outer boundary.
 class Triangulator {
-  using GridNode = CapScratch::GridNode;
-
  public:
   Triangulator(CapScratch& s, Cap& out)
       : X(s.x),
@@ -244,8 +242,8 @@ class Triangulator {
       if (!std::isfinite(x) || !std::isfinite(y)) return;
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
-    // About one corner per cell.
-    cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(reflex.size()))), 1, 1024);
+    // About two corners per cell.
+    cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(reflex.size()) * 0.5)), 1, 1024);
     gridX0 = x0, gridX1 = x1, gridY0 = y0, gridY1 = y1;
     gridInvX = x1 > x0 ? cells / (x1 - x0) : 0.0;
     gridInvY = y1 > y0 ? cells / (y1 - y0) : 0.0;
@@ -256,7 +254,7 @@ class Triangulator {
     for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
     cellNodes.resize(reflex.size());
     // Each cell's start moves to its end as it fills; shifted back by one cell after.
-    for (int r : reflex) cellNodes[Index(cellStart[Index(CellOf(r))]++)] = {X[Index(r)], Y[Index(r)], r};
+    for (int r : reflex) cellNodes[Index(cellStart[Index(CellOf(r))]++)] = r;
     for (int c = cells * cells - 1; c > 0; --c) cellStart[Index(c)] = cellStart[Index(c - 1)];
     cellStart[0] = 0;
   }
@@ -292,12 +290,8 @@ class Triangulator {
       const int cy0 = Cell(minY, gridY0, gridY1, gridInvY, cells), cy1 = Cell(maxY, gridY0, gridY1, gridInvY, cells);
       for (int cy = cy0; cy <= cy1; ++cy)
         for (int c = cy * cells + cx0, end = cy * cells + cx1; c <= end; ++c)
-          for (int k = cellStart[Index(c)]; k < cellStart[Index(c + 1)]; ++k) {
-            // The bounds first, from the cell's own copy of the coordinates.
-            const GridNode& g = cellNodes[Index(k)];
-            if (g.x < minX || g.x > maxX || g.y < minY || g.y > maxY) continue;
-            if (Blocks(g.node, p, i, q, minX, maxX, minY, maxY)) return false;
-          }
+          for (int k = cellStart[Index(c)]; k < cellStart[Index(c + 1)]; ++k)
+            if (Blocks(cellNodes[Index(k)], p, i, q, minX, maxX, minY, maxY)) return false;
       return true;
     }
     for (int r : reflex)
@@ -324,7 +318,7 @@ class Triangulator {
   std::vector<int>& next;
   std::vector<int>& reflex;
   std::vector<int>& cellStart;  // per cell of the grid, where its corners begin in cellNodes
-  std::vector<GridNode>& cellNodes;
+  std::vector<int>& cellNodes;
   int cells = 0;  // per side of the grid; none below a few reflex corners
   double gridX0 = 0, gridX1 = 0, gridY0 = 0, gridY1 = 0, gridInvX = 0, gridInvY = 0;
   Cap& out;

@@ -49,13 +49,7 @@ struct CapScratch {
   std::vector<double> px, py, area;  // per point, per loop
   std::vector<double> x, y;          // per node of the ring being triangulated
   std::vector<int> prev, next, point, reflex;
-  // The reflex corners by cell of a grid, with their coordinates.
-  struct GridNode {
-    double x, y;
-    int node;
-  };
-  std::vector<int> cellStart;
-  std::vector<GridNode> cellNodes;
+  std::vector<int> cellStart, cellNodes;  // the reflex corners by cell of a grid
 };
 
 // Builds the cap of `segments` facing `normal`. Chains that do not close (an open mesh) get

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "PartsChecksum.h"
 #include "SliceKit.h"
 
 using slicing::MeshPart;
@@ -139,42 +140,6 @@ const std::pair<Planes, const char*> kPlaneKinds[] = {
     {Planes::kThroughOrigin, "through the origin"},
     {Planes::kThroughTheMiddle, "through the middle"},
     {Planes::kThroughOwnPoints, "through its own points"},
-};
-
-// FNV-1a over the parts' arrays, bit for bit (a -0 differs from a +0).
-struct Checksum {
-  uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* p, size_t n) {
-    const unsigned char* c = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
-  }
-  void Size(size_t n) {
-    const uint64_t v = n;
-    Bytes(&v, sizeof v);
-  }
-  void Floats(const float* f, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t bits;
-      std::memcpy(&bits, f + i, sizeof bits);
-      Bytes(&bits, sizeof bits);
-    }
-  }
-  void Parts(const std::vector<MeshPart>& parts) {
-    Size(parts.size());
-    for (const MeshPart& p : parts) {
-      Size(p.Triangles.size());
-      for (auto& list : p.Triangles) {
-        Size(list.size());
-        for (int i : list) Bytes(&i, sizeof i);
-      }
-      Size(p.Vertices.size());
-      for (auto& v : p.Vertices) Floats(&v.x, 1), Floats(&v.y, 1), Floats(&v.z, 1);
-      Size(p.Normals.size());
-      for (auto& v : p.Normals) Floats(&v.x, 1), Floats(&v.y, 1), Floats(&v.z, 1);
-      Size(p.UV.size());
-      for (auto& v : p.UV) Floats(&v.x, 1), Floats(&v.y, 1);
-    }
-  }
 };
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -307,7 +272,7 @@ TEST(CascadeTest, PartsStayWhatTheyWere) {
       {"two-material box, through the middle", 0xaa33f3afe61f8d6cull},
       {"two-material box, through the origin", 0x9f51f66c3511aa30ull},
   };
-  std::map<std::string, Checksum> got;
+  std::map<std::string, slicekit::Checksum> got;
   ForEachCut([&](const std::string& name, int, uint64_t, const MeshPart&, const std::vector<MeshPart>& parts,
                  const std::vector<Plane>&) { got[name].Parts(parts); });
   for (auto& [name, sum] : got) {
