@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/TestEngine.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Random.h"
 #include "platform/core/Registry.h"
 #include "platform/core/RunScoped.h"
@@ -294,6 +295,15 @@ TEST(FatalFaults, UnaddedSystemAndEmptyRefsAreNamed) {
         (*ref).SetActive(false);
       },
       "Ref<SceneObject> was followed but its object has been destroyed");
+}
+
+// The builds that run the tests check invariants: a broken one ends the run naming itself.
+TEST(FatalFaults, ABrokenInvariantIsNamedWithItsPlace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int handles = 2;
+  EXPECT_DEATH(GAME_ASSERT(handles == 3, "one handle per body"),
+               "LifecycleTest.cpp:[0-9]+: broken invariant \\(handles == 3\\): one handle per body");
+  GAME_ASSERT(handles == 2, "a kept invariant costs nothing more");
 }
 
 TEST(Systems, AddedOnceFoundByTypeAndAbsentUntilAdded) {
