@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LevelReport.h"
+#include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
@@ -50,6 +51,7 @@ int PlayCheck(const std::string& dir, int seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAllComponents();
   std::string dir = "data";
   std::string schemaOut;
   bool play = false;

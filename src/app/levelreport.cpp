@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BotSkill.h"
+#include "app/Registration.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAllComponents();
   std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels, playsPath;
   std::vector<std::string> profiles;
   long seeds = 20, jobs = sysconf(_SC_NPROCESSORS_ONLN);

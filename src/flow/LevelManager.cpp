@@ -15,12 +15,6 @@
 
 using Services::Analytics::AnalyticsService;
 
-// The player's controller builds one of these for every level that loads.
-static const bool g_factoryInstalled = [] {
-  ILevelManager::SetFactory([]() -> std::unique_ptr<ILevelManager> { return std::make_unique<LevelManager>(); });
-  return true;
-}();
-
 LevelManager::ItemInfo::ItemInfo(TakeableObject* item)
     : Item(item), _startPosition(item->GetTransform()->Position()), _startRotation(item->GetTransform()->Rotation()) {}
 

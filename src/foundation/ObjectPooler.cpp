@@ -74,4 +74,3 @@ Component* ObjectPooler::GetItem(Component* templ, Vector3 position, float showT
 }
 
 void ObjectPooler::Reflect(TypeBuilder<ObjectPooler>&) {}
-REGISTER_COMPONENT(ObjectPooler, "ObjectPooler");
