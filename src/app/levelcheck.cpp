@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
          },
          "plays per level of --check (default 3)")
       ->type_name("N");
-  app.add_option("--schema", schemaOut, "write the JSON Schema of the data files to FILE and exit")
-      ->type_name("FILE");
+  app.add_option("--schema", schemaOut, "write the JSON Schema of the data files to FILE and exit")->type_name("FILE");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
   if (!schemaOut.empty()) {
     std::ofstream out(schemaOut, std::ios::binary | std::ios::trunc);

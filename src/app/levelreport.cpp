@@ -23,15 +23,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> profiles;
   unsigned long long seeds = 20, jobs = static_cast<unsigned long long>(sysconf(_SC_NPROCESSORS_ONLN));
   double slack = 0;
-  CLI::App app("Plays every level headless with bots of several skills and reports how hard\n"
-               "each one is.",
-               "levelreport");
+  CLI::App app(
+      "Plays every level headless with bots of several skills and reports how hard\n"
+      "each one is.",
+      "levelreport");
   app.set_help_flag("-h,--help", "show this text");
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.get_formatter()->column_width(22);
   // A count option: a whole number from lo to hi.
   auto addCount = [&app](const std::string& flag, unsigned long long lo, unsigned long long hi, unsigned long long& to,
-                      const std::string& help) {
+                         const std::string& help) {
     app.add_option_function<std::string>(
            flag,
            [flag, lo, hi, &to](const std::string& v) {
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
              std::string name = v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
              at = comma == std::string::npos ? v.size() + 1 : comma + 1;
              BotSkill skill;
-             if (!BotSkill::FromName(name, skill)) throw CLI::ValidationError("--bot", "unknown profile '" + name + "'");
+             if (!BotSkill::FromName(name, skill))
+               throw CLI::ValidationError("--bot", "unknown profile '" + name + "'");
              profiles.push_back(name);
            }
          },

@@ -79,9 +79,10 @@ CLI::Option* AddPath(CLI::App& app, const std::string& flag, const std::string& 
 // Returns -1 to go on, else the exit code.
 int ParseArgs(int argc, char** argv, Command& c) {
   GameOptions& o = c.game;
-  CLI::App app("The game: plays in a window when there is a display, else headless with the bot, printing one\n"
-               "line per level that ended.",
-               "beamgame");
+  CLI::App app(
+      "The game: plays in a window when there is a display, else headless with the bot, printing one\n"
+      "line per level that ended.",
+      "beamgame");
   app.set_help_flag("-h,--help", "show this text");
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
   app.get_formatter()->column_width(28);
@@ -92,12 +93,14 @@ int ParseArgs(int argc, char** argv, Command& c) {
     o.bot = mode;
     c.botChosen = true;
   };
-  app.add_flag_callback("--autoplay", [chooseBot] { chooseBot(GameOptions::BotMode::Play); },
-                        "the bot plays (the default when headless)")
+  app.add_flag_callback(
+         "--autoplay", [chooseBot] { chooseBot(GameOptions::BotMode::Play); },
+         "the bot plays (the default when headless)")
       ->trigger_on_parse();
-  app.add_flag_callback("--idle", [chooseBot] { chooseBot(GameOptions::BotMode::Idle); },
-                        "the bot starts each level and then does nothing (it loses;\n"
-                        "the first level waits for a first take)")
+  app.add_flag_callback(
+         "--idle", [chooseBot] { chooseBot(GameOptions::BotMode::Idle); },
+         "the bot starts each level and then does nothing (it loses;\n"
+         "the first level waits for a first take)")
       ->trigger_on_parse();
   app.add_flag("--debug", o.debug,
                "show the testers' panel (restart, next, previous, restore items,\n"

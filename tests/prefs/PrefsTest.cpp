@@ -468,9 +468,9 @@ TEST_F(PrefsFile, ASaveSyncsTheNewFileBeforeTheRenameAndTheFolderAfterIt) {
     Prefs::SetInt("k", 1);
     ASSERT_TRUE(Prefs::Save()) << Prefs::SaveError();
   }
-  const std::vector<std::string> expected = {"create tmp",   "write tmp",   "fsync tmp",    "close tmp",
-                                             "rename tmp to prefs.json", "open folder", "fsync folder",
-                                             "close folder"};
+  const std::vector<std::string> expected = {
+      "create tmp",  "write tmp",    "fsync tmp",   "close tmp", "rename tmp to prefs.json",
+      "open folder", "fsync folder", "close folder"};
   EXPECT_EQ(calls.log, expected);
   Restart();
   EXPECT_EQ(Prefs::GetInt("k"), 1);

@@ -3,9 +3,10 @@
 // regular files are read, a FIFO or device never blocks or streams forever, and no file is
 // read past a cap, so a hostile path cannot hang the game or eat its memory.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 enum class FileReadResult { Ok, Missing, Failed };
 
