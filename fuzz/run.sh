@@ -4,6 +4,7 @@
 # SECONDS (default 60), several at a time (at most 8, at most the cores), each on its own
 # corpus in the build folder seeded from fuzz/seeds/NAME. Findings are left in the build
 # folder as NAME-crash-* and the like; the script fails when any fuzzer found something.
+# Once fixed, a finding goes to fuzz/findings/NAME/, which every plain build replays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-deps clang libclang-rt-14-dev
