@@ -67,7 +67,7 @@ Vector3 CentreOf(TakeableObject* item) {
 }
 
 bool IsHeld(Taker& taker, TakeableObject* item) {
-  if (!item || taker.CurrentTakenObject() != item || !taker.targetPosXX) return false;
+  if (!item || taker.CurrentTakenObject() != item || !taker.HasTakenPosition()) return false;
   RigidBody* body = item->GetRigidbody();
   if (!body || body->UseGravity()) return false;
   return Vector3::Distance(item->GetTransform()->Position(), taker.GetTakenPosition()) < 1.0f;

@@ -1,5 +1,6 @@
 #include "grab/Taker.h"
 
+#include "foundation/ILevelManager.h"
 #include "foundation/SlicedProgressBar.h"
 #include "grab/CameraRotator.h"
 #include "grab/GunScope.h"
@@ -33,7 +34,6 @@ void Taker::Reflect(TypeBuilder<Taker>& t) {
   t.Field("_followSpeed", &Taker::_followSpeed)
       .Field("_weapon", &Taker::_weapon)
       .Field("_text", &Taker::_text)
-      .Method("Init", &Taker::Init)
       .Method("StartLevel", &Taker::StartLevel)
       .Method("ResetTakenData", &Taker::ResetTakenData);
 }
@@ -42,7 +42,7 @@ REGISTER_COMPONENT(Taker, "Taker");
 // ---------------------------------------------------------------------------------------------
 // Level start
 
-void Taker::Init() {
+void Taker::Init(std::weak_ptr<ILevelManager> level) {
   if (_text)
     _text->SetActive(true);
   else
@@ -52,11 +52,9 @@ void Taker::Init() {
   if (CameraService* cameras = CameraService::Instance())
     if (Camera* camera = cameras->Main())
       if (CameraRotator* rotator = camera->GetComponent<CameraRotator>()) rotator->ResetAim();
-  LevelManager = ILevelManager::Create();
-  if (LevelManager)
-    LevelManager->Prepare();
-  else
-    Log::Error("Taker on " + GetObject()->Path() + ": no level manager can be built; the level cannot start");
+  _level = std::move(level);
+  if (_level.expired())
+    Log::Error("Taker on " + GetObject()->Path() + ": no level state handed over; the level cannot start");
 }
 
 void Taker::StartLevel() {
@@ -74,19 +72,19 @@ void Taker::StartLevel() {
   _weapon.Reset(Engine::Current().FindFirstActive<Weapon>());
   if (!_weapon) Log::Error(where + "no active Weapon among the loaded scenes");
 
-  if (LevelManager)
-    LevelManager->Start();
+  if (std::shared_ptr<ILevelManager> level = _level.lock())
+    level->Start();
   else
-    Log::Error(where + "no level manager (no level has finished loading); the level is not started");
+    Log::Error(where + "no level state (no level has finished loading); the level is not started");
 
-  targetPosXX.Reset(Engine::Current().FindFirstActive<ItemPosTag>());
-  if (!targetPosXX)
+  _heldMarker.Reset(Engine::Current().FindFirstActive<ItemPosTag>());
+  if (!_heldMarker)
     Log::Error(where + "no active ItemPosTag among the loaded scenes; a taken item stays where it is");
   else if (camera)
-    targetPosXX->GetTransform()->SetPosition(camera->ViewportToWorldPoint({HeldViewportX, HeldViewportY, HeldDepth}));
+    _heldMarker->GetTransform()->SetPosition(camera->ViewportToWorldPoint({HeldViewportX, HeldViewportY, HeldDepth}));
 }
 
-Vector3 Taker::GetTakenPosition() const { return targetPosXX->GetTransform()->Position(); }
+Vector3 Taker::GetTakenPosition() const { return _heldMarker->GetTransform()->Position(); }
 
 // ---------------------------------------------------------------------------------------------
 // Pointer handling
@@ -243,7 +241,7 @@ void Taker::PhysicsUpdate() {
   SlicedProgressBar* bar = ScopeBar();
   if (!bar || bar->CurrentProgressValue() < FollowFromProgress) return;
   RigidBody* body = item->GetRigidbody();
-  if (!body || !targetPosXX) return;
+  if (!body || !_heldMarker) return;
   const Vector3 position = item->GetTransform()->Position();
   body->MovePosition(Vector3::Lerp(position, GetTakenPosition(), _followSpeed * Time::FixedDeltaTime()));
 }

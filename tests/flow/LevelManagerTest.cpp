@@ -134,6 +134,29 @@ TEST_F(LevelManagerTest, ADroppedManagerLeavesNoListenerBehind) {
   EXPECT_EQ(Reports("Level_Completed"), 0);
 }
 
+TEST_F(LevelManagerTest, TheLevelsEnemiesLoseItsAttemptOnceAndADroppedLevelLeavesThemNothingToReach) {
+  std::vector<Enemy*> enemies = SpawnEnemies(1);
+  std::vector<Enemy*> waveEnemies;
+  MakeWave(1, 1, waveEnemies);
+  engine->Frame();
+  auto manager = std::make_shared<LevelManager>();
+  manager->Prepare();
+  manager->Start();
+
+  // Every attack shows the lose panel; only the first one, by any enemy of the level, loses.
+  enemies[0]->DealDamage();
+  EXPECT_TRUE(ui.LoseShown());
+  waveEnemies[0]->DealDamage();
+  enemies[0]->DealDamage();
+  EXPECT_EQ(Reports("Level_Failed"), 1);
+  EXPECT_FALSE(manager->Lose());
+
+  // The loader has dropped the level: the enemy's handle reads as none, every attack a loss.
+  manager.reset();
+  enemies[0]->DealDamage();
+  EXPECT_EQ(Reports("Level_Failed"), 2);
+}
+
 TEST_F(LevelManagerTest, RestorePutsTakenItemsBackAndLeavesUntakenOnesWhereTheyLie) {
   SceneObject* wall = SceneObject::Create("Wall");
   wall->GetTransform()->SetPosition({0, 2, 20});
