@@ -5,6 +5,7 @@
 #include "grab/CameraRotator.h"
 #include "grab/GunScope.h"
 #include "grab/TakeableObject.h"
+#include "grab/ThrowRule.h"
 #include "grab/Weapon.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -22,9 +23,6 @@ constexpr float HeldViewportY = 0.1f;
 constexpr float HeldDepth = 7;
 // The bar counts as full from here: the item starts to follow before the take completes.
 constexpr float FollowFromProgress = 0.99f;
-// Aim points nearer than this are replaced by a point far down the line of sight.
-constexpr float MinThrowDistance = 10;
-constexpr float ForwardThrowDistance = 100;
 constexpr float MissBeamLength = 1000;
 // The layer that default ray casts skip.
 constexpr int IgnoreRaycastLayer = 2;
@@ -254,20 +252,16 @@ bool Taker::TryToThrow() {
   const Vector3 origin = eye->Position();
   const Vector3 direction = eye->Forward();
   const Vector3 itemPosition = item->GetTransform()->Position();
-  auto ThrowForward = [&] {
-    const Vector3 target = origin + direction * ForwardThrowDistance;
-    item->Throw((target - itemPosition).Normalized());
-  };
 
   // The throw ray passes through the item's own object (not its children).
   SceneObject* itemObject = item->GetObject();
   const int layer = itemObject->Layer();
   itemObject->SetLayer(IgnoreRaycastLayer);
   RaycastHit hit;
-  if (Physics::Raycast(origin, direction, hit) && Vector3::Distance(origin, hit.point) >= MinThrowDistance)
-    item->Throw((hit.point - itemPosition).Normalized());
-  else
-    ThrowForward();
+  std::optional<Vector3> hitPoint;
+  if (Physics::Raycast(origin, direction, hit)) hitPoint = hit.point;
+  // The rule's speed is the item's throw force, which Throw gives it.
+  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowForce(), hitPoint).direction);
   itemObject->SetLayer(layer);
   Pop();
   Thrown.Invoke(item);
