@@ -5,6 +5,7 @@
 #include "enemies/Enemy.h"
 #include "enemies/EnemyWave.h"
 #include "flow/LevelGuide.h"
+#include "grab/HeldItemAid.h"
 #include "foundation/IGameOverPanels.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
@@ -53,6 +54,11 @@ void LevelManager::Prepare() {
   for (const Ref<Enemy>& enemy : _enemies) enemy->SetLevel(self);
   for (const Ref<EnemyWave>& wave : _waves)
     for (Enemy* enemy : wave->Enemies()) enemy->SetLevel(self);
+  // The level's guide and aiming aids follow the controller the level was handed to.
+  if (Taker* controller = _controller.Get()) {
+    for (LevelGuide* guide : engine().FindAllActive<LevelGuide>()) guide->SetController(controller);
+    for (HeldItemAid* aid : engine().FindAllActive<HeldItemAid>()) aid->SetController(controller);
+  }
   for (const Ref<Enemy>& enemy : _enemies) enemy->DeathEvent.Subscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items) info.Item->Disabling.Subscribe(this, &LevelManager::OnTakeableDestroyed);
   for (const Ref<EnemyWave>& wave : _waves) wave->Arrived.Subscribe(this, &LevelManager::OnWaveArrived);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "enemies/EnemyWave.h"
+#include "flow/LevelGuide.h"
 #include "flow/LevelManager.h"
+#include "grab/Taker.h"
 #include "kit/EnemyWorld.h"
 #include "platform/animation/Animator.h"
 
@@ -155,6 +157,25 @@ TEST_F(LevelManagerTest, TheLevelsEnemiesLoseItsAttemptOnceAndADroppedLevelLeave
   manager.reset();
   enemies[0]->DealDamage();
   EXPECT_EQ(Reports("Level_Failed"), 2);
+}
+
+TEST_F(LevelManagerTest, TheLevelsGuideWatchesTheControllerTheLevelWasHandedTo) {
+  Taker* controller = SceneObject::Create("TouchSurface")->AddComponent<Taker>();
+  LevelGuide* guide = SceneObject::Create("FirstSteps")->AddComponent<LevelGuide>();
+  engine->Frame();
+  {
+    // A level state without a controller hands the guide nothing to watch.
+    LevelManager unhanded;
+    unhanded.Prepare();
+    controller->TakeCompleted.Invoke(nullptr);
+    EXPECT_FALSE(guide->Done());
+  }
+  auto manager = std::make_shared<LevelManager>(controller);
+  manager->Prepare();
+  EXPECT_EQ(manager->Controller(), controller);
+  controller->TakeCompleted.Invoke(nullptr);
+  EXPECT_TRUE(guide->Done());
+  EXPECT_EQ(controller->TakeCompleted.Count(), 0u);
 }
 
 TEST_F(LevelManagerTest, RestorePutsTakenItemsBackAndLeavesUntakenOnesWhereTheyLie) {
