@@ -5,8 +5,8 @@
 #include "enemies/Enemy.h"
 #include "enemies/EnemyWave.h"
 #include "flow/LevelGuide.h"
-#include "grab/HeldItemAid.h"
 #include "foundation/IGameOverPanels.h"
+#include "grab/HeldItemAid.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
@@ -50,10 +50,11 @@ LevelManager::~LevelManager() {
 
 void LevelManager::Prepare() {
   // The enemies report their attacks here; a wave's enemies may attack once it has arrived.
-  const std::weak_ptr<ILevelManager> self = weak_from_this();
-  for (const Ref<Enemy>& enemy : _enemies) enemy->SetLevel(self);
-  for (const Ref<EnemyWave>& wave : _waves)
-    for (Enemy* enemy : wave->Enemies()) enemy->SetLevel(self);
+  if (const std::weak_ptr<ILevelManager> self = weak_from_this(); !self.expired()) {
+    for (const Ref<Enemy>& enemy : _enemies) enemy->SetLevel(self);
+    for (const Ref<EnemyWave>& wave : _waves)
+      for (Enemy* enemy : wave->Enemies()) enemy->SetLevel(self);
+  }
   // The level's guide and aiming aids follow the controller the level was handed to.
   if (Taker* controller = _controller.Get()) {
     for (LevelGuide* guide : engine().FindAllActive<LevelGuide>()) guide->SetController(controller);
