@@ -43,6 +43,7 @@ class LevelTracker {
   int ItemsLeft() const;
 
   Phase _phase = Phase::NoLevel;
+  // The level state last seen, compared by address only: the loader may have dropped it.
   const LevelManager* _manager = nullptr;
   int _serial = 0;
   double _loadTime = 0;
