@@ -4,7 +4,6 @@
 #include "flow/DebugTools.h"
 #include "flow/FPSCounter.h"
 #include "flow/GameSetup.h"
-#include "flow/LevelManager.h"
 #include "flow/LevelGuide.h"
 #include "flow/LevelLoader.h"
 #include "flow/RestartSceneButton.h"
@@ -31,8 +30,6 @@ void RegisterFlowComponents() {
     // The start-up copies it; without it nothing loads the user-interface scene nor the levels.
     Registry::Get().RequireInResource(ServicesInitializer::ResourcePath, typeid(ServicesInitializer));
     RegisterSceneSequenceAssets();
-    // The player's controller builds one of these for every level that loads.
-    ILevelManager::SetFactory([]() -> std::unique_ptr<ILevelManager> { return std::make_unique<LevelManager>(); });
     return true;
   }();
   (void)done;
