@@ -173,8 +173,17 @@ std::unique_ptr<DataDocument> ParseAssetObject(const std::string& fullPath, cons
     return nullptr;
   }
   if (!doc->Root().Is(DataNode::Kind::Object)) {
-    error = path + ": -: -: expected an object";
+    error = FileProblem(path, "", "expected an object");
     return nullptr;
   }
   return doc;
+}
+
+std::string DataProblem(const std::string& file, const std::string& place, const std::string& field,
+                        const std::string& what) {
+  return file + ": " + (place.empty() ? "-" : place) + ": " + (field.empty() ? "-" : field) + ": " + what;
+}
+
+std::string FileProblem(const std::string& file, const std::string& field, const std::string& what) {
+  return DataProblem(file, "", field, what);
 }
