@@ -28,6 +28,9 @@ class EventSystem : public EngineSystem {
     int pointerId = 0;
   };
   void Enqueue(const Input& input) { _queue.push_back(input); }
+  // Drops the input queued so far, undelivered (a test that takes the pointer away from
+  // whoever plays).
+  void DropQueuedInput() { _queue.clear(); }
 
   // Pixels a press must move before it becomes a drag.
   float DragThreshold() const { return _dragThreshold; }
