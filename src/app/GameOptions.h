@@ -2,9 +2,12 @@
 // How a run of the game is set up: window or headless, the bot, limits and files.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "BotSkill.h"
+
+struct Replay;
 
 struct GameOptions {
   enum class BotMode { None, Play, Idle };
@@ -29,4 +32,8 @@ struct GameOptions {
   int screenWidth = 0;             // the window's size in pixels; 0: 540 x 960 (9:16)
   int screenHeight = 0;
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
+  std::string recordReplay;     // replay file written by Finish (or WriteReplay)
+  // Plays this replay's input and frame times, from its preference store, instead of the
+  // window's or the bot's.
+  std::shared_ptr<const Replay> replay;
 };

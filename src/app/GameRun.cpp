@@ -11,12 +11,14 @@
 #include "Bot.h"
 #include "GameSystems.h"
 #include "LevelTracker.h"
+#include "Replay.h"
 #include "flow/DebugTools.h"
 #include "flow/Progress.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
@@ -65,6 +67,7 @@ GameRun::~GameRun() {
   _bot.reset();
   _tracker.reset();
   _engine.reset();
+  _replayInput.reset();
 }
 
 bool GameRun::Start(std::string& error) {
@@ -79,7 +82,8 @@ bool GameRun::Start(std::string& error) {
   _engine = std::make_unique<Engine>(eo);
   DebugTools::SetEnabled(_options.debug);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
-  if (_options.memoryPrefs)
+  // A replay starts from the store its recording started from and changes no file.
+  if (_options.memoryPrefs || _options.replay)
     Prefs::SetMemoryOnly();
   else
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
@@ -122,8 +126,28 @@ bool GameRun::Start(std::string& error) {
     _windowOpen = true;
   }
   AddGameSystems(*_engine);
-  // Stored like any change of level, once the preference store is in place.
-  if (_options.startLevel >= 0) Progress::SetCurrentLevelIndex(_options.startLevel);
+  if (_options.replay) {
+    if (!_windowOpen) Screen::SetSize(_options.replay->screenWidth, _options.replay->screenHeight);
+    Prefs::SetEntries(_options.replay->prefs);
+    _replayInput = ReplayInput::Player(*_options.replay);
+    _replayInput->Attach();
+  } else if (_options.startLevel >= 0) {
+    // Stored like any change of level, once the preference store is in place.
+    Progress::SetCurrentLevelIndex(_options.startLevel);
+  }
+  if (!_options.recordReplay.empty()) {
+    _recording = std::make_unique<Replay>();
+    Replay& r = *_recording;
+    r.build = ReplayBuildId();
+    r.data = DataFolderHash(_options.data);
+    r.seed = _options.seed;
+    r.screenWidth = Screen::Width();
+    r.screenHeight = Screen::Height();
+    r.debug = _options.debug;
+    r.prefs = Prefs::Entries();
+    _replayInput = ReplayInput::Recorder(r);
+    _replayInput->Attach();
+  }
   if (!_options.recordAudio.empty() && !_engine->GetSystem<AudioMixer>().RecordTo(_options.recordAudio)) {
     error = "cannot record the sound to '" + _options.recordAudio + "'";
     return false;
@@ -146,6 +170,9 @@ bool GameRun::Start(std::string& error) {
 bool GameRun::Step() {
   if (_over) return false;
   _bot->Update();
+  const long long before = Time::FrameCount();
+  const Replay* replay = _options.replay.get();
+  constexpr double Unit = 1.0 / Replay::FrameTimeUnitsPerSecond;
   if (_options.window) {
     // Real frame times, at most the target frame rate.
     int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
@@ -153,9 +180,20 @@ bool GameRun::Step() {
     double now = WallSeconds();
     if (now < next && !_options.hostPaced) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     now = WallSeconds();
-    float dt = static_cast<float>(std::min(now - _lastRealTime, 0.1));
+    // In whole units, the rest carried to the next frame, so that a replay holds them exactly.
+    double real = std::min(now - _lastRealTime, 0.1) + _timeDebt;
     _lastRealTime = now;
-    _engine->Frame(dt);
+    int units = std::max(1, static_cast<int>(std::lround(real / Unit)));
+    _timeDebt = real - units * Unit;
+    if (replay) units = 0;
+    if (replay && static_cast<size_t>(before) < replay->frameTimes.size()) units = replay->frameTimes[before];
+    if (units > 0)
+      _engine->Frame(static_cast<float>(units * Unit));
+    else
+      _engine->Frame();
+    if (_recording && Time::FrameCount() > before) _recording->frameTimes.push_back(static_cast<uint16_t>(units));
+  } else if (replay && static_cast<size_t>(before) < replay->frameTimes.size()) {
+    _engine->Frame(static_cast<float>(replay->frameTimes[before] * Unit));
   } else {
     _engine->Frame();
   }
@@ -168,6 +206,7 @@ bool GameRun::Step() {
   }
   if (Application::QuitRequested()) _over = true;
   if (_options.frames >= 0 && frame >= _options.frames) _over = true;
+  if (replay && frame >= replay->frames) _over = true;
   if (!_options.screenshot.empty() && _windowOpen && _engine->GetSystem<WindowSystem>().ScreenshotDone()) _over = true;
   if (_options.levels >= 0 && _tracker->ClosedCount() >= _options.levels) _over = true;
   if (!_options.screenshot.empty() && _windowOpen && !_engine->GetSystem<WindowSystem>().ScreenshotError().empty()) {
@@ -213,6 +252,7 @@ void GameRun::Finish() {
   // progress or recording could not be written has failed.
   std::string problem;
   if (!Prefs::Save()) problem = Prefs::SaveError();
+  if (std::string error; !WriteReplay(error) && problem.empty()) problem = error;
   if (AudioMixer* mixer = _engine->FindSystem<AudioMixer>()) {
     std::string error;
     if (!mixer->StopRecording(&error) && problem.empty()) problem = error;
@@ -246,6 +286,13 @@ uint64_t GameRun::BodiesHash() const {
   });
   for (auto& r : _engine->Scenes().PersistentScene()->Roots()) HashBodies(h, *r);
   return h;
+}
+
+bool GameRun::WriteReplay(std::string& error) {
+  if (!_recording) return true;
+  _recording->frames = FrameCount();
+  _recording->bodies = BodiesHash();
+  return WriteReplayFile(_options.recordReplay, *_recording, error);
 }
 
 long long GameRun::FrameCount() const { return _engine ? Time::FrameCount() : 0; }

@@ -21,6 +21,7 @@
 
 #include "BotSkill.h"
 #include "GameRun.h"
+#include "PlayReplays.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -77,6 +78,7 @@ void Decode(const std::string& line, LevelPlay& p) {
     o.persistentDataPath = scratch;
     o.startLevel = p.level;
     o.levelTimeLimit = limit;
+    if (!GetPlayReplays().dir.empty()) o.recordReplay = PlayReplayPath(p);
     GameRun run(o);
     std::string error;
     if (!run.Start(error)) {
@@ -99,6 +101,7 @@ void Decode(const std::string& line, LevelPlay& p) {
       } else {
         p.problem = run.Problem().empty() ? "the level did not end" : run.Problem();
       }
+      KeepPlayReplay(p, run);
     }
   }
   std::string line = Encode(p);

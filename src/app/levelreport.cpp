@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "BotSkill.h"
 #include "CommandLine.h"
+#include "PlayReplays.h"
 #include "app/Registration.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> profiles;
   unsigned long long seeds = 20, jobs = static_cast<unsigned long long>(sysconf(_SC_NPROCESSORS_ONLN));
   double slack = 0;
+  PlayReplays replays{"levelreport-replays", false};
   CLI::App app(
       "Plays every level headless with bots of several skills and reports how hard\n"
       "each one is.",
@@ -80,6 +83,11 @@ int main(int argc, char** argv) {
          },
          "widen the curve's pass-rate bounds by X (0..1, default 0)")
       ->type_name("X");
+  app.add_option("--replays", replays.dir,
+                 "keep the replay of every lost or stuck play here, one file per play\n"
+                 "(default levelreport-replays; empty: none)")
+      ->type_name("DIR");
+  app.add_flag("--all-replays", replays.all, "keep the replay of every play, won ones too");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
 
   if (profiles.empty()) profiles = {"novice", "casual", "expert"};
@@ -100,6 +108,16 @@ int main(int argc, char** argv) {
     last = b;
   }
 
+  if (!replays.dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(replays.dir, ec);
+    if (ec) {
+      std::fprintf(stderr, "levelreport: %s: cannot create the replay folder (%s)\n", replays.dir.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
+  }
+  SetPlayReplays(replays);
   std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, last - 1, static_cast<int>(seeds));
   auto t0 = std::chrono::steady_clock::now();
   PlayLevels(plays, static_cast<int>(jobs), data);

@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "GameRun.h"
+#include "Replay.h"
 #include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -50,6 +51,7 @@ struct Command {
   bool botChosen = false;
   bool check = false;
   std::string checkDir;
+  std::string replayPath;
 };
 
 // A value option read by `read`, which returns why it refuses a value ("" when it takes it).
@@ -165,6 +167,15 @@ int ParseArgs(int argc, char** argv, Command& c) {
                                       "prints each problem, exits non-zero on any")
                            ->expected(0, 1)
                            ->type_name("[DIR]");
+  AddPath(app, "--record-replay",
+          "write the run's replay (its seed, start and input) to PATH\n"
+          "when it ends",
+          o.recordReplay);
+  AddPath(app, "--replay",
+          "play a replay back, in a window or headless, and check that\n"
+          "it ends with the body hash it recorded (exit 1 if not); it\n"
+          "refuses one from another build or data",
+          c.replayPath);
   AddPath(app, "--record-audio", "write the sound mix to a WAV file", o.recordAudio);
   AddPath(app, "--screenshot",
           "save frame N (--frames N, default 120) as PNG and exit;\n"
@@ -205,7 +216,28 @@ int main(int argc, char** argv) {
 
   GameOptions& o = c.game;
   o.window = !c.headless && DisplayAvailable();
-  if (!o.window) {
+  if (!c.replayPath.empty()) {
+    auto replay = std::make_shared<Replay>();
+    std::string error;
+    if (!ReadReplayFile(c.replayPath, *replay, error)) {
+      std::fprintf(stderr, "beamgame: %s\n", error.c_str());
+      return 1;
+    }
+    if (!ReplayFits(*replay, o.data, error)) {
+      std::fprintf(stderr, "beamgame: replay %s: refused: %s\n", c.replayPath.c_str(), error.c_str());
+      return 1;
+    }
+    // The replay says how the run starts and how long it lasts.
+    o.replay = replay;
+    o.seed = replay->seed;
+    o.debug = replay->debug;
+    o.bot = GameOptions::BotMode::None;
+    o.levels = -1;
+    if (o.window || !o.screenshot.empty()) {
+      o.screenWidth = replay->screenWidth;
+      o.screenHeight = replay->screenHeight;
+    }
+  } else if (!o.window) {
     // Nobody can touch a headless game: the bot plays a few levels unless told otherwise.
     if (!c.botChosen) o.bot = GameOptions::BotMode::Play;
     if (o.levels < 0 && o.frames < 0) o.levels = 3;
@@ -226,7 +258,7 @@ int main(int argc, char** argv) {
   for (; printed < run.Results().size(); ++printed)
     std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str());
   run.Finish();
-  if (!o.window) {
+  if (!o.window || o.replay) {
     int won = 0;
     long long money = 0;
     for (const LevelResult& r : run.Results()) {
@@ -240,6 +272,16 @@ int main(int argc, char** argv) {
   if (!run.Problem().empty()) {
     if (!AlreadyPrinted(run.Problem())) std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
     return 1;
+  }
+  if (o.replay && run.Problem().empty()) {
+    if (run.BodiesHash() != o.replay->bodies) {
+      std::fprintf(stderr, "beamgame: replay %s: ended with bodies %016llx, not the recorded %016llx\n",
+                   c.replayPath.c_str(), static_cast<unsigned long long>(run.BodiesHash()),
+                   static_cast<unsigned long long>(o.replay->bodies));
+      return 1;
+    }
+    std::printf("beamgame: replay %s: bodies %016llx as recorded\n", c.replayPath.c_str(),
+                static_cast<unsigned long long>(run.BodiesHash()));
   }
   if (std::string missed = MissedScreenshot(run, o); !missed.empty()) {
     std::fprintf(stderr, "beamgame: %s\n", missed.c_str());

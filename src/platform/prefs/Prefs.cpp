@@ -443,4 +443,12 @@ bool Prefs::HasUnsavedChanges() {
   return s.loaded && s.dirty;
 }
 
+std::map<std::string, PrefsValue> Prefs::Entries() { return Loaded().values; }
+
+void Prefs::SetEntries(const std::map<std::string, PrefsValue>& entries) {
+  Store& s = Loaded();
+  s.values = entries;
+  s.dirty = true;
+}
+
 void Prefs::Install(Engine& engine) { engine.AddSystem<PrefsExitFlush>(); }

@@ -13,7 +13,10 @@
 // written; through a link, saves replace the link's target and the link stays.
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "platform/prefs/PrefsFile.h"
 
 class Engine;
 
@@ -42,4 +45,8 @@ class Prefs {
   static void SetMemoryOnly();
   // Whether a change has been made since the last successful Save.
   static bool HasUnsavedChanges();
+  // Every entry as it stands (a replay starts from the store its recording started from).
+  static std::map<std::string, PrefsValue> Entries();
+  // Replaces every entry (unsaved until Save).
+  static void SetEntries(const std::map<std::string, PrefsValue>& entries);
 };

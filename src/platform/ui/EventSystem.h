@@ -9,6 +9,7 @@
 // enabled canvas, with no canvas group above it that stops blocking raycasts. Topmost: the
 // highest root-canvas sort order, then the one drawn last (later in the hierarchy).
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -31,6 +32,11 @@ class EventSystem : public EngineSystem {
   // Drops the input queued so far, undelivered (a test that takes the pointer away from
   // whoever plays).
   void DropQueuedInput() { _queue.clear(); }
+
+  // Sees each frame's input just before it is delivered, and may change it: a recording keeps
+  // it, a replay puts its own in its place. None by default.
+  using InputTap = std::function<void(std::vector<Input>&)>;
+  void SetInputTap(InputTap tap) { _tap = std::move(tap); }
 
   // Pixels a press must move before it becomes a drag.
   float DragThreshold() const { return _dragThreshold; }
@@ -61,6 +67,7 @@ class EventSystem : public EngineSystem {
   void HandleRelease(PointerState& p, Vector2 pos);
 
   std::vector<Input> _queue;
+  InputTap _tap;
   std::map<int, PointerState> _pointers;
   std::map<int, Vector2> _positions;
   float _dragThreshold = 10;
