@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/window/WindowSystem.h"
@@ -126,6 +128,10 @@ bool GameRun::Start(std::string& error) {
     _windowOpen = true;
   }
   AddGameSystems(*_engine);
+  if (std::string refused = Prefs::Refused(); !refused.empty()) {
+    error = refused;
+    return false;
+  }
   if (_options.replay) {
     if (!_windowOpen) Screen::SetSize(_options.replay->screenWidth, _options.replay->screenHeight);
     Prefs::SetEntries(_options.replay->prefs);
@@ -169,9 +175,13 @@ bool GameRun::Start(std::string& error) {
 
 bool GameRun::Step() {
   if (_over) return false;
-  _bot->Update();
   const long long before = Time::FrameCount();
   const Replay* replay = _options.replay.get();
+  PhysicsWorld* world = _engine->FindSystem<PhysicsWorld>();
+  const bool pending = world && world->SyncPending();
+  _bot->Update();
+  if (_recording && pending && !world->SyncPending()) _recording->settles.push_back(before);
+  if (replay && world && std::binary_search(replay->settles.begin(), replay->settles.end(), before)) world->Sync();
   constexpr double Unit = 1.0 / Replay::FrameTimeUnitsPerSecond;
   if (_options.window) {
     // Real frame times, at most the target frame rate.

@@ -169,6 +169,12 @@ std::string EncodeReplay(const Replay& r) {
     px = x;
     py = y;
   }
+  w.Var(r.settles.size());
+  long long lastSettle = 0;
+  for (long long f : r.settles) {
+    w.Var(static_cast<uint64_t>(f - lastSettle));
+    lastSettle = f;
+  }
   // Frame times as runs of one value: a steady display gives long runs.
   w.Var(r.frameTimes.size());
   int64_t lastTime = 0;
@@ -233,6 +239,12 @@ bool DecodeReplay(const std::string& bytes, Replay& r, std::string& error) {
     e.x = BitsFloat(px);
     e.y = BitsFloat(py);
     r.events.push_back(e);
+  }
+  in.Count(n);
+  long long settle = 0;
+  for (uint64_t i = 0; i < n && in.ok; ++i) {
+    settle += static_cast<long long>(in.Var());
+    r.settles.push_back(settle);
   }
   uint64_t times = in.Var();
   // Each run takes two bytes or more and stands for at most the frames the replay lasts.

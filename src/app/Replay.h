@@ -34,6 +34,9 @@ struct Replay {
   long long frames = 0;                     // frames the run lasted
   uint64_t bodies = 0;                      // its body hash at the end
   std::vector<ReplayEvent> events;
+  // Frame counts before which something outside the game (the bot's ray casts) brought the
+  // physics world's pending changes in: done at other times they order its bodies otherwise.
+  std::vector<long long> settles;
   // Per frame from frame 1, in FrameTimeUnitsPerSecond; empty: the fixed frame time.
   std::vector<uint16_t> frameTimes;
 };

@@ -31,6 +31,7 @@ Replay Sample() {
   r.events = {{3, 0, 0, 270.5f, 600.25f},  {3, 2, 0, 270.5f, 600.25f},     {40, 0, 0, 100, 100},
               {41, 1, 0, 103.125f, 98.f},  {42, 1, 0, -5.f, 1e6f},         {42, 0, 1, 10, 10},
               {43, 2, 1, 10, 10},          {3900, 2, 0, 0.0001f, -0.0f}};
+  r.settles = {0, 1, 300, 3999};
   r.frameTimes.assign(2000, 8);
   r.frameTimes[5] = 9;
   r.frameTimes.resize(4000, 48);
@@ -61,6 +62,7 @@ TEST(Replay, KeepsEverythingItIsGiven) {
     EXPECT_EQ(std::memcmp(&out.events[i].x, &in.events[i].x, 4), 0);
     EXPECT_EQ(std::memcmp(&out.events[i].y, &in.events[i].y, 4), 0);
   }
+  EXPECT_EQ(out.settles, in.settles);
   EXPECT_EQ(out.frameTimes, in.frameTimes);
   // 4000 frame times in three runs take a few bytes, not one or two per frame.
   EXPECT_LT(bytes.size(), 200u);

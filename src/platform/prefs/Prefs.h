@@ -45,6 +45,9 @@ class Prefs {
   static void SetMemoryOnly();
   // Whether a change has been made since the last successful Save.
   static bool HasUnsavedChanges();
+  // Why the file was refused ("" when it was not): one written by a newer build, which this
+  // run neither reads nor writes over. The game does not start on it.
+  static std::string Refused();
   // Every entry as it stands (a replay starts from the store its recording started from).
   static std::map<std::string, PrefsValue> Entries();
   // Replaces every entry (unsaved until Save).
