@@ -1,12 +1,14 @@
 #pragma once
-// The win panel: pays the level reward once it has appeared, offers a bonus that triples
-// the shown reward, and leads to the next level when it closes.
+// The win panel: pays the level reward once it has appeared, shows the stars the win earned
+// one after another, offers a bonus that triples the shown reward, and leads to the next level
+// when it closes.
 
 #include <cstdint>
 
 #include "platform/core/Event.h"
 #include "platform/core/RunScoped.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "ui/BaseGameOverPanel.h"
 
@@ -28,8 +30,10 @@ class YouWinPanel : public BaseGameOverPanel {
 
  private:
   void CountReward(int32_t from, int32_t to);
+  void RevealStars();
 
   Ref<Text> _rewardLabel;
   Ref<Text> _videoRewardLabel;
   Ref<Button> _rewardButton;
+  Ref<Image> _star1, _star2, _star3;
 };
