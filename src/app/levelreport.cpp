@@ -19,6 +19,7 @@
 #include "BotSkill.h"
 #include "CommandLine.h"
 #include "PlayReplays.h"
+#include "ReportStars.h"
 #include "app/Registration.h"
 
 int main(int argc, char** argv) {
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     std::cout << "\n";
     WriteStuck(plays, std::cout);
   }
+  WriteStarsAndMoney(plays, data, std::cout);
   std::cout.flush();
   bool ok = true;
   if (!playsPath.empty() && !WritePlays(plays, playsPath)) {
