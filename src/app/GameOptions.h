@@ -32,6 +32,7 @@ struct GameOptions {
   int screenWidth = 0;             // the window's size in pixels; 0: 540 x 960 (9:16)
   int screenHeight = 0;
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
+  std::string showPanel;         // object activated a few frames before the screenshot (a panel to picture)
   std::string recordReplay;     // replay file written by Finish (or WriteReplay)
   // Plays this replay's input and frame times, from its preference store, instead of the
   // window's or the bot's.

@@ -49,6 +49,13 @@ void HashBytes(uint64_t& h, const void* data, size_t n) {
   }
 }
 
+SceneObject* FindByName(SceneObject& o, const std::string& name) {
+  if (o.Name() == name) return &o;
+  for (auto& c : o.Children())
+    if (SceneObject* found = FindByName(*c, name)) return found;
+  return nullptr;
+}
+
 void HashBodies(uint64_t& h, const SceneObject& o) {
   if (o.ActiveInHierarchy())
     if (o.GetComponent<RigidBody>()) {
@@ -210,6 +217,18 @@ bool GameRun::Step() {
   _tracker->Update();
 
   long long frame = Time::FrameCount();
+  // The panel settles (its opening animation, its contents) before the picture is taken.
+  if (!_options.showPanel.empty() && _options.frames >= 0 && frame == std::max(1LL, _options.frames - 30)) {
+    SceneObject* panel = nullptr;
+    _engine->Scenes().ForEachLoaded([&](Scene& s) {
+      for (auto& r : s.Roots())
+        if (!panel) panel = FindByName(*r, _options.showPanel);
+    });
+    if (panel)
+      panel->SetActive(true);
+    else
+      _problem = "no object named '" + _options.showPanel + "' to show", _over = true;
+  }
   if (!Application::Failure().empty()) {
     _problem = Application::Failure();
     _over = true;

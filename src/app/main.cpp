@@ -182,6 +182,10 @@ int ParseArgs(int argc, char** argv, Command& c) {
           "works headless through an offscreen context; a run that\n"
           "ends before frame N (see --levels) fails",
           o.screenshot);
+  app.add_option("--show-panel", o.showPanel,
+                 "open the panel of that name (SettingsPanel, LevelMapPanel) 30\n"
+                 "frames before frame N, for a screenshot of it")
+      ->type_name("NAME");
   AddValue(app, "--screen", "WxH", "the window's (or screenshot's) size in pixels (default 540x960)",
            [&o](const std::string& v) -> std::string {
              unsigned long long w = 0, h = 0;

@@ -15,7 +15,7 @@ void LevelLoader::Start() { LoadLevelFromProgress(); }
 void LevelLoader::RestartLevel() { LoadLevelFromProgress(); }
 
 void LevelLoader::LoadNext() {
-  Progress::SetCurrentLevelIndex(Progress::CurrentLevelIndex() + 1);
+  Progress::SetCurrentLevelIndex(Progress::NextAfterWin());
   LoadLevelFromProgress();
 }
 

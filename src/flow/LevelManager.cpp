@@ -6,6 +6,7 @@
 #include "enemies/EnemyWave.h"
 #include "flow/LevelGuide.h"
 #include "flow/LevelStars.h"
+#include "flow/Progress.h"
 #include "foundation/IGameOverPanels.h"
 #include "grab/HeldItemAid.h"
 #include "grab/TakeableObject.h"
@@ -146,6 +147,7 @@ void LevelManager::OnFieldClear() {
   else
     _stars = 1;
   LevelStars::Record(_index, _stars);
+  Progress::SetMaxCompletedLevelIndex(_index);
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else

@@ -32,3 +32,28 @@ void Progress::SetMaxLevelIndex(int32_t index) {
   Prefs::SetInt(MaxLevelIndexKey, index);
   Prefs::Save();
 }
+
+int32_t Progress::SequencePosition() {
+  int32_t back = Prefs::GetInt(MapReturnKey, -1);
+  return back >= 0 ? back : CurrentLevelIndex();
+}
+
+bool Progress::IsUnlocked(int32_t index) {
+  return index >= 0 && (index <= SequencePosition() || index <= MaxCompletedLevelIndex() + 1);
+}
+
+void Progress::PlayFromMap(int32_t index) {
+  const int32_t position = SequencePosition();
+  if (index == position)
+    Prefs::DeleteKey(MapReturnKey);
+  else
+    Prefs::SetInt(MapReturnKey, position);
+  SetCurrentLevelIndex(index);
+}
+
+int32_t Progress::NextAfterWin() {
+  int32_t back = Prefs::GetInt(MapReturnKey, -1);
+  if (back < 0) return CurrentLevelIndex() + 1;
+  Prefs::DeleteKey(MapReturnKey);
+  return back;
+}

@@ -2,6 +2,7 @@
 
 #include "ui/AddItemsPanel.h"
 #include "ui/FilledProgressBar.h"
+#include "ui/LevelMap.h"
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/MoneyPanel.h"
@@ -19,6 +20,8 @@ void RegisterUiComponents() {
   static const bool done = [] {
     RegisterComponent<AddItemsPanel>("AddItemsPanel");
     RegisterComponent<FilledProgressBar>("FilledProgressBar");
+    RegisterComponent<LevelMapCell>("LevelMapCell");
+    RegisterComponent<LevelMapPanel>("LevelMapPanel");
     RegisterComponent<LevelNumberPanel>("LevelNumberPanel");
     RegisterComponent<LevelProgressBar>("LevelProgressBar");
     RegisterComponent<MoneyPanel>("MoneyPanel");
