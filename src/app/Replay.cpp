@@ -45,6 +45,26 @@ float BitsFloat(uint32_t u) {
   return f;
 }
 
+// One pointer's last two positions (as float bits): a drag goes on much as it went, so the
+// next move is predicted to repeat the last one and only its difference from that is stored.
+struct Track {
+  uint32_t x = 0, y = 0, px = 0, py = 0;
+  int kinds = 0;  // moves in a row so far, at most 2
+  static uint32_t Extend(uint32_t last, uint32_t before) {
+    const float l = BitsFloat(last), b = BitsFloat(before);
+    return FloatBits(l + (l - b));
+  }
+  uint32_t PredictX(int kind) const { return kind == 1 && kinds >= 2 ? Extend(x, px) : x; }
+  uint32_t PredictY(int kind) const { return kind == 1 && kinds >= 2 ? Extend(y, py) : y; }
+  void Add(int kind, uint32_t nx, uint32_t ny) {
+    px = x;
+    py = y;
+    x = nx;
+    y = ny;
+    kinds = kind == 1 ? std::min(kinds + 1, 2) : 1;
+  }
+};
+
 struct Writer {
   std::string out;
   void Byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
@@ -153,21 +173,20 @@ std::string EncodeReplay(const Replay& r) {
   w.Fixed64(r.bodies);
   // An event: the frames since the last one, its kind and whether a pointer other than the
   // first follows, in one varint; then each coordinate as the difference of its bits from
-  // the same pointer's last one (a drag moves a little each frame, so these stay short).
+  // the same pointer's predicted one (Track), which stays short.
   w.Var(r.events.size());
   long long lastFrame = 0;
-  std::map<int, std::pair<uint32_t, uint32_t>> last;
+  std::map<int, Track> tracks;
   for (const ReplayEvent& e : r.events) {
     w.Var((static_cast<uint64_t>(e.frame - lastFrame) << 3) | (static_cast<uint64_t>(e.kind) << 1) |
           (e.pointerId != 0 ? 1u : 0u));
     if (e.pointerId != 0) w.Var(ZigZag(e.pointerId));
     lastFrame = e.frame;
-    auto& [px, py] = last[e.pointerId];
+    Track& t = tracks[e.pointerId];
     uint32_t x = FloatBits(e.x), y = FloatBits(e.y);
-    w.Var(ZigZag(static_cast<int64_t>(x) - static_cast<int64_t>(px)));
-    w.Var(ZigZag(static_cast<int64_t>(y) - static_cast<int64_t>(py)));
-    px = x;
-    py = y;
+    w.Var(ZigZag(static_cast<int64_t>(x) - static_cast<int64_t>(t.PredictX(e.kind))));
+    w.Var(ZigZag(static_cast<int64_t>(y) - static_cast<int64_t>(t.PredictY(e.kind))));
+    t.Add(e.kind, x, y);
   }
   w.Var(r.settles.size());
   long long lastSettle = 0;
@@ -223,7 +242,7 @@ bool DecodeReplay(const std::string& bytes, Replay& r, std::string& error) {
   r.bodies = in.Fixed64();
   in.Count(n);
   long long frame = 0;
-  std::map<int, std::pair<uint32_t, uint32_t>> last;
+  std::map<int, Track> tracks;
   r.events.reserve(n);
   for (uint64_t i = 0; i < n && in.ok; ++i) {
     uint64_t head = in.Var();
@@ -233,11 +252,12 @@ bool DecodeReplay(const std::string& bytes, Replay& r, std::string& error) {
     e.kind = static_cast<int>((head >> 1) & 3);
     if (e.kind > 2) in.ok = false;
     if (head & 1) e.pointerId = static_cast<int>(UnZigZag(in.Var()));
-    auto& [px, py] = last[e.pointerId];
-    px = static_cast<uint32_t>(static_cast<int64_t>(px) + UnZigZag(in.Var()));
-    py = static_cast<uint32_t>(static_cast<int64_t>(py) + UnZigZag(in.Var()));
-    e.x = BitsFloat(px);
-    e.y = BitsFloat(py);
+    Track& t = tracks[e.pointerId];
+    uint32_t x = static_cast<uint32_t>(static_cast<int64_t>(t.PredictX(e.kind)) + UnZigZag(in.Var()));
+    uint32_t y = static_cast<uint32_t>(static_cast<int64_t>(t.PredictY(e.kind)) + UnZigZag(in.Var()));
+    t.Add(e.kind, x, y);
+    e.x = BitsFloat(x);
+    e.y = BitsFloat(y);
     r.events.push_back(e);
   }
   in.Count(n);
