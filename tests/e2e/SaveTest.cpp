@@ -53,7 +53,9 @@ TEST(Saves, ASaveWithoutVersionPlaysOnFromItsLevelWithItsMoney) {
   // What the run did not touch is kept.
   EXPECT_NE(saved.find("\"MusicMuted\": 1"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"VibrationEnabled\": 0"), std::string::npos) << saved;
-  if (run.Results()[0].won) EXPECT_GT(Wallet::Money(), 2350);
+  if (run.Results()[0].won) {
+    EXPECT_GT(Wallet::Money(), 2350);
+  }
 }
 
 TEST(Saves, ASaveOfANewerBuildIsRefusedAndLeftAsItIs) {
