@@ -5,6 +5,7 @@
 // result against a target curve and exits non-zero on any miss.
 #include "LevelReport.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -131,13 +132,21 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   if (mergePaths.empty()) PlayLevels(plays, static_cast<int>(jobs), data);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // How many of the processes were busy on average: the plays' CPU time over the wall time.
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  const double busy = wall > 0 ? (static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                                  1e-6 * static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec)) /
+                                     wall
+                               : 0;
   if (shard.n) {
     if (!WriteShard(plays, places, planSize, plan, shard, csv)) {
       std::fprintf(stderr, "levelreport: %s: cannot be written\n", csv.c_str());
       return 1;
     }
-    std::printf("levelreport: shard %d/%d, %zu of %zu plays (%s) in %.1f s wall on %llu processes; wrote %s\n",
-                shard.k, shard.n, plays.size(), planSize, plan.c_str(), wall, jobs, csv.c_str());
+    std::printf(
+        "levelreport: shard %d/%d, %zu of %zu plays (%s) in %.1f s wall on %llu processes (%.1f busy); wrote %s\n",
+        shard.k, shard.n, plays.size(), planSize, plan.c_str(), wall, jobs, busy, csv.c_str());
     return 0;
   }
 
@@ -168,9 +177,9 @@ int main(int argc, char** argv) {
                 plan.c_str(), stuck, mergePaths.size(), csv.c_str(), svg.c_str());
   else
     std::printf(
-        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) in %.1f s wall on %llu processes; "
-        "wrote %s and %s\n",
-        plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, csv.c_str(), svg.c_str());
+        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) in %.1f s wall on %llu processes "
+        "(%.1f busy); wrote %s and %s\n",
+        plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, busy, csv.c_str(), svg.c_str());
   if (!curve.empty()) {
     std::vector<std::string> problems;
     CheckCurve(rows, curve, slack, problems);
