@@ -162,6 +162,9 @@ struct JointEntry {
   bool dirty = true;
 };
 
+// Registers the closed-form contact algorithms (capsule and box) with a dispatcher.
+void RegisterClosedFormContacts(btCollisionDispatcher& dispatcher);
+
 // Collision pairs are decided live each step, so layer and flag changes apply at once.
 class Dispatcher : public btCollisionDispatcher {
  public:
