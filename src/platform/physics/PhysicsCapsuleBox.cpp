@@ -206,13 +206,13 @@ class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
 };
 
 }  // namespace
+}  // namespace physics_detail
 
 void RegisterClosedFormContacts(btCollisionDispatcher& dispatcher) {
+  using physics_detail::CapsuleBoxAlgorithm;
   static CapsuleBoxAlgorithm::CreateFunc capsuleBox;
   static CapsuleBoxAlgorithm::CreateFunc boxCapsule;
   boxCapsule.m_swapped = true;
   dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &capsuleBox);
   dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &boxCapsule);
 }
-
-}  // namespace physics_detail

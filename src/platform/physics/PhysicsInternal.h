@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/ClosedFormContacts.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"
@@ -161,9 +162,6 @@ struct JointEntry {
   bool inWorld = false;  // the constraint is in Bullet's list
   bool dirty = true;
 };
-
-// Registers the closed-form contact algorithms (capsule and box) with a dispatcher.
-void RegisterClosedFormContacts(btCollisionDispatcher& dispatcher);
 
 // Collision pairs are decided live each step, so layer and flag changes apply at once.
 class Dispatcher : public btCollisionDispatcher {
