@@ -41,6 +41,8 @@ class GameRun {
   // frame (8 x 20 ms: game time keeps pace down to about 6 frames a second); a longer stall
   // is dropped rather than caught up.
   static float FrameTime(double elapsed, float fixedStep);
+  // Tells the level checker of the data files the run needs that no scene names.
+  static void RequireDataFiles();
   // A hash of the position and rotation of every rigid body among the loaded scenes.
   uint64_t BodiesHash() const;
   // Why the run stopped early, if it did (empty otherwise).

@@ -19,8 +19,10 @@
 #include "BotSkill.h"
 #include "CommandLine.h"
 #include "LevelShards.h"
+#include "app/Registration.h"
 
 int main(int argc, char** argv) {
+  RegisterAllComponents();
   std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels, playsPath;
   std::vector<std::string> profiles, mergePaths;
   std::string shardText;

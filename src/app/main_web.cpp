@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "app/Registration.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "grab/TakeableObject.h"
@@ -242,6 +243,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
 }
 
 int main() {
+  RegisterAllComponents();
   GameOptions o;
   o.window = true;
   o.hostPaced = true;
