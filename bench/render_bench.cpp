@@ -51,6 +51,7 @@ std::unique_ptr<GameRun> StartRun(int enemies, Look look, std::string& error) {
   GameOptions o;
   o.msaaSamples = look.msaaSamples;
   o.shadows = look.shadows;
+  o.data = GAME_DATA_DIR;
   o.memoryPrefs = true;
   o.persistentDataPath = "/tmp/beamgame-bench-player";
   o.screenshot = "/tmp/beamgame-bench-unused.png";  // opens the hidden window
