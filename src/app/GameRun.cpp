@@ -17,6 +17,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
@@ -119,6 +120,9 @@ bool GameRun::Start(std::string& error) {
       return false;
     }
     _windowOpen = true;
+  } else if (_options.screenWidth > 0 && _options.screenHeight > 0) {
+    // A headless run has the screen it is told of: the bot sees what that screen would show.
+    Screen::SetSize(_options.screenWidth, _options.screenHeight);
   }
   AddGameSystems(*_engine);
   // Stored like any change of level, once the preference store is in place.

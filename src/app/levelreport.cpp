@@ -31,7 +31,10 @@ const char* const Usage =
     "  --plays PATH     also every play on a line of its own, as CSV, with its body hash\n"
     "  --data DIR       level data folder (default data)\n"
     "  --curve FILE     check the result against a target curve; exit 1 on a miss\n"
-    "  --slack X        widen the curve's pass-rate bounds by X (0..1, default 0)\n";
+    "  --screen WxH     the screen every play is played on (default 1080x1920, 9:16)\n"
+    "  --slack X        widen the curve's pass-rate bounds by X (0..1, default 0)\n"
+    "  --doubt P        fail a pass-rate bound only when the plays could come out that\n"
+    "                   far past it less often than P (default 0: compare the rates)\n";
 
 bool ParseInt(const std::string& s, long lo, long hi, long& out) {
   if (s.empty()) return false;
@@ -52,7 +55,8 @@ int main(int argc, char** argv) {
   std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels, playsPath;
   std::vector<std::string> profiles;
   long seeds = 20, jobs = sysconf(_SC_NPROCESSORS_ONLN);
-  double slack = 0;
+  double slack = 0, doubt = 0;
+  PlaySetup setup;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -87,6 +91,17 @@ int main(int argc, char** argv) {
       data = v;
     } else if (a == "--curve") {
       curve = v;
+    } else if (a == "--screen") {
+      long w = 0, h = 0;
+      size_t x = v.find('x');
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 16384, w) || !ParseInt(v.substr(x + 1), 64, 16384, h))
+        return Fail("--screen: '" + v + "' is not a size WxH from 64x64 to 16384x16384");
+      setup.screen.width = static_cast<int>(w);
+      setup.screen.height = static_cast<int>(h);
+    } else if (a == "--doubt") {
+      char* end = nullptr;
+      doubt = std::strtod(v.c_str(), &end);
+      if (*end || !(doubt >= 0 && doubt < 1)) return Fail("--doubt: '" + v + "' is not a chance from 0 to below 1");
     } else if (a == "--slack") {
       char* end = nullptr;
       slack = std::strtod(v.c_str(), &end);
@@ -115,7 +130,8 @@ int main(int argc, char** argv) {
 
   std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, last - 1, static_cast<int>(seeds));
   auto t0 = std::chrono::steady_clock::now();
-  PlayLevels(plays, static_cast<int>(jobs), data);
+  setup.data = data;
+  PlayLevels(plays, static_cast<int>(jobs), setup);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   std::vector<LevelSummary> rows = Summarise(plays);
@@ -141,12 +157,19 @@ int main(int argc, char** argv) {
     ok = false;
   }
   std::printf(
-      "\nlevelreport: %zu plays (%d levels x %zu profiles x %ld seeds, %d stuck) in %.1f s wall on %ld processes; "
-      "wrote %s and %s\n",
-      plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, csv.c_str(), svg.c_str());
+      "\nlevelreport: %zu plays (%d levels x %zu profiles x %ld seeds, %d stuck) on a %dx%d screen in %.1f s wall on "
+      "%ld processes; wrote %s and %s\n",
+      plays.size(), last - first + 1, profiles.size(), seeds, stuck, setup.screen.width ? setup.screen.width : 1080,
+      setup.screen.height ? setup.screen.height : 1920, wall, jobs, csv.c_str(), svg.c_str());
   if (!curve.empty()) {
     std::vector<std::string> problems;
-    CheckCurve(rows, curve, slack, problems);
+    CurveJudging judging;
+    judging.slack = slack;
+    judging.doubt = doubt;
+    if (!CheckCurve(rows, curve, judging, problems)) {
+      std::fprintf(stderr, "levelreport: %s\n", problems.front().c_str());
+      return 1;
+    }
     for (const std::string& p : problems) std::printf("curve: %s\n", p.c_str());
     if (problems.empty()) std::printf("levelreport: the curve in %s holds\n", curve.c_str());
     if (!problems.empty()) ok = false;

@@ -44,7 +44,8 @@ const char* const Usage =
     "  --screenshot PATH   save frame N (--frames N, default 120) as PNG and exit;\n"
     "                      works headless through an offscreen context; a run that\n"
     "                      ends before frame N (see --levels) fails\n"
-    "  --screen WxH        the window's (or screenshot's) size in pixels (default 540x960)\n";
+    "  --screen WxH        the window's (or screenshot's) size in pixels (default 540x960);\n"
+    "                      headless, the screen the bot sees (default 1080x1920)\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "beamgame: %s (see beamgame --help)\n", message.c_str());
