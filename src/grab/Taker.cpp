@@ -14,11 +14,12 @@
 #include "services/VibrationService.h"
 
 namespace {
-// The held position, in the base camera's viewport: a quarter of the width from the left, a
-// tenth of the height from the bottom, this far in front of the camera.
-constexpr float HeldViewportX = 0.25f;
-constexpr float HeldViewportY = 0.1f;
-constexpr float HeldDepth = 7;
+// The held position, in the base camera's viewport: left of the centre and low, clear of the
+// gun at the right and of the lane ahead, near enough to stay above the ground when the view
+// looks down.
+constexpr float HeldViewportX = 0.3f;
+constexpr float HeldViewportY = 0.22f;
+constexpr float HeldDepth = 3;
 // The bar counts as full from here: the item starts to follow before the take completes.
 constexpr float FollowFromProgress = 0.99f;
 // Aim points nearer than this are replaced by a point far down the line of sight.
@@ -100,6 +101,8 @@ void Taker::Press() {
     _text->SetActive(false);
     StartLevel();
   }
+  // The view stays where the finger holds it; it eases back to rest only once let go.
+  if (_cameraRotator) _cameraRotator->SetHeld(true);
   if (!CanAim()) return;
   ScopeBar()->SetValue(0);
   StopRoutine(_updateRay);
@@ -111,6 +114,7 @@ void Taker::Press() {
 }
 
 void Taker::Release() {
+  if (_cameraRotator) _cameraRotator->SetHeld(false);
   TryToThrow();
   StopRoutine(_timeTakeCor);
   _takenObject.Reset();
