@@ -23,7 +23,7 @@ const char* const Usage =
     "usage: levelreport [options]\n"
     "  --levels A-B     levels to play, 1-based (default: the whole sequence)\n"
     "  --seeds N        plays per level and profile, seeds 1..N (default 20)\n"
-    "  --bot LIST       profiles, comma-separated (default novice,casual,expert);\n"
+    "  --bot LIST       profiles, comma-separated (default novice,casual,expert,idle);\n"
     "                   any of novice, casual, expert, idle, machine\n"
     "  --jobs N         plays at once (default: the number of cores)\n"
     "  --csv PATH       CSV output (default levelreport.csv)\n"
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
       return Fail("unknown option '" + a + "'");
     }
   }
-  if (profiles.empty()) profiles = {"novice", "casual", "expert"};
+  if (profiles.empty()) profiles = {"novice", "casual", "expert", "idle"};
   int count = SequenceLength(data);
   if (count <= 0) {
     std::fprintf(stderr, "levelreport: %s/levels/sequence.json: no level sequence to play\n", data.c_str());

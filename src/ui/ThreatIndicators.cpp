@@ -30,6 +30,11 @@ Vector2 OnEdge(Vector2 d, Vector2 half) {
 }
 }  // namespace
 
+float ThreatIndicators::UrgencyAt(float distance) const {
+  const float span = std::max(1e-3f, _farDistance - _nearDistance);
+  return Mathf::Clamp01((_farDistance - distance) / span);
+}
+
 void ThreatIndicators::PostUpdate() {
   _marks.clear();
   Camera* camera = Camera::Main();
@@ -66,11 +71,10 @@ void ThreatIndicators::PostUpdate() {
     Vector3 flat = at - eye->Position();
     flat.y = 0;
     const float distance = flat.Magnitude();
-    const float span = std::max(1e-3f, _farDistance - _nearDistance);
     ThreatMark mark;
     mark.direction = d;
     mark.screenPos = centre + OnEdge(d, half);
-    mark.urgency = Mathf::Clamp01((_farDistance - distance) / span);
+    mark.urgency = UrgencyAt(distance);
     mark.enemy.Reset(e);
     _marks.push_back(mark);
   }

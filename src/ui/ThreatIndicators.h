@@ -29,6 +29,9 @@ struct ThreatMark {
 class ThreatIndicators : public Behaviour {
  public:
   const std::vector<ThreatMark>& Marks() const { return _marks; }
+  // The urgency a mark would show for an enemy this far off (metres along the ground), so
+  // that an enemy in view can be weighed against the marks.
+  float UrgencyAt(float distance) const;
 
   void PostUpdate() override;
   void OnDisable() override;
