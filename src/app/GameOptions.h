@@ -28,5 +28,6 @@ struct GameOptions {
   bool shadows = true;             // the window's sun shadows
   int screenWidth = 0;             // the window's size in pixels; 0: 540 x 960 (9:16)
   int screenHeight = 0;
+  bool quiet = false;            // nothing of the log on the terminal (a run inside a tool)
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
 };
