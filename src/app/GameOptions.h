@@ -30,5 +30,6 @@ struct GameOptions {
   // 0: a 540 x 960 window, a 1080 x 1920 headless screen (both 9:16).
   int screenWidth = 0;
   int screenHeight = 0;
+  bool quiet = false;            // nothing of the log on the terminal (a run inside a tool)
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
 };

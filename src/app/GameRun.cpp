@@ -77,6 +77,7 @@ bool GameRun::Start(std::string& error) {
   eo.headless = !_options.window;
   eo.seed = _options.seed;
   _engine = std::make_unique<Engine>(eo);
+  if (_options.quiet) Log::SetEcho(false, false);
   DebugTools::SetEnabled(_options.debug);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
   if (_options.memoryPrefs)

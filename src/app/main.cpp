@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "StartViewCheck.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
@@ -190,9 +191,13 @@ int ParseArgs(int argc, char** argv, Command& c) {
 }
 
 int RunCheck(const std::string& dir) {
-  Engine engine;
-  Log::SetEcho(false, false);
-  int rc = CheckDataFolder(dir, std::cout);
+  int rc = 0;
+  {
+    Engine engine;
+    Log::SetEcho(false, false);
+    rc = CheckDataFolder(dir, std::cout);
+  }
+  if (rc == 0) rc = ReportStartViews(dir, std::cout);
   if (rc == 0) std::printf("beamgame: %s: no problems\n", dir.c_str());
   return rc;
 }
