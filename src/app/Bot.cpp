@@ -60,6 +60,10 @@ constexpr double SearchStepLimit = 8.0;
 // A mark at the screen's edge this much more urgent than the nearest enemy in view is seen
 // to first.
 constexpr float MarkPreferredBy = 0.1f;
+// Turning towards a mark whose view has not moved for this long turns the other way, for
+// this long.
+constexpr double MarkStuckAfter = 0.3;
+constexpr double MarkFlipFor = 3.0;
 // How far ahead of the view, in degrees, a turn towards a mark at the screen's edge aims.
 constexpr float ThreatTurn = 25.0f;
 // The drag of one frame when the skill sets no finger speed.
@@ -214,6 +218,13 @@ bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, f
   float degrees = std::fabs(turned.y) + std::fabs(turned.x);
   if (pixels > 30 && degrees > 0.5f) _gain = Mathf::Clamp(degrees / pixels, 0.01f, 2.0f);
 
+  // The rotator keeps plain angles within its limits: of the ways round to the target's yaw,
+  // the nearer one it can turn, else the other.
+  MinMaxFloat yaw = rotator.YawLimits();
+  target.y = now.y + Mathf::DeltaAngle(now.y, target.y);
+  if (target.y > yaw.Max() + 1e-3f) target.y -= 360;
+  if (target.y < yaw.Min() - 1e-3f) target.y += 360;
+  target.y = yaw.Clamp(target.y);
   Vector2 error = target - now;
   if (std::fabs(error.x) <= tolerance && std::fabs(error.y) <= tolerance) return true;
   // A horizontal drag turns the yaw; a drag upwards lowers the pitch.
@@ -516,8 +527,25 @@ void Bot::LookForEnemy(CameraRotator& rotator, Vector2 view) {
   for (const ThreatHint& t : _threats)
     if (!most || t.urgency > most->urgency) most = &t;
   if (most) {
-    // A mark to the right turns the view right; one above lifts it (a lower pitch).
-    TurnTowards(rotator, view + Vector2(-most->direction.y, most->direction.x) * ThreatTurn, 0.5f, DragStep());
+    double now = Now();
+    // A view that will not turn further that way (its limit) is turned the long way round.
+    // Only a turn kept up frame after frame counts (not a view held still to take one in).
+    bool turning = now - _markTurnAt < 0.1;
+    _markTurnAt = now;
+    if (!turning || std::fabs(view.y - _markLastView.y) > 0.05f || std::fabs(most->direction.x) < 0.3f)
+      _markStillSince = now;
+    if (now - _markStillSince > MarkStuckAfter) {
+      _markFlipUntil = now + MarkFlipFor;
+      _markStillSince = now;
+    }
+    _markLastView = view;
+    Vector2 d = most->direction;
+    if (now < _markFlipUntil) d = Vector2(-d.x, d.y);
+    // A mark to the right turns the view right; one above lifts it (a lower pitch). The turn
+    // goes up to the yaw limit, not round it.
+    Vector2 want = view + Vector2(-d.y, d.x) * ThreatTurn;
+    want.y = rotator.YawLimits().Clamp(want.y);
+    TurnTowards(rotator, want, 0.5f, DragStep());
     return;
   }
   if (_anyEnemy) SearchAround(rotator, view, true);

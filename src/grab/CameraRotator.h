@@ -29,6 +29,8 @@ class CameraRotator : public Behaviour {
   // current screen.
   float RestPitch() const;
   MinMaxFloat PitchLimits() const;
+  // The yaw limits of drags, in the rotator's plain degrees (no wrapping at 360).
+  MinMaxFloat YawLimits() const { return _yEuler; }
   // The pitch that puts the horizon at this height of a view with this vertical angle.
   static float PitchForHorizon(float height, float verticalFieldOfView);
 
