@@ -58,6 +58,12 @@ void Taker::Init() {
     LevelManager->Prepare();
   else
     Log::Error("Taker on " + GetObject()->Path() + ": no level manager can be built; the level cannot start");
+  // The player tapped to start while the level was still loading: it starts now.
+  if (_startWhenLoaded && LevelManager) {
+    _startWhenLoaded = false;
+    if (_text) _text->SetActive(false);
+    LevelManager->Start();
+  }
 }
 
 void Taker::StartLevel() {
@@ -75,10 +81,11 @@ void Taker::StartLevel() {
   _weapon.Reset(Engine::Current().FindFirstActive<Weapon>());
   if (!_weapon) Log::Error(where + "no active Weapon among the loaded scenes");
 
+  // A tap before the level has finished loading starts it once it has.
   if (LevelManager)
     LevelManager->Start();
   else
-    Log::Error(where + "no level manager (no level has finished loading); the level is not started");
+    _startWhenLoaded = true;
 
   targetPosXX.Reset(Engine::Current().FindFirstActive<ItemPosTag>());
   if (!targetPosXX)

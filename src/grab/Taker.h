@@ -32,7 +32,8 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   // A level scene has finished loading: shows the start hint and builds its manager.
   void Init();
   // Finds the camera rotator, weapon and held-position marker anew, starts the level manager
-  // and places the marker. Not guarded against repetition.
+  // (or, while the level is still loading, starts it once loaded) and places the marker. Not
+  // guarded against repetition.
   void StartLevel();
   // A release (a held item is thrown), then forgets the last taken item too.
   void ResetTakenData();
@@ -98,5 +99,6 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
 
  private:
   bool _reportedNoRotatorForDrag = false;
+  bool _startWhenLoaded = false;
   int _completedTakes = 0;
 };

@@ -598,3 +598,78 @@ TEST_F(FirstTimePlayer, TheWinPanelComesWithItsSound) {
   ASSERT_NE(AudioService::Instance(), nullptr);
   EXPECT_TRUE(AudioService::Instance()->SoundSource()->PlayingOneShot("win"));
 }
+
+// The first tap a player gives counts, however soon after launch it comes and whatever level
+// the run starts at: the start panel that shows from the first frame starts the level.
+TEST_F(FirstTimePlayer, TheFirstTapAfterLaunchStartsTheLevel) {
+  for (int level : {0, 2}) {
+    for (int tapAt : {0, 1, 2, 3, 5, 10, 30}) {
+      SCOPED_TRACE("level " + std::to_string(level + 1) + ", tap at frame " + std::to_string(tapAt));
+      run.reset();
+      GameOptions o;
+      o.bot = GameOptions::BotMode::None;
+      o.memoryPrefs = true;
+      o.startLevel = level;
+      o.quiet = true;
+      o.persistentDataPath = dir + "/player";
+      run = std::make_unique<GameRun>(o);
+      std::string error;
+      ASSERT_TRUE(run->Start(error)) << error;
+      Steps(tapAt);
+      Pointer::Press(Centre());
+      Steps(6);  // a tap of 100 ms
+      Pointer::Release(Centre());
+      EXPECT_TRUE(StepUntil([&] { return Logged("LogEvent: Level_Started") == 1; }, 300));
+      Steps(5);
+      EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
+    }
+  }
+}
+
+// While a game-over panel is up the view stays put: a drag that began before it came and
+// presses on it reach nothing behind it; a short tap on its button presses the button.
+TEST_F(FirstTimePlayer, ModalPanelsTakeEveryTouchAndShortTapsPressTheirButtons) {
+  Start(1);
+  TapToStart(5);
+  CameraRotator* rotator = Camera::Main()->GetComponent<CameraRotator>();
+  ASSERT_NE(rotator, nullptr);
+  // A finger on the view as the enemy gets through.
+  Pointer::Press(Centre());
+  Steps(2);
+  for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) e->DealDamage();
+  ASSERT_TRUE(StepUntil([&] { return Up(1); }, 600));
+  const Vector3 before = rotator->EulerAngles();
+  for (int i = 1; i <= 10; ++i) {
+    Pointer::Move(Centre() + Vector2(0, -15.0f * static_cast<float>(i)));
+    Steps(1);
+  }
+  Pointer::Release(Centre() + Vector2(0, -150));
+  Steps(1);
+  EXPECT_NEAR(rotator->EulerAngles().x, before.x, 1e-3f) << "the view turned behind the panel";
+  EXPECT_NEAR(rotator->EulerAngles().y, before.y, 1e-3f) << "the view turned behind the panel";
+  // A new drag on the panel.
+  Pointer::Press(Centre() + Vector2(0, 300));
+  Steps(1);
+  for (int i = 1; i <= 10; ++i) {
+    Pointer::Move(Centre() + Vector2(20.0f * static_cast<float>(i), 300 - 15.0f * static_cast<float>(i)));
+    Steps(1);
+  }
+  Pointer::Release(Centre() + Vector2(200, 150));
+  Steps(1);
+  EXPECT_NEAR(rotator->EulerAngles().x, before.x, 1e-3f) << "the view turned behind the panel";
+  EXPECT_NEAR(rotator->EulerAngles().y, before.y, 1e-3f) << "the view turned behind the panel";
+
+  // "Try again" as soon as it shows, with a 50 ms tap.
+  ASSERT_TRUE(StepUntil([&] { return Panel(1)->CanBeClosed(); }, 10 * 60));
+  Steps(10);
+  RectTransform* retry = nullptr;
+  for (RectTransform* r : Engine::Current().FindAllActive<RectTransform>())
+    if (r->GetObject()->Name() == "RetryButton") retry = r;
+  ASSERT_NE(retry, nullptr);
+  const Vector2 at = retry->ScreenRect().center();
+  Pointer::Press(at);
+  Steps(3);
+  Pointer::Release(at + Vector2(3, -2));
+  ASSERT_TRUE(StepUntil([&] { return !Up(1) && LevelLoaded(); }, 600)) << "the tap did not press the button";
+  EXPECT_NEAR(rotator->EulerAngles().x, rotator->RestPitch(), 1e-3f);
+}
