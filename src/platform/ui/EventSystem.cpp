@@ -87,8 +87,11 @@ void EventSystem::Cancel(PointerState& p) {
 }
 
 void EventSystem::ProcessInput() {
-  // Nothing to take input yet: it waits (in order) for the interface to come.
-  if (!_queue.empty() && _earlyFrames < HoldEarlyInputFrames && !Engine::Current().FindFirstActive<Canvas>()) {
+  // A press with nothing to take it yet: it waits (in order, with what follows) for the
+  // interface to come. A pointer that only moves is not held back.
+  const bool pressQueued = std::any_of(_queue.begin(), _queue.end(),
+                                       [](const Input& in) { return in.kind == Input::Kind::Press; });
+  if (pressQueued && _earlyFrames < HoldEarlyInputFrames && !Engine::Current().FindFirstActive<Canvas>()) {
     ++_earlyFrames;
     return;
   }
