@@ -39,6 +39,8 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   void ResetTakenData();
 
   TakeableObject* CurrentTakenObject() const { return _takenObject.Get(); }
+  // The start hint shown from a level's load until it starts (none when not set).
+  SceneObject* StartHint() const { return _text.Get(); }
   TakeableObject* LastTakenObject() const { return _lastTakenObject.Get(); }
   // An item whose take has completed is held.
   bool Holding() const { return _takenObject && !_taking; }
