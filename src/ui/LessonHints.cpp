@@ -69,6 +69,11 @@ bool LessonHints::AimedAtAnEnemy() const {
   const Camera* camera = Camera::Main();
   if (!camera) return false;
   const Transform* eye = camera->GetTransform();
+  // On the line of sight (a throw goes straight there), or as near as makes no difference.
+  RaycastHit hit;
+  if (Physics::Raycast(eye->Position(), eye->Forward(), hit) && hit.transform)
+    if (Enemy* e = hit.transform->GetObject()->GetComponentInParent<Enemy>())
+      if (!(e->Ragdoll() && e->Ragdoll()->IsEnabled())) return true;
   for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) {
     RagdollEntity* r = e->Ragdoll();
     if (r && r->IsEnabled()) continue;

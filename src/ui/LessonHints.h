@@ -43,8 +43,9 @@ class LessonHints : public Behaviour {
   std::string _holdText = "Hold anywhere to take what is in the ring";
   std::string _dragText = "Drag to aim at the enemy";
   std::string _throwText = "Let go to throw";
-  // Degrees between the line of sight and an enemy that count as aimed at it.
-  float _aimedWithin = 6;
+  // Degrees between the line of sight and an enemy's middle that count as aimed at it when
+  // the line itself passes just beside it.
+  float _aimedWithin = 2;
   // Seconds the ring's hint stays at least, so that it can be read.
   float _ringReadTime = 1.5f;
 

@@ -117,6 +117,15 @@ void GameWindow::FitFrame(WindowRect usable) {
   const WindowRect r = PlaceWindow(_impl->aspectW, _impl->aspectH, usable, {top, left, bottom, right});
   if (r.width != w || r.height != h) SDL_SetWindowSize(_impl->window, r.width, r.height);
   SDL_SetWindowPosition(_impl->window, r.x, r.y);
+  // Window managers differ in whether a position places the inside or the frame: look where
+  // it went and make up the difference once.
+  int x = r.x, y = r.y;
+  for (int i = 0; i < 10 && x == r.x && y == r.y; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+    SDL_GetWindowPosition(_impl->window, &x, &y);
+  }
+  if (x != r.x || y != r.y) SDL_SetWindowPosition(_impl->window, r.x - (x - r.x), r.y - (y - r.y));
 }
 
 bool GameWindow::IsOpen() const { return _impl->context != nullptr; }
