@@ -51,6 +51,12 @@ bool EventSystem::IsPointerDown(int id) const {
   return it != _pointers.end() && it->second.down;
 }
 
+bool EventSystem::IsPointerHeld(int id) const {
+  for (auto it = _queue.rbegin(); it != _queue.rend(); ++it)
+    if (it->pointerId == id && it->kind != Input::Kind::Move) return it->kind == Input::Kind::Press;
+  return IsPointerDown(id);
+}
+
 namespace {
 // The sort order of the root canvas an object draws under (or none).
 bool RootSortOrder(SceneObject* o, int& order) {
@@ -200,3 +206,4 @@ void Pointer::Release(Vector2 position, int id) {
 }
 Vector2 Pointer::Position(int id) { return EventSystem::Current()->PointerPosition(id); }
 bool Pointer::IsDown(int id) { return EventSystem::Current()->IsPointerDown(id); }
+bool Pointer::IsHeld(int id) { return EventSystem::Current()->IsPointerHeld(id); }
