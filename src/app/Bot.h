@@ -95,10 +95,16 @@ class Bot {
   BotSkill _skill;
   BotSight _sight;
   std::vector<ThreatHint> _threats;
-  bool _anyEnemy = false;
-  bool _enemyInSight = false;  // some living enemy is on screen, noticed or not yet
+  bool _anyEnemy = false;          // some enemy of the level lives (the level is not won yet)
+  bool _enemyInSight = false;      // some living enemy is on screen, noticed or not yet
   bool _unnoticedInSight = false;  // some living enemy is on screen and not noticed yet
-  float _viewWidth = 36;  // degrees the screen shows from side to side  // some enemy of the level lives (the level is not won yet)
+  // Turning towards a mark: since when the view has not moved, and until when it turns the
+  // other way.
+  double _markStillSince = 0;
+  double _markFlipUntil = 0;
+  double _markTurnAt = -1;
+  Vector2 _markLastView;
+  float _viewWidth = 36;  // degrees the screen shows from side to side
   // The view the level started with, and the sweep of looking around from it.
   Vector2 _restView;
   bool _restKnown = false;

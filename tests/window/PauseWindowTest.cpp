@@ -1,6 +1,7 @@
 // The real window path: focus and minimise events go into the window system's own queue and
 // come back through the game's event loop. Skipped, saying so, where no display or
-// offscreen context exists. Also the window's size against small screens.
+// offscreen context exists (failed where ./test found one can: kit/GlContext.h). Also the
+// window's size against small screens.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include "GameRun.h"
 #include "enemies/Enemy.h"
 #include "grab/Taker.h"
+#include "kit/GlContext.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
@@ -29,7 +31,7 @@ bool HaveWindow(std::string& why) {
 
 TEST(WindowPause, FocusLossAndMinimisingPauseTheGameAndItGoesOnWhereItWas) {
   std::string why;
-  if (!HaveWindow(why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  if (!HaveWindow(why)) GL_CONTEXT_MISSING("core") << why;
   char pattern[] = "/tmp/beamgame-pause-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
@@ -111,4 +113,29 @@ TEST(WindowSize, TheWindowFitsTheUsableScreenAndKeepsItsShape) {
     }
     EXPECT_NEAR(static_cast<double>(s.width) / s.height, 9.0 / 16.0, 0.005);
   }
+}
+
+TEST(WindowSize, TheWholeWindowFrameIncludedLiesInTheUsableArea) {
+  struct Case {
+    const char* what;
+    WindowRect usable;
+    WindowFrame frame;
+  } cases[] = {
+      {"a 1280x1024 screen with a 40-pixel title bar", {0, 0, 1280, 1024}, {40, 2, 2, 2}},
+      {"the same with a panel at the top", {0, 30, 1280, 994}, {40, 2, 2, 2}},
+      {"a large screen: as asked, centred", {0, 0, 1920, 1200}, {30, 1, 1, 1}},
+      {"no frame at all", {0, 0, 800, 600}, {0, 0, 0, 0}},
+      {"a second screen to the right", {1920, 0, 1280, 1024}, {40, 2, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowRect r = PlaceWindow(540, 960, c.usable, c.frame);
+    EXPECT_GE(r.y - c.frame.top, c.usable.y);
+    EXPECT_LE(r.y + r.height + c.frame.bottom, c.usable.y + c.usable.height);
+    EXPECT_GE(r.x - c.frame.left, c.usable.x);
+    EXPECT_LE(r.x + r.width + c.frame.right, c.usable.x + c.usable.width);
+    EXPECT_LE(r.height, 960);
+    EXPECT_NEAR(static_cast<double>(r.width) / r.height, 9.0 / 16.0, 0.005);
+  }
+  EXPECT_EQ(PlaceWindow(540, 960, {0, 0, 1920, 1200}, {30, 1, 1, 1}).height, 960);
 }

@@ -8,6 +8,10 @@
 // "Takes pointer input": an active, enabled Graphic with raycastTarget set, under an
 // enabled canvas, with no canvas group above it that stops blocking raycasts. Topmost: the
 // highest root-canvas sort order, then the one drawn last (later in the hierarchy).
+//
+// A press or drag whose target a higher canvas has come to cover, where the press began,
+// since (a panel over the view) is cancelled: the target gets its release and the rest of that touch goes nowhere.
+// Input that comes before any canvas exists waits for one.
 
 #include <map>
 #include <vector>
@@ -28,6 +32,9 @@ class EventSystem : public EngineSystem {
     int pointerId = 0;
   };
   void Enqueue(const Input& input) { _queue.push_back(input); }
+  // Drops the input queued so far, undelivered (a test that takes the pointer away from
+  // whoever plays).
+  void DropQueuedInput() { _queue.clear(); }
 
   // Pixels a press must move before it becomes a drag.
   float DragThreshold() const { return _dragThreshold; }
@@ -39,7 +46,10 @@ class EventSystem : public EngineSystem {
   SceneObject* RaycastTop(Vector2 screenPoint) const;
 
   Vector2 PointerPosition(int pointerId = 0) const;
+  // As of the last delivered input.
   bool IsPointerDown(int pointerId = 0) const;
+  // As of the last queued input: what a window, feeding the queue, takes as held.
+  bool IsPointerHeld(int pointerId = 0) const;
 
   void ProcessInput() override;
   int Order() const override { return -10; }
@@ -53,11 +63,15 @@ class EventSystem : public EngineSystem {
   void HandlePress(PointerState& p, Vector2 pos, int id);
   void HandleMove(PointerState& p, Vector2 pos);
   void HandleRelease(PointerState& p, Vector2 pos);
+  // Whether the topmost element at the point draws under a higher root canvas than the target.
+  bool Covered(SceneObject* target, Vector2 pos) const;
+  void Cancel(PointerState& p);
 
   std::vector<Input> _queue;
   std::map<int, PointerState> _pointers;
   std::map<int, Vector2> _positions;
   float _dragThreshold = 10;
+  int _earlyFrames = 0;
 };
 
 // The pointer input queue. Positions are screen pixels, origin at the bottom left.
@@ -69,4 +83,6 @@ class Pointer {
   // As of the last delivered input.
   static Vector2 Position(int pointerId = 0);
   static bool IsDown(int pointerId = 0);
+  // Counting input still queued: the press the window has passed on and not yet released.
+  static bool IsHeld(int pointerId = 0);
 };
