@@ -104,4 +104,3 @@ void GunPlacement::PostUpdate() {
 void GunPlacement::Reflect(TypeBuilder<GunPlacement>& t) {
   t.Field("_rest", &GunPlacement::_rest).Field("_aside", &GunPlacement::_aside).Field("_moveTime", &GunPlacement::_moveTime);
 }
-REGISTER_COMPONENT(GunPlacement, "GunPlacement");
