@@ -180,7 +180,9 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
   for (const char* line : {"The ring in the middle aims", "Hold anywhere to take what is in the ring",
                            "Drag to aim at the enemy", "Let go to throw"})
     EXPECT_EQ(TextReading(line), nullptr) << line;
-  if (Text* startHint = TextReading("Hold to grab, release to throw")) EXPECT_FALSE(startHint->IsActiveAndEnabled());
+  if (Text* startHint = TextReading("Hold to grab, release to throw")) {
+    EXPECT_FALSE(startHint->IsActiveAndEnabled());
+  }
 
   // No arc before anything is held.
   ThrowTrajectory* idleArc = Engine::Current().FindFirstActive<ThrowTrajectory>();
