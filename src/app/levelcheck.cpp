@@ -16,6 +16,7 @@
 #include "CommandLine.h"
 #include "LevelReport.h"
 #include "StartViewCheck.h"
+#include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
@@ -46,6 +47,7 @@ int PlayCheck(const std::string& dir, int seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAllComponents();
   std::string dir = "data";
   std::string schemaOut;
   bool play = false;

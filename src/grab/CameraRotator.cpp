@@ -98,4 +98,3 @@ void CameraRotator::Reflect(TypeBuilder<CameraRotator>& t) {
       .Field("_returnDelay", &CameraRotator::_returnDelay)
       .Field("_returnTime", &CameraRotator::_returnTime);
 }
-REGISTER_COMPONENT(CameraRotator, "CameraRotator");

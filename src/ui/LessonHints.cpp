@@ -150,4 +150,3 @@ void LessonHints::Reflect(TypeBuilder<LessonHints>& t) {
       .Field("_aimedWithin", &LessonHints::_aimedWithin)
       .Field("_ringReadTime", &LessonHints::_ringReadTime);
 }
-REGISTER_COMPONENT(LessonHints, "LessonHints");

@@ -57,4 +57,3 @@ void LevelCellsCaption::Reflect(TypeBuilder<LevelCellsCaption>& t) {
       .Field("_newRowText", &LevelCellsCaption::_newRowText)
       .Field("_stayAfterStart", &LevelCellsCaption::_stayAfterStart);
 }
-REGISTER_COMPONENT(LevelCellsCaption, "LevelCellsCaption");

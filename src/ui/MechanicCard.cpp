@@ -28,7 +28,6 @@ void MechanicCard::Start() {
 void MechanicCard::Reflect(TypeBuilder<MechanicCard>& t) {
   t.Field("_key", &MechanicCard::_key).Field("_title", &MechanicCard::_title).Field("_text", &MechanicCard::_text);
 }
-REGISTER_COMPONENT(MechanicCard, "MechanicCard");
 
 // ---------------------------------------------------------------------------------------------
 
@@ -98,4 +97,3 @@ void MechanicCardPanel::Reflect(TypeBuilder<MechanicCardPanel>& t) {
       .Field("_stayAfterThrow", &MechanicCardPanel::_stayAfterThrow)
       .Field("_fadeTime", &MechanicCardPanel::_fadeTime);
 }
-REGISTER_COMPONENT(MechanicCardPanel, "MechanicCardPanel");

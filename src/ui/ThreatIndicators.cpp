@@ -150,4 +150,3 @@ void ThreatIndicators::Reflect(TypeBuilder<ThreatIndicators>& t) {
       .Field("_farColor", &ThreatIndicators::_farColor)
       .Field("_nearColor", &ThreatIndicators::_nearColor);
 }
-REGISTER_COMPONENT(ThreatIndicators, "ThreatIndicators");
