@@ -13,6 +13,7 @@
 #include "platform/data/LevelData.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
+#include "ui/GunPlacement.h"
 #include "ui/MechanicCard.h"
 
 namespace {
@@ -98,9 +99,22 @@ void CheckLevel(const std::string& dir, int index, const std::string& scene, int
   auto inside = [&](const Off& off, float margin) {
     return off.ahead && std::fabs(off.across) <= half.y - margin && std::fabs(off.up) <= half.x - margin;
   };
+  // Where the gun rests on the screen: an enemy there is hidden until the gun steps aside.
+  const GunPlacement* gun = engine.FindFirstActive<GunPlacement>();
+  const Rect gunRect = gun ? gun->RestRect() : Rect{};
   for (Enemy* e : engine.FindAllActive<Enemy>()) {
-    const Off off = OffAxis(*camera, MiddleOf(e, e->GetCollider()));
-    if (inside(off, EdgeMargin)) continue;
+    const Vector3 middle = MiddleOf(e, e->GetCollider());
+    const Off off = OffAxis(*camera, middle);
+    if (inside(off, EdgeMargin)) {
+      const Vector3 vp = camera->WorldToViewportPoint(middle);
+      if (gunRect.width > 0 && gunRect.Contains({vp.x, vp.y}))
+        problems.push_back(file + ": " + e->GetObject()->Path() +
+                           ": -: start view: the enemy starts behind the gun, " + Degrees(std::fabs(off.across)) +
+                           (off.across < 0 ? " degrees left" : " degrees right") + " and " +
+                           Degrees(std::fabs(off.up)) + (off.up < 0 ? " degrees below" : " degrees above") +
+                           " the view's centre");
+      continue;
+    }
     std::string where;
     if (!off.ahead)
       where = "behind the view";

@@ -1,7 +1,8 @@
 #pragma once
 // The start-view rule of the level data: until a level brings enemies from the sides (the
 // first level whose MechanicCard has the key "sides"), a level's first view on a portrait
-// phone shows every enemy present at the start and at least one item. Checked by loading
+// phone shows every enemy present at the start, none of them behind the gun at rest, and at
+// least one item. Checked by loading
 // each such level headless at that screen size, as the game would, and looking through its
 // camera at rest; one line per problem in the checker's form "file: object: field: what".
 

@@ -7,6 +7,7 @@
 #include "enemies/RagdollEntity.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
+#include "grab/Weapon.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
@@ -42,12 +43,20 @@ Vector3 GunPlacement::LocalAt(const Camera& camera, Vector3 viewport) const {
           (viewport.y * 2 - 1) * std::tan(half.x * Mathf::Deg2Rad) * z, z};
 }
 
-Rect GunPlacement::ViewportRectOfModel(const Camera& camera, Vector3 offset) const {
+void GunPlacement::SetGun(Transform* gun) { _gun.Reset(gun); }
+
+Transform* GunPlacement::Gun() const {
+  if (_gun) return _gun.Get();
+  Weapon* weapon = Engine::Current().FindFirstActive<Weapon>();
+  return weapon ? weapon->GetTransform() : nullptr;
+}
+
+Rect GunPlacement::ViewportRectOfModel(const Transform& gun, const Camera& camera, Vector3 offset) const {
   // The model's boxes as they would be with the gun moved by `offset` (world units).
   Rect all{0, 0, 0, 0};
   bool any = false;
   for (Renderer* r : Renderer::Active()) {
-    if (!r->GetTransform()->IsChildOf(GetTransform())) continue;
+    if (!r->GetTransform()->IsChildOf(&gun)) continue;
     Bounds b = r->GetBounds();
     b.center = b.center + offset;
     Rect one;
@@ -85,22 +94,24 @@ bool GunPlacement::SomethingBehind(const Camera& camera, const Rect& rect) const
 }
 
 void GunPlacement::PostUpdate() {
-  Transform* parent = GetTransform()->Parent();
+  Transform* gun = Gun();
+  Transform* parent = gun ? gun->Parent() : nullptr;
   const Camera* camera = parent ? parent->GetObject()->GetComponent<Camera>() : nullptr;
   if (!camera) return;
   const Vector3 rest = LocalAt(*camera, _rest), aside = LocalAt(*camera, _aside);
   // Judged at rest, so that moving aside never makes it look clear and back again.
-  const Vector3 now = GetTransform()->LocalPosition();
+  const Vector3 now = gun->LocalPosition();
   const Vector3 toRest = parent->Rotation() * (rest - now);
-  _restRect = ViewportRectOfModel(*camera, toRest);
+  _restRect = ViewportRectOfModel(*gun, *camera, toRest);
   _covering = SomethingBehind(*camera, _restRect);
   const float step = _moveTime > 0 ? Time::DeltaTime() / _moveTime : 1;
   _amount = Mathf::Clamp01(_amount + (_covering ? step : -step));
   // Eased both ways, so it neither jumps nor drags.
   const float t = _amount * _amount * (3 - 2 * _amount);
-  GetTransform()->SetLocalPosition(Vector3::Lerp(rest, aside, t));
+  gun->SetLocalPosition(Vector3::Lerp(rest, aside, t));
 }
 
 void GunPlacement::Reflect(TypeBuilder<GunPlacement>& t) {
-  t.Field("_rest", &GunPlacement::_rest).Field("_aside", &GunPlacement::_aside).Field("_moveTime", &GunPlacement::_moveTime);
+  t.Field("_gun", &GunPlacement::_gun)
+      .Field("_rest", &GunPlacement::_rest).Field("_aside", &GunPlacement::_aside).Field("_moveTime", &GunPlacement::_moveTime);
 }

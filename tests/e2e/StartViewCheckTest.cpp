@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StartViewCheck.h"
@@ -32,8 +33,11 @@ std::string Joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST(StartViewCheck, TheGamesLevelsFitAPortraitPhone) {
-  const std::vector<std::string> problems = CheckStartViews("data");
-  EXPECT_TRUE(problems.empty()) << Joined(problems);
+  // The rule's own 9:19.5, and 9:16, which shows less above and below.
+  for (const auto& [w, h] : {std::pair<int, int>{540, 1170}, std::pair<int, int>{1080, 1920}}) {
+    const std::vector<std::string> problems = CheckStartViews("data", w, h);
+    EXPECT_TRUE(problems.empty()) << w << "x" << h << ":\n" << Joined(problems);
+  }
 }
 
 TEST(StartViewCheck, AnEnemyOrItemsOutsideTheViewAreNamedUntilTheSidesAreIntroduced) {
@@ -46,9 +50,15 @@ TEST(StartViewCheck, AnEnemyOrItemsOutsideTheViewAreNamedUntilTheSidesAreIntrodu
   for (const char* at : {"-4.5,\n     0.52,\n     7.794", "-2.371,\n     0.12,\n     9.509",
                          "2.177,\n     0.52,\n     8.733", "4.9,\n     0.32,\n     8.487"})
     Replace(data / "scenes/Level03.json", at, "-8,\n     0.5,\n     -6");
+  // Level 1's enemy, down where the gun rests at the lower right: a metre right, under three ahead.
+  Replace(data / "scenes/Level01.json", "2.5,\n     0.0,\n     24.0", "1.0,\n     0.0,\n     2.7");
   // Level 14 comes after the sides: an enemy behind it is as designed.
-  const std::vector<std::string> problems = CheckStartViews(data.string());
-  ASSERT_EQ(problems.size(), 2u) << Joined(problems);
+  std::vector<std::string> problems = CheckStartViews(data.string());
+  ASSERT_EQ(problems.size(), 3u) << Joined(problems);
+  EXPECT_NE(problems[0].find("scenes/Level01.json: Enemy (1): -: start view: the enemy starts behind the gun"),
+            std::string::npos)
+      << problems[0];
+  problems.erase(problems.begin());
   EXPECT_NE(problems[0].find("scenes/Level02.json: Enemy (2): -: start view: the enemy starts outside the view: 4"),
             std::string::npos)
       << problems[0];

@@ -18,15 +18,16 @@ class GunPlacementTest : public EngineTest {
     Screen::SetSize(540, 1170);
     camera = SceneObject::Create("Camera")->AddComponent<Camera>();
     camera->SetHorizontalFieldOfView(50);
-    SceneObject* gun = SceneObject::Create("Gun", camera->GetTransform());
+    gun = SceneObject::Create("Gun", camera->GetTransform());
     SceneObject* model = SceneObject::Create("Model", gun->GetTransform());
     model->GetTransform()->SetLocalScale({0.1f, 0.25f, 0.3f});
     model->AddComponent<MeshFilter>()->SetSharedMesh(AssetStore::Load<Mesh>("builtin:cube"));
     model->AddComponent<MeshRenderer>();
-    placement = gun->AddComponent<GunPlacement>();
+    placement = SceneObject::Create("Placement")->AddComponent<GunPlacement>();
+    placement->SetGun(gun->GetTransform());
     engine->Frame();
   }
-  Vector3 Viewport() const { return camera->WorldToViewportPoint(placement->GetTransform()->Position()); }
+  Vector3 Viewport() const { return camera->WorldToViewportPoint(gun->GetTransform()->Position()); }
   // A standing enemy right behind the gun's place on the screen, far away.
   Enemy* EnemyBehindTheGun() {
     Rect r = placement->RestRect();
@@ -38,6 +39,7 @@ class GunPlacementTest : public EngineTest {
     return e;
   }
   Camera* camera = nullptr;
+  SceneObject* gun = nullptr;
   GunPlacement* placement = nullptr;
 };
 }  // namespace
