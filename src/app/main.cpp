@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "GameRun.h"
+#include "StartViewCheck.h"
 #include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -171,7 +172,9 @@ int ParseArgs(int argc, char** argv, Command& c) {
           "works headless through an offscreen context; a run that\n"
           "ends before frame N (see --levels) fails",
           o.screenshot);
-  AddValue(app, "--screen", "WxH", "the window's (or screenshot's) size in pixels (default 540x960)",
+  AddValue(app, "--screen", "WxH",
+           "the window's (or screenshot's) size in pixels (default 540x960);\n"
+           "headless, the screen the bot sees (default 1080x1920)",
            [&o](const std::string& v) -> std::string {
              unsigned long long w = 0, h = 0;
              size_t x = v.find('x');
@@ -188,9 +191,13 @@ int ParseArgs(int argc, char** argv, Command& c) {
 }
 
 int RunCheck(const std::string& dir) {
-  Engine engine;
-  Log::SetEcho(false, false);
-  int rc = CheckDataFolder(dir, std::cout);
+  int rc = 0;
+  {
+    Engine engine;
+    Log::SetEcho(false, false);
+    rc = CheckDataFolder(dir, std::cout);
+  }
+  if (rc == 0) rc = ReportStartViews(dir, std::cout);
   if (rc == 0) std::printf("beamgame: %s: no problems\n", dir.c_str());
   return rc;
 }

@@ -73,10 +73,10 @@ struct WindowSystem::Impl {
     // held by the same rig); the camera's own scale must not squash the view.
     v.eye = t->Position() + CameraShake::Offset(t->Position(), now);
     v.view = Matrix4x4::TRS(v.eye, t->Rotation(), Vector3::one()).Inverse();
-    v.projection = Matrix4x4::Perspective(cam->FieldOfView(), v.aspect, cam->NearClipPlane(), cam->FarClipPlane());
+    v.projection = cam->ProjectionAt(static_cast<float>(gl.Width()), static_cast<float>(gl.Height()));
     v.nearClip = cam->NearClipPlane();
     v.farClip = cam->FarClipPlane();
-    v.fieldOfView = cam->FieldOfView();
+    v.fieldOfView = cam->FieldOfViewAt(v.aspect);
     gl.SetView(v);
     const auto planes = GeometryUtility::CalculateFrustumPlanes(v.projection * v.view);
     const EnvironmentSettings& env = EnvironmentTheme::Current();
