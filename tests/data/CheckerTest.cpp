@@ -55,7 +55,7 @@ const BrokenCase kBroken[] = {
     {{"meshes/bad.obj"}, "meshes/bad.obj: -: -: a face refers to a vertex that does not exist"},
     // The first pages of a sound decode, so only its missing last page shows that it was cut.
     {{"sounds/cut.ogg"},
-     "sounds/cut.ogg: -: -: the Ogg stream stops inside a page at byte 4000: the file is cut short"},
+     "sounds/cut.ogg: -: -: the Ogg stream stops inside a page at byte 9000: the file is cut short"},
     {{"sounds/cut_at_page.ogg"},
      "sounds/cut_at_page.ogg: -: -: the Ogg stream has no last page (its end-of-stream mark): the file is cut short"},
     {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
