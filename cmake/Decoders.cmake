@@ -61,10 +61,16 @@ else()
 endif()
 
 if(GAME_FUZZ OR EMSCRIPTEN)
+  # GAME_HEADER_ROOT: where the headers of Debian's packages are found (the browser build
+  # reaches them through a folder of links).
+  if(NOT GAME_HEADER_ROOT)
+    set(GAME_HEADER_ROOT /usr/include)
+  endif()
   add_library(game_single_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/LibraryCode.cpp)
+  target_include_directories(game_single_headers SYSTEM PRIVATE ${GAME_HEADER_ROOT})
   target_compile_options(game_single_headers PRIVATE -w)
   add_library(game_stb INTERFACE)
-  target_include_directories(game_stb SYSTEM INTERFACE /usr/include/stb)
+  target_include_directories(game_stb SYSTEM INTERFACE ${GAME_HEADER_ROOT}/stb)
   target_link_libraries(game_stb INTERFACE game_single_headers)
   add_library(game_tinyobj INTERFACE)
   target_link_libraries(game_tinyobj INTERFACE game_single_headers)
