@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/GameSystems.h"
 #include "kit/AudioKit.h"
+#include "kit/TempFolder.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -224,6 +230,68 @@ TEST_F(Mixer, RecordingToAnUnwritablePathLogsOneLine) {
   EXPECT_TRUE(Log::Contains("/nonexistent-dir/x.wav"));
   EXPECT_FALSE(engine->GetSystem<AudioMixer>().Recording());
   engine->Frames(2);
+}
+
+// A recording goes only into a regular file (or a new one), written under a temporary name and
+// renamed into place when it stops: a FIFO would block the mix for ever, and a folder or a
+// device is left as it was. A file-size limit fails the recording with its reason, instead of
+// ending the game by a signal.
+TEST_F(Mixer, RecordingsGoOnlyIntoRegularFilesThroughATemporaryFile) {
+  MakeScene();
+  TempFolder dir("record");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* why;  // "" when the recording is written
+  };
+  const Case cases[] = {
+      {"a new file", [](const std::string&) {}, ""},
+      {"an old file", [](const std::string& p) { std::ofstream(p) << "old"; }, ""},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a folder, not a file"},
+      {"a link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path() / (std::string(c.name) + ".wav");
+    c.make(path);
+    const auto before = std::filesystem::symlink_status(path).type();
+    Log::Clear();
+    AudioMixer& mixer = engine->GetSystem<AudioMixer>();
+    const bool expectWritten = std::string(c.why).empty();
+    EXPECT_EQ(mixer.RecordTo(path), expectWritten);
+    engine->Frames(4);
+    std::string error;
+    EXPECT_TRUE(mixer.StopRecording(&error)) << error;
+    if (expectWritten) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+      EXPECT_GT(std::filesystem::file_size(path), 44u);
+    } else {
+      EXPECT_TRUE(Log::Contains(path + ": cannot be written: " + c.why)) << Log::Entries().back().text;
+      EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      if (e.path().string().find(".tmp-") != std::string::npos) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+
+  // 64 KiB at most: the recording stops there and says why.
+  IgnoreFileSizeSignal();
+  struct rlimit was;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit limit = was;
+  limit.rlim_cur = 64 << 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string path = dir.Path() / "limited.wav";
+  AudioMixer& mixer = engine->GetSystem<AudioMixer>();
+  ASSERT_TRUE(mixer.RecordTo(path));
+  engine->Frames(60);
+  std::string error;
+  EXPECT_FALSE(mixer.StopRecording(&error));
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_NE(error.find(path + ": write failed (File too large)"), std::string::npos) << error;
 }
 
 TEST_F(Mixer, LoudClustersAreLimitedBelowFullScaleAndQuietSoundsPassUntouched) {

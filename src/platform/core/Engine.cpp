@@ -8,6 +8,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/EngineInternal.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Registry.h"
@@ -30,6 +31,8 @@ Engine::Engine(EngineOptions options) : _impl(std::make_unique<Impl>(options)) {
     std::abort();
   }
   g_current = this;
+  // Every file the game writes reports a failed write; a file-size limit must be one of them.
+  IgnoreFileSizeSignal();
   detail::BeginNewRun();
   _impl->time.fixedDelta = options.fixedStep;
   _impl->time.wallClockStart = options.headless ? 1.7e9 : detail::WallSeconds();
