@@ -136,7 +136,7 @@ TEST_F(OggLoading, ASoundCutShortIsSaidOnceWhenTheGameLoadsIt) {
   }
   std::vector<std::string> warnings;
   for (const Log::Entry& e : Log::Entries())
-    if (e.level == Log::Level::Warning) warnings.push_back(e.text);
+    if (e.level == Log::Level::Warning) warnings.insert(warnings.end(), static_cast<size_t>(e.count), e.text);
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "sounds/cut.ogg: the Ogg stream stops inside a page at byte 9000: the file is cut short"});
   EXPECT_EQ(Log::ErrorCount(), 0);

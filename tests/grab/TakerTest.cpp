@@ -62,7 +62,7 @@ void SetSprite(Component* c, const std::string& field, std::shared_ptr<Sprite> s
 int CountLogged(const std::string& text) {
   int n = 0;
   for (const Log::Entry& e : Log::Entries())
-    if (e.text == text) ++n;
+    if (e.text == text) n += e.count;
   return n;
 }
 

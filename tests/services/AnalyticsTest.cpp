@@ -200,7 +200,8 @@ TEST_F(AnalyticsTest, UnwritableOutboxIsReportedOnceAndTheGameGoesOn) {
   service->LogEvent("Level_Started");
   int outboxErrors = 0;
   for (const auto& e : Log::Entries())
-    if (e.level == Log::Level::Error && e.text.find(AttributionSdk::OutboxPath()) != std::string::npos) ++outboxErrors;
+    if (e.level == Log::Level::Error && e.text.find(AttributionSdk::OutboxPath()) != std::string::npos)
+      outboxErrors += e.count;
   EXPECT_EQ(outboxErrors, 1);
   EXPECT_TRUE(Log::Contains("LogEvent: Level_Started"));
 }

@@ -61,6 +61,7 @@ Engine::~Engine() {
   }
   m.systems.clear();
   g_current = nullptr;
+  Log::Flush();
 }
 
 Engine& Engine::Current() {
@@ -268,6 +269,11 @@ void Engine::Frame(float dt) {
     for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->PausedFrame();
     return;
   }
+  // A frame's lines print together at its end, each cause once with its count.
+  struct Batch {
+    Batch() { Log::BeginBatch(); }
+    ~Batch() { Log::EndBatch(); }
+  } batch;
   TimeState& t = m.time;
   t.frame++;
   t.unscaledDelta = dt;
