@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,11 +8,11 @@
 
 #include "app/GameSystems.h"
 #include "kit/AudioKit.h"
+#include "kit/OutputPaths.h"
 #include "kit/TempFolder.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
-#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -239,20 +237,12 @@ TEST_F(Mixer, RecordingToAnUnwritablePathLogsOneLine) {
 TEST_F(Mixer, RecordingsGoOnlyIntoRegularFilesThroughATemporaryFile) {
   MakeScene();
   TempFolder dir("record");
-  struct Case {
-    const char* name;
-    std::function<void(const std::string&)> make;
-    const char* why;  // "" when the recording is written
-  };
-  const Case cases[] = {
+  std::vector<outputkit::NotAFile> cases = {
       {"a new file", [](const std::string&) {}, ""},
       {"an old file", [](const std::string& p) { std::ofstream(p) << "old"; }, ""},
-      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
-      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a folder, not a file"},
-      {"a link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
-       "it is not a regular file"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : outputkit::NotRegularFiles()) cases.push_back(c);
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Path() / (std::string(c.name) + ".wav");
     c.make(path);
@@ -278,19 +268,16 @@ TEST_F(Mixer, RecordingsGoOnlyIntoRegularFilesThroughATemporaryFile) {
   }
 
   // 64 KiB at most: the recording stops there and says why.
-  IgnoreFileSizeSignal();
-  struct rlimit was;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  struct rlimit limit = was;
-  limit.rlim_cur = 64 << 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   const std::string path = dir.Path() / "limited.wav";
   AudioMixer& mixer = engine->GetSystem<AudioMixer>();
-  ASSERT_TRUE(mixer.RecordTo(path));
-  engine->Frames(60);
   std::string error;
-  EXPECT_FALSE(mixer.StopRecording(&error));
-  ::setrlimit(RLIMIT_FSIZE, &was);
+  {
+    outputkit::FileSizeLimit limit(64 << 10);
+    ASSERT_TRUE(limit.Set());
+    ASSERT_TRUE(mixer.RecordTo(path));
+    engine->Frames(60);
+    EXPECT_FALSE(mixer.StopRecording(&error));
+  }
   EXPECT_NE(error.find(path + ": write failed (File too large)"), std::string::npos) << error;
 }
 

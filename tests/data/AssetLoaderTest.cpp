@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-
-#include <cmath>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 

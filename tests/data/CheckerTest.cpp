@@ -86,7 +86,8 @@ const BrokenCase kBroken[] = {
     {{"scenes/huge_count.json"},
      "scenes/huge_count.json: Heap: SimpleGenerator._count: 2e+09 is out of range: must be 1000 or less"},
     // Beyond a float, a number would load as the largest float and overflow in play.
-    {{"scenes/float_overflow.json"}, "scenes/float_overflow.json: Ball: RigidBody.mass: the number is beyond a float's range"},
+    {{"scenes/float_overflow.json"},
+     "scenes/float_overflow.json: Ball: RigidBody.mass: the number is beyond a float's range"},
     {{"scenes/float_overflow_vector.json"},
      "scenes/float_overflow_vector.json: Box: transform.position: the number is beyond a float's range"},
     {{"levels/sequence.json"}, "levels/sequence.json: -: _sceneNames[0]: scene Nowhere is not in build.json"},

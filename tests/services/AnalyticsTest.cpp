@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,10 +14,10 @@
 
 #include "kit/FieldConfig.h"
 #include "kit/FileKit.h"
+#include "kit/OutputPaths.h"
 #include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Application.h"
-#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/device/AnalyticsCredentials.h"
@@ -354,18 +353,7 @@ TEST_F(AnalyticsTest, OutboxesKeepWholeLinesAndStayWithinTheirCap) {
 // new one) takes records: a FIFO, a folder or a link to a device is left as it was, with one
 // line saying so. A file-size limit fails the record, said once, and leaves the outbox whole.
 TEST_F(AnalyticsTest, OutboxesAreOnlyRegularFilesAndAFailedWriteLeavesThemWhole) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string&)> make;
-    const char* why;
-  };
-  const Case cases[] = {
-      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
-      {"folder", [](const std::string& p) { std::filesystem::create_directories(p); }, "it is a folder, not a file"},
-      {"device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
-       "it is not a regular file"},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : outputkit::NotRegularFiles()) {
     SCOPED_TRACE(c.name);
     const std::string file = std::string(c.name) + ".jsonl", path = device::OutboxPath(file);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -382,15 +370,12 @@ TEST_F(AnalyticsTest, OutboxesAreOnlyRegularFilesAndAFailedWriteLeavesThemWhole)
   device::AppendToOutbox("limited.jsonl", "before");
   const std::string before = filekit::ReadAll(path);
   ASSERT_FALSE(before.empty());
-  IgnoreFileSizeSignal();
-  struct rlimit was;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  struct rlimit limit = was;
-  limit.rlim_cur = before.size() + 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   Log::Clear();
-  device::AppendToOutbox("limited.jsonl", "past the limit", {{"pad", std::string(100, 'x')}});
-  ::setrlimit(RLIMIT_FSIZE, &was);
+  {
+    outputkit::FileSizeLimit limit(before.size() + 10);
+    ASSERT_TRUE(limit.Set());
+    device::AppendToOutbox("limited.jsonl", "past the limit", {{"pad", std::string(100, 'x')}});
+  }
   EXPECT_EQ(filekit::ReadAll(path), before);
   ASSERT_EQ(Log::ErrorCount(), 1);
   EXPECT_EQ(Log::Entries().back().text, "analytics outbox " + path + ": write failed (File too large)");

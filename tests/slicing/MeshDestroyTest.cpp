@@ -294,7 +294,8 @@ TEST_F(MeshDestroyTest, AMeshWithAPointThatIsNotFiniteIsRefusedAndStaysWhole) {
       if (changedLater) poisoned(*d->GetComponent<MeshFilter>()->GetMesh());
       EXPECT_TRUE(d->CutMesh().empty());
       EXPECT_TRUE(d->GetObject()->ActiveSelf());
-      EXPECT_TRUE(Log::Contains("meshes/broken.obj: vertex 3 is not a finite point, so it cannot be cut; 'Vase' stays whole"));
+      EXPECT_TRUE(
+          Log::Contains("meshes/broken.obj: vertex 3 is not a finite point, so it cannot be cut; 'Vase' stays whole"));
       EXPECT_EQ(Log::ErrorCount(), 1);
     }
   }

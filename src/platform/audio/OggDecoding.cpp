@@ -37,8 +37,9 @@ size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
 
 int SeekMemory(void* source, ogg_int64_t offset, int whence) {
   auto* m = static_cast<MemoryFile*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
-                                                                 : static_cast<ogg_int64_t>(m->size);
+  ogg_int64_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
+                                          : static_cast<ogg_int64_t>(m->size);
   ogg_int64_t to = base + offset;
   if (to < 0 || to > static_cast<ogg_int64_t>(m->size)) return -1;
   m->at = static_cast<size_t>(to);
@@ -51,14 +52,22 @@ const ov_callbacks kMemoryCallbacks = {ReadMemory, SeekMemory, nullptr, TellMemo
 
 std::string DecoderError(int code) {
   switch (code) {
-    case OV_EREAD: return "a read failed";
-    case OV_ENOTVORBIS: return "not Vorbis data";
-    case OV_EVERSION: return "an unknown Vorbis version";
-    case OV_EBADHEADER: return "a bad Vorbis header";
-    case OV_EFAULT: return "the decoder's state is corrupt";
-    case OV_EBADLINK: return "a broken link in the stream";
-    case OV_EINVAL: return "no usable stream";
-    default: return "decoder error " + std::to_string(code);
+    case OV_EREAD:
+      return "a read failed";
+    case OV_ENOTVORBIS:
+      return "not Vorbis data";
+    case OV_EVERSION:
+      return "an unknown Vorbis version";
+    case OV_EBADHEADER:
+      return "a bad Vorbis header";
+    case OV_EFAULT:
+      return "the decoder's state is corrupt";
+    case OV_EBADLINK:
+      return "a broken link in the stream";
+    case OV_EINVAL:
+      return "no usable stream";
+    default:
+      return "decoder error " + std::to_string(code);
   }
 }
 
@@ -135,8 +144,8 @@ class OggSource : public AudioClip::Source {
 // first pages and plays as a shorter sound. Every page must be whole, and the last must carry
 // the end-of-stream mark.
 struct Pages {
-  std::string cut;        // empty when the stream is whole
-  bool lastHasPosition;   // the last whole page tells the stream's length
+  std::string cut;       // empty when the stream is whole
+  bool lastHasPosition;  // the last whole page tells the stream's length
 };
 
 Pages ReadPages(const unsigned char* d, size_t size) {
