@@ -102,8 +102,16 @@ void Log::EndBatch() {
   if (s.batch > 0 && --s.batch == 0) PrintPending(s, false);
 }
 void Log::Flush() { PrintPending(LogStore().Get(), true); }
+void Log::Stop(const std::string& text) {
+  PrintPending(LogStore().Get(), true);
+  std::fprintf(stderr, "error: %s\n", text.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 void Log::Fatal(const std::string& text) {
-  Append(Level::Error, text);
+  // What the frame said before it, then this line once.
   PrintPending(LogStore().Get(), true);
   std::fprintf(stderr, "fatal: %s\n", text.c_str());
   std::fflush(stderr);

@@ -37,6 +37,10 @@ class Log {
   // Prints what is still to print, and the totals of printed lines said again since.
   static void Flush();
   // Logs the error, prints it and ends the process: for faults that leave nothing sound to
-  // go on with (a dead handle followed, a system used that was never added).
+  // go on with (a system used that was never added).
   [[noreturn]] static void Fatal(const std::string& text);
+  // Prints what is still to print and this line, and ends the process with status 1 at once,
+  // saving nothing: for data the checks let through that the game cannot go on with (a
+  // reference that was never set). Stored files stay as they were.
+  [[noreturn]] static void Stop(const std::string& text);
 };
