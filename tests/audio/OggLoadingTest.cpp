@@ -77,6 +77,9 @@ TEST_F(OggLoading, BrokenStreamsAreRefusedWithTheFileNamed) {
       // Codebooks whose sizes multiply past any allocation (tests/fixtures/ogg/make_codebooks.py).
       {"a codebook table past any size", ReadBytes("tests/fixtures/ogg/codebook_table_overflows.ogg")},
       {"codebook values past any size", ReadBytes("tests/fixtures/ogg/codebook_values_overflow.ogg")},
+      // A sound with pages of a second, torn stream (the fuzzer's find): the decoder's search
+      // across a chained file's links leaks on it, and no sound of the game is two streams.
+      {"a broken second stream", ReadBytes("tests/fixtures/ogg/broken_second_stream.ogg")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

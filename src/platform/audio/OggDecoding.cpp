@@ -4,6 +4,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -148,6 +150,47 @@ struct Pages {
   bool lastHasPosition;  // the last whole page tells the stream's length
 };
 
+// The page's checksum (CRC-32 with the polynomial 0x04c11db7, its own field taken as zero).
+uint32_t PageChecksum(const unsigned char* page, size_t size) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int b = 0; b < 8; ++b) r = r & 0x80000000u ? (r << 1) ^ 0x04c11db7u : r << 1;
+      t[i] = r;
+    }
+    return t;
+  }();
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char byte = i >= 22 && i < 26 ? 0 : page[i];
+    crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
+  }
+  return crc;
+}
+
+// Whether every page the decoder would find (a capture pattern with a good checksum, wherever
+// it sits) belongs to one logical stream. The game's sounds are one stream each; the decoder's
+// search across the links of a chained file leaks memory on broken ones.
+bool OneLogicalStream(const unsigned char* d, size_t size) {
+  const unsigned char* serial = nullptr;
+  for (size_t at = 0; at + 27 <= size; ++at) {
+    if (std::memcmp(d + at, "OggS", 4) != 0 || d[at + 4] != 0) continue;
+    const size_t segments = d[at + 26];
+    if (at + 27 + segments > size) continue;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += d[at + 27 + i];
+    const size_t length = 27 + segments + body;
+    if (at + length > size) continue;
+    uint32_t stored = 0;
+    for (int k = 0; k < 4; ++k) stored |= static_cast<uint32_t>(d[at + 22 + static_cast<size_t>(k)]) << (8 * k);
+    if (PageChecksum(d + at, length) != stored) continue;
+    if (!serial) serial = d + at + 14;
+    if (std::memcmp(d + at + 14, serial, 4) != 0) return false;
+  }
+  return true;
+}
+
 Pages ReadPages(const unsigned char* d, size_t size) {
   Pages p{"the Ogg stream stops inside a page at byte " + std::to_string(size) + ": the file is cut short", false};
   size_t at = 0;
@@ -211,6 +254,7 @@ std::shared_ptr<AudioClip> AudioClip::DecodeOgg(const unsigned char* d, size_t s
   if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("too large for an Ogg Vorbis sound");
   // The decoder reads from the clip's own copy, which the clip takes over unmoved.
   std::vector<unsigned char> bytes(d, d + size);
+  if (!OneLogicalStream(d, size)) return fail("holds more than one Ogg stream; a sound is one stream");
   auto file = std::make_unique<OggFile>(bytes.data(), size);
   if (int code = file->Open(); code != 0) return fail("not a readable Ogg Vorbis stream (" + DecoderError(code) + ")");
   const vorbis_info* info = ov_info(file->Get(), -1);
