@@ -2,9 +2,10 @@
 // --levels N` plays it, sampling the heap in use (malloc's own count, which a shared machine
 // does not disturb) and the resident size every 100 levels.
 //
-// bench_soak [LEVELS] (default 3000) prints one line per sample, then the slope of the heap
-// in use, in KB a level, fitted over the levels after the first 500 (where every scene, mesh
-// and sound has been loaded once): goal < 0.1.
+// bench_soak_bench [LEVELS] (default 3000) prints one line per sample, then the slope of the
+// heap in use, in KB a level, fitted over the levels after the first 500 (where every scene,
+// mesh and sound has been loaded once): goal < 0.1. The run's table of ended levels (one row
+// a level, kept for its caller by design) is shown apart: "game" is the heap less that table.
 
 #include <malloc.h>
 
@@ -55,26 +56,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::SetEcho(false, false);
-  std::vector<double> x, heap, resident;
+  std::vector<double> x, heap, game, resident;
   size_t sampled = 0;
   while (run.Step()) {
     const size_t ended = run.Results().size();
     if (ended == sampled || ended % kEvery != 0) continue;
     sampled = ended;
-    std::printf("levels %5zu  heap %9.1f KB  resident %9.1f KB  log lines %zu\n", ended, HeapKb(), ResidentKb(),
-                Log::Entries().size());
+    const double table = static_cast<double>(run.Results().capacity() * sizeof(LevelResult)) / 1024.0;
+    const double h = HeapKb(), r = ResidentKb();
+    std::printf("levels %5zu  heap %9.1f KB  game %9.1f KB  resident %9.1f KB  log lines %zu\n", ended, h, h - table,
+                r, Log::Entries().size());
     std::fflush(stdout);
     if (static_cast<long long>(ended) > kWarmUp) {
       x.push_back(static_cast<double>(ended));
-      heap.push_back(HeapKb());
-      resident.push_back(ResidentKb());
+      heap.push_back(h);
+      game.push_back(h - table);
+      resident.push_back(r);
     }
   }
   if (x.size() < 2) {
     std::fprintf(stderr, "bench_soak: too few levels for a slope (more than %lld needed)\n", kWarmUp + 2 * kEvery);
     return 1;
   }
-  std::printf("slope over levels %lld-%lld: heap %.3f KB a level, resident %.3f KB a level (goal: heap < 0.1)\n",
-              kWarmUp, static_cast<long long>(x.back()), Slope(x, heap), Slope(x, resident));
+  std::printf(
+      "slope over levels %lld-%lld: heap %.3f KB a level, game %.3f KB a level, resident %.3f KB a level "
+      "(goal: heap < 0.1)\n",
+      kWarmUp, static_cast<long long>(x.back()), Slope(x, heap), Slope(x, game), Slope(x, resident));
   return 0;
 }
