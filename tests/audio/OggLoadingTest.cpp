@@ -80,6 +80,7 @@ TEST_F(OggLoading, BrokenStreamsAreRefusedWithTheFileNamed) {
       // A sound with pages of a second, torn stream (the fuzzer's find): the decoder's search
       // across a chained file's links leaks on it, and no sound of the game is two streams.
       {"a broken second stream", ReadBytes("tests/fixtures/ogg/broken_second_stream.ogg")},
+      {"a page of another version and stream", ReadBytes("tests/fixtures/ogg/page_of_another_version.ogg")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -175,7 +175,8 @@ uint32_t PageChecksum(const unsigned char* page, size_t size) {
 bool OneLogicalStream(const unsigned char* d, size_t size) {
   const unsigned char* serial = nullptr;
   for (size_t at = 0; at + 27 <= size; ++at) {
-    if (std::memcmp(d + at, "OggS", 4) != 0 || d[at + 4] != 0) continue;
+    // Any version: the decoder's page search takes the serial of every page it finds.
+    if (std::memcmp(d + at, "OggS", 4) != 0) continue;
     const size_t segments = d[at + 26];
     if (at + 27 + segments > size) continue;
     size_t body = 0;
