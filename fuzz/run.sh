@@ -6,6 +6,7 @@
 # compiled from source with the same instrumentation (libogg and libvorbis from Debian's
 # source packages, fetched once into the build folder). Findings are left in the build folder
 # as NAME-crash-* and the like; the script fails when any fuzzer found something.
+# Once fixed, a finding goes to fuzz/findings/NAME/, which every plain build replays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-deps --sources clang libclang-rt-14-dev
@@ -30,14 +31,15 @@ for n in "${names[@]}"; do targets+=("${n}_fuzz"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 run_one() {
-  local n=$1 dict=() len=65536
+  local n=$1 dict=() findings=() len=65536
   local corpus="$build/$n-corpus"
   mkdir -p "$corpus"
   [ -f "fuzz/$n.dict" ] && dict=(-dict="fuzz/$n.dict")
+  [ -d "fuzz/findings/$n" ] && findings=("fuzz/findings/$n")
   # Meshes grow slow by their size (a face of many corners, many faces): inputs up to 1 MiB.
   [ "$n" = mesh ] && len=1048576
   "$build/fuzz/${n}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$len" \
-    "${dict[@]}" -artifact_prefix="$build/$n-" -print_final_stats=1 "$corpus" "fuzz/seeds/$n" \
+    "${dict[@]}" -artifact_prefix="$build/$n-" -print_final_stats=1 "$corpus" "fuzz/seeds/$n" "${findings[@]}" \
     >"$build/$n.log" 2>&1
 }
 

@@ -2,6 +2,7 @@
 
 #include "enemies/Enemy.h"
 #include "enemies/EnemyWave.h"
+#include "flow/LevelLoader.h"
 #include "flow/LevelManager.h"
 #include "flow/Progress.h"
 #include "flow/SceneLoader.h"
@@ -50,7 +51,7 @@ void LevelTracker::BeginLevel(LevelManager* manager) {
   // Every death of this level counts once; a death reported after the next load does not.
   int serial = _serial;
   if (_taker) _taker->Thrown.Unsubscribe(_throwWatch);
-  _taker.Reset(e.FindFirstActive<Taker>());
+  _taker.Reset(manager->Controller());
   if (_taker) {
     _throwWatch = [this, serial](TakeableObject*) {
       if (serial == _serial && !_ended) ++_current.throws;
@@ -87,8 +88,8 @@ int LevelTracker::ItemsLeft() const {
 
 void LevelTracker::Update() {
   Engine& e = Engine::Current();
-  Taker* taker = e.FindFirstActive<Taker>();
-  LevelManager* manager = taker ? dynamic_cast<LevelManager*>(taker->LevelManager.get()) : nullptr;
+  const LevelLoader* loader = e.FindFirstActive<LevelLoader>();
+  LevelManager* manager = loader ? loader->Level() : nullptr;
   if (manager && manager != _manager) BeginLevel(manager);
   if (_phase == Phase::NoLevel) return;
   if (_awaitingClose && !ShownPanel()) {

@@ -40,7 +40,7 @@ class WavRecorder {
 
  private:
   void PatchHeader();
-  void Put(const void* data, size_t n, long long offset);
+  void Put(const void* data, size_t n);
   FileBeingWritten _file;
   std::string _path, _error;
   int _channels = 2;

@@ -39,8 +39,7 @@ bool WavRecorder::Open(const std::string& path, int rate, int channels, std::str
   Put16(h + 32, static_cast<uint16_t>(channels * 2));
   Put16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
-  Put(h, sizeof h, 0);
-  PatchHeader();
+  Put(h, sizeof h);
   if (!_error.empty()) {
     error = _error;
     _file.Abandon();
@@ -49,9 +48,9 @@ bool WavRecorder::Open(const std::string& path, int rate, int channels, std::str
   return true;
 }
 
-void WavRecorder::Put(const void* data, size_t n, long long offset) {
+void WavRecorder::Put(const void* data, size_t n) {
   std::string why;
-  if (_error.empty() && !_file.WriteAt(data, n, offset, why)) _error = _path + ": " + why;
+  if (_error.empty() && !_file.Write(data, n, why)) _error = _path + ": " + why;
 }
 
 void WavRecorder::Write(const float* frames, int count) {
@@ -64,7 +63,7 @@ void WavRecorder::Write(const float* frames, int count) {
     auto s = static_cast<int16_t>(std::lrint(v * 32767.0f));
     Put16(&bytes[2 * i], static_cast<uint16_t>(s));
   }
-  Put(bytes.data(), bytes.size(), 44 + static_cast<long long>(_dataBytes));
+  Put(bytes.data(), bytes.size());
   if (_error.empty()) _dataBytes += bytes.size();
 }
 
@@ -72,10 +71,12 @@ void WavRecorder::PatchHeader() {
   // A WAV file cannot describe more than 4 GiB; cap the sizes rather than wrap them.
   unsigned long long data = _dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFull - 36 : _dataBytes;
   unsigned char b[4];
+  std::string why;
   Put32(b, static_cast<uint32_t>(36 + data));
-  Put(b, 4, 4);
+  bool ok = _file.Patch(b, 4, 4, why);
   Put32(b, static_cast<uint32_t>(data));
-  Put(b, 4, 40);
+  ok = ok && _file.Patch(b, 4, 40, why);
+  if (!ok && _error.empty()) _error = _path + ": " + why;
 }
 
 bool WavRecorder::Close() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/core/Application.h"
+#include "platform/core/Assert.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
@@ -140,6 +141,8 @@ size_t Engine::Impl::BehaviourList::NextLive(size_t i) const {
 void Engine::Impl::Drop(Behaviour* b, int k) {
   int& i = b->_listIndex[k];
   if (i < 0) return;
+  GAME_ASSERT(static_cast<size_t>(i) < lists[k].items.size() && lists[k].items[static_cast<size_t>(i)] == b,
+              "a behaviour's slot in a callback list names its place");
   lists[k].items[static_cast<size_t>(i)] = nullptr;
   lists[k].SetLive(static_cast<size_t>(i), false);
   i = -1;
@@ -173,6 +176,8 @@ void Engine::Impl::RunList(int k, F&& call) {
   BehaviourList& l = lists[k];
   for (size_t i = l.NextLive(0); i < l.items.size(); i = l.NextLive(i + 1)) {
     Behaviour* b = l.items[i];
+    GAME_ASSERT(b && b->_listIndex[k] == static_cast<int>(i), "a live slot of a callback list holds its behaviour");
+    GAME_ASSERT(!b->_destroyNotified, "no callbacks for a behaviour told of its destruction");
     // Found empty on an earlier call: the default does nothing, so skipping it changes nothing.
     if (b->_emptyCallbacks & (1u << k)) {
       Drop(b, k);
@@ -190,6 +195,8 @@ void Engine::Impl::RunStarts() {
   BehaviourList& l = lists[Behaviour::kStartList];
   for (size_t i = l.NextLive(0); i < l.items.size(); i = l.NextLive(i + 1)) {
     Behaviour* b = l.items[i];
+    GAME_ASSERT(!b->_started, "Start runs once");
+    GAME_ASSERT(b->_enabledState && !b->_destroyNotified, "Start runs only for an enabled behaviour not being destroyed");
     b->_started = true;
     Drop(b, Behaviour::kStartList);
     RefreshSlots(b);
@@ -373,6 +380,7 @@ void Engine::DestroyImmediate(SceneObject* o) {
 }
 
 void Engine::Impl::ReleaseDestroys() {
+  GAME_ASSERT(destroyHolds > 0, "each release of the destroy hold follows a hold");
   if (--destroyHolds > 0) return;
   while (!destroyAfter.empty()) {
     Ref<SceneObject> next = destroyAfter.front();
@@ -396,6 +404,7 @@ void Engine::BeginConstruction() { ++_impl->constructing; }
 
 void Engine::EndConstruction(const std::vector<SceneObject*>& roots) {
   Impl& m = *_impl;
+  GAME_ASSERT(m.constructing > 0, "each EndConstruction closes a BeginConstruction");
   for (SceneObject* r : roots) m.constructed.emplace_back(r);
   if (--m.constructing > 0) return;
   std::vector<Ref<SceneObject>> todo;

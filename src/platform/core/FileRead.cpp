@@ -118,6 +118,20 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+int FileWriteCalls::MakeTemporary(char* pathTemplate) { return ::mkstemp(pathTemplate); }
+ssize_t FileWriteCalls::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int FileWriteCalls::Sync(int fd) { return ::fsync(fd); }
+int FileWriteCalls::Close(int fd) { return ::close(fd); }
+int FileWriteCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileWriteCalls::OpenFolder(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+namespace {
+FileWriteCalls g_systemCalls;
+FileWriteCalls* g_writeCalls = &g_systemCalls;
+}  // namespace
+
+void UseFileWriteCalls(FileWriteCalls* calls) { g_writeCalls = calls ? calls : &g_systemCalls; }
+
 bool RegularFileTarget(const std::string& path, std::string& target, std::string& error) {
   if (HasNulByte(path)) {
     error = "the path holds a NUL byte";
@@ -150,9 +164,10 @@ bool FileBeingWritten::Open(const std::string& path, std::string& error, int mod
   Abandon();
   if (!RegularFileTarget(path, _target, error)) return false;
   _temp = _target + ".tmp-XXXXXX";
-  _fd = ::mkstemp(_temp.data());
+  _fd = g_writeCalls->MakeTemporary(_temp.data());
   if (_fd < 0) {
     error = "cannot create a file beside it (" + std::string(std::strerror(errno)) + ")";
+    _temp.clear();
     return false;
   }
   const mode_t mask = ::umask(0);
@@ -167,11 +182,11 @@ bool FileBeingWritten::Open(const std::string& path, std::string& error, int mod
   return true;
 }
 
-bool FileBeingWritten::WriteAt(const void* data, size_t size, long long offset, std::string& error) {
+bool FileBeingWritten::Write(const void* data, size_t size, std::string& error) {
   const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pwrite(_fd, bytes + done, size - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+    ssize_t n = g_writeCalls->Write(_fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = "write failed (" + std::string(n < 0 ? std::strerror(errno) : "nothing written") + ")";
@@ -182,31 +197,41 @@ bool FileBeingWritten::WriteAt(const void* data, size_t size, long long offset, 
   return true;
 }
 
+bool FileBeingWritten::Patch(const void* data, size_t size, long long offset, std::string& error) {
+  ssize_t n = ::pwrite(_fd, data, size, static_cast<off_t>(offset));
+  if (n != static_cast<ssize_t>(size)) {
+    error = "write failed (" + std::string(n < 0 ? std::strerror(errno) : "cut short") + ")";
+    return false;
+  }
+  return true;
+}
+
 bool FileBeingWritten::Finish(std::string& error) {
+  FileWriteCalls& calls = *g_writeCalls;
   auto fail = [&](const char* what) {
     error = std::string(what) + " (" + std::strerror(errno) + ")";
     Abandon();
     return false;
   };
-  if (::fsync(_fd) != 0) return fail("fsync failed");
-  int closed = ::close(_fd);
+  if (calls.Sync(_fd) != 0) return fail("fsync failed");
+  int closed = calls.Close(_fd);
   _fd = -1;
   if (closed != 0) return fail("close failed");
-  if (::rename(_temp.c_str(), _target.c_str()) != 0) return fail("rename failed");
+  if (calls.Rename(_temp.c_str(), _target.c_str()) != 0) return fail("rename failed");
   _temp.clear();
   // The rename itself is durable only once the folder is.
   size_t slash = _target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : _target.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = calls.OpenFolder(dir.c_str());
   if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+    calls.Sync(dfd);
+    calls.Close(dfd);
   }
   return true;
 }
 
 void FileBeingWritten::Abandon() {
-  if (_fd >= 0) ::close(_fd);
+  if (_fd >= 0) g_writeCalls->Close(_fd);
   _fd = -1;
   if (!_temp.empty()) ::unlink(_temp.c_str());
   _temp.clear();
@@ -214,7 +239,7 @@ void FileBeingWritten::Abandon() {
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode) {
   FileBeingWritten file;
-  return file.Open(path, error, mode) && file.WriteAt(data.data(), data.size(), 0, error) && file.Finish(error);
+  return file.Open(path, error, mode) && file.Write(data.data(), data.size(), error) && file.Finish(error);
 }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

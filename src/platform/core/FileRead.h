@@ -3,6 +3,8 @@
 // regular files are read, a FIFO or device never blocks or streams forever, and no file is
 // read past a cap, so a hostile path cannot hang the game or eat its memory.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -42,9 +44,25 @@ bool RegularFileTarget(const std::string& path, std::string& target, std::string
 // `mode`: the new file's permissions (less the umask); 0600 keeps it to the player.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode = 0600);
 
+// The system calls through which WriteFileAtomically and FileBeingWritten make a file durable, replaceable so
+// that a test can see their order (a rename before the data is synced can leave an empty
+// file after a crash) or make one of them fail. Each default makes the system call.
+class FileWriteCalls {
+ public:
+  virtual ~FileWriteCalls() = default;
+  virtual int MakeTemporary(char* pathTemplate);  // mkstemp
+  virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual int Sync(int fd);
+  virtual int Close(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int OpenFolder(const char* path);
+};
+// Makes `calls` the ones used until the next call of this; null puts back the system's.
+void UseFileWriteCalls(FileWriteCalls* calls);
+
 // A file written through a temporary file beside it and renamed into place when finished, for
-// output that is written as it is made (a recording). Nothing is left at the path, or under
-// the temporary name, unless Finish succeeds.
+// output that is written as it is made (a recording), through the calls above. Nothing is
+// left at the path, or under the temporary name, unless Finish succeeds.
 class FileBeingWritten {
  public:
   FileBeingWritten() = default;
@@ -55,8 +73,10 @@ class FileBeingWritten {
   // False with a short reason (no path) when `path` cannot take a new regular file.
   bool Open(const std::string& path, std::string& error, int mode = 0644);
   bool IsOpen() const { return _fd >= 0; }
-  // Writes at `offset`; false with the reason once a write fails (a full disk, a size limit).
-  bool WriteAt(const void* data, size_t size, long long offset, std::string& error);
+  // Appends; false with the reason once a write fails (a full disk, a size limit).
+  bool Write(const void* data, size_t size, std::string& error);
+  // Writes over bytes already written at `offset` (a header that learns its sizes last).
+  bool Patch(const void* data, size_t size, long long offset, std::string& error);
   // Makes the file durable and renames it into place.
   bool Finish(std::string& error);
   // Removes the temporary file.
