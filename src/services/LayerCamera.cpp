@@ -19,6 +19,8 @@ void LayerCamera::OnDestroy() {
   s->Remove(_camera.Get());
 }
 
-void LayerCamera::Reflect(TypeBuilder<LayerCamera>& t) { t.Field("_camera", &LayerCamera::_camera).SameObject(); }
+void LayerCamera::Reflect(TypeBuilder<LayerCamera>& t) {
+  t.Field("_camera", &LayerCamera::_camera).SameObject().Required();
+}
 
 REGISTER_COMPONENT(LayerCamera, "LayerCamera");

@@ -32,6 +32,6 @@ void LevelNumberPanel::UpdateLabel() {
 }
 
 void LevelNumberPanel::Reflect(TypeBuilder<LevelNumberPanel>& t) {
-  t.Field("_label", &LevelNumberPanel::_label).Field("_template", &LevelNumberPanel::_template);
+  t.Field("_label", &LevelNumberPanel::_label).Required().Field("_template", &LevelNumberPanel::_template);
 }
 REGISTER_COMPONENT(LevelNumberPanel, "LevelNumberPanel");
