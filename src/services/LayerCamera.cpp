@@ -22,5 +22,3 @@ void LayerCamera::OnDestroy() {
 void LayerCamera::Reflect(TypeBuilder<LayerCamera>& t) {
   t.Field("_camera", &LayerCamera::_camera).SameObject().Required();
 }
-
-REGISTER_COMPONENT(LayerCamera, "LayerCamera");

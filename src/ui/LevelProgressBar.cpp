@@ -77,4 +77,3 @@ void LevelProgressBar::Reflect(TypeBuilder<LevelProgressBar>& t) {
       .Required()
       .Field("_cellSize", &LevelProgressBar::_cellSize);
 }
-REGISTER_COMPONENT(LevelProgressBar, "LevelProgressBar");

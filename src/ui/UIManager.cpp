@@ -15,4 +15,3 @@ void UIManager::Reflect(TypeBuilder<UIManager>& t) {
       .Required()
       .Field("_addItemsPanel", &UIManager::_addItemsPanel);
 }
-REGISTER_COMPONENT(UIManager, "UIManager");

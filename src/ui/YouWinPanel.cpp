@@ -48,4 +48,3 @@ void YouWinPanel::Reflect(TypeBuilder<YouWinPanel>& t) {
       .Required()
       .Method("GetVideoReward", &YouWinPanel::GetVideoReward);
 }
-REGISTER_COMPONENT(YouWinPanel, "YouWinPanel");
