@@ -33,6 +33,7 @@ void Taker::Reflect(TypeBuilder<Taker>& t) {
   t.Field("_followSpeed", &Taker::_followSpeed)
       .Field("_weapon", &Taker::_weapon)
       .Field("_text", &Taker::_text)
+      .Required()
       .Method("StartLevel", &Taker::StartLevel)
       .Method("ResetTakenData", &Taker::ResetTakenData);
 }

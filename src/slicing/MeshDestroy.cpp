@@ -99,21 +99,30 @@ MeshDestroy::CuttedItem::CuttedItem(const PartMesh& part, MeshDestroy& original)
 
 void MeshDestroy::OnCreate() {
   CaptureDefaults();
-  const Mesh* m = SharedMesh();
-  if (!m) return;
+  if (const Mesh* m = SharedMesh()) Refuse(*m);
+}
+
+bool MeshDestroy::Refuse(const Mesh& m) {
+  if (_refused) return true;
   size_t triangles = 0;
-  for (int i = 0; i < m->SubMeshCount(); ++i) triangles += m->GetTriangles(i).size() / 3;
-  if (triangles <= MaxTriangles) return;
-  _tooLarge = true;
-  const std::string file = m->AssetPath().empty() ? m->name : m->AssetPath();
-  Log::Error(file + ": " + std::to_string(triangles) + " triangles, more than the " + std::to_string(MaxTriangles) +
-             " a MeshDestroy can shatter; '" + GetObject()->Path() + "' stays whole");
+  for (int i = 0; i < m.SubMeshCount(); ++i) triangles += m.GetTriangles(i).size() / 3;
+  const std::string file = m.AssetPath().empty() ? m.name : m.AssetPath();
+  const std::string stays = "; '" + GetObject()->Path() + "' stays whole";
+  if (triangles > MaxTriangles) {
+    Log::Error(file + ": " + std::to_string(triangles) + " triangles, more than the " + std::to_string(MaxTriangles) +
+               " a MeshDestroy can shatter" + stays);
+    _refused = true;
+  } else if (int bad = m.FirstNonFiniteVertex(); bad >= 0) {
+    Log::Error(file + ": vertex " + std::to_string(bad) + " is not a finite point, so it cannot be cut" + stays);
+    _refused = true;
+  }
+  return _refused;
 }
 
 void MeshDestroy::SetRenderer(Renderer* r) { _renderer.Reset(r); }
 
 void MeshDestroy::Start() {
-  if (_preCut && !_tooLarge) _precuttedParts = CalculateSlicedParts();
+  if (_preCut && !_refused) _precuttedParts = CalculateSlicedParts();
 }
 
 void MeshDestroy::Reset() {
@@ -190,7 +199,10 @@ std::vector<MeshDestroy::CuttedItem> MeshDestroy::CreateCuttedItemsFromParts(con
 }
 
 std::vector<MeshDestroy::CuttedItem> MeshDestroy::CutMesh() {
-  if (_tooLarge) return {};
+  if (_refused) return {};
+  // Code may have changed the object's own mesh since it was checked.
+  if (!_preCut)
+    if (const Mesh* m = GetMesh(); m && Refuse(*m)) return {};
   GetObject()->SetActive(false);
   if (_preCut) return CreateCuttedItemsFromParts(_precuttedParts);
   return CreateCuttedItemsFromParts(CalculateSlicedParts());

@@ -97,5 +97,8 @@ class MeshDestroy : public Behaviour {
   std::vector<PartMesh> _precuttedParts;
   // Twice the area below which a part counts as empty, from the size of the mesh being cut.
   float _emptyArea = 0;
-  bool _tooLarge = false;  // the mesh has more than MaxTriangles: never cut
+  // The mesh has more than MaxTriangles, or a point that is not finite: never cut.
+  bool _refused = false;
+  // Whether the mesh is one that is never cut (logging why, once).
+  bool Refuse(const Mesh& mesh);
 };

@@ -41,7 +41,10 @@ void YouWinPanel::CountReward(int32_t from, int32_t to) {
 void YouWinPanel::Reflect(TypeBuilder<YouWinPanel>& t) {
   ReflectPanel(t);
   t.Field("_rewardLabel", &YouWinPanel::_rewardLabel)
+      .Required()
       .Field("_videoRewardLabel", &YouWinPanel::_videoRewardLabel)
+      .Required()
       .Field("_rewardButton", &YouWinPanel::_rewardButton)
+      .Required()
       .Method("GetVideoReward", &YouWinPanel::GetVideoReward);
 }

@@ -137,7 +137,7 @@ class FirstTimePlayer : public ::testing::Test {
   }
   static int Logged(const std::string& text) {
     int n = 0;
-    for (const Log::Entry& e : Log::Entries()) n += e.text == text ? 1 : 0;
+    for (const Log::Entry& e : Log::Entries()) n += e.text == text ? e.count : 0;
     return n;
   }
   static Enemy* FirstEnemy() {

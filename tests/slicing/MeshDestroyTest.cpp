@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Log.h"
@@ -268,4 +270,33 @@ TEST_F(MeshDestroyTest, APartThePlaneMissesMakesNoPiece) {
   auto pieces = d->CutMesh();
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(PieceMesh(pieces[0]).Triangles().size(), mesh->Triangles().size());
+}
+
+// A point that is not finite would spread NaN into every piece and the physics world, or hide
+// the object behind infinite bounds: the mesh is refused, as loaded or as changed by code
+// before the hit, and the object stays whole with its collider left out.
+TEST_F(MeshDestroyTest, AMeshWithAPointThatIsNotFiniteIsRefusedAndStaysWhole) {
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (float value : bad) {
+    for (bool changedLater : {false, true}) {
+      SCOPED_TRACE(std::to_string(value) + (changedLater ? " changed later" : " as loaded"));
+      auto mesh = slicekit::Icosphere(1);
+      mesh->SetAssetPath("meshes/broken.obj");
+      auto poisoned = [&](Mesh& m) {
+        std::vector<Vector3> v = m.Vertices();
+        v[3].y = value;
+        m.SetVertices(std::move(v));
+      };
+      if (!changedLater) poisoned(*mesh);
+      Log::Clear();
+      MeshDestroy* d = MakeSlicer(mesh, 2);
+      if (changedLater) poisoned(*d->GetComponent<MeshFilter>()->GetMesh());
+      EXPECT_TRUE(d->CutMesh().empty());
+      EXPECT_TRUE(d->GetObject()->ActiveSelf());
+      EXPECT_TRUE(
+          Log::Contains("meshes/broken.obj: vertex 3 is not a finite point, so it cannot be cut; 'Vase' stays whole"));
+      EXPECT_EQ(Log::ErrorCount(), 1);
+    }
+  }
 }
