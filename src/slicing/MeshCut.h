@@ -3,6 +3,7 @@
 // component turns the parts made here into physical pieces.
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -39,13 +40,19 @@ struct CutScratch {
   std::vector<unsigned char> patterns;
   std::vector<size_t> counts;
   std::vector<CutSegment> segments;
-  Cap cap;
+  std::vector<Vector2> uvTo;  // per segment, the texture coordinate at its end
+  // Edges of whole triangles lying in the plane: (triangle, corner) pairs, corners 0-2 for the
+  // positive side, 3-5 for the negative.
+  std::vector<std::pair<size_t, int>> inPlane;
+  Cap cap, negativeCap;
   CapScratch capScratch;
 };
 
-// Both sides of one plane in one pass over `source`: `positive` receives what lies strictly
-// above the plane, `negative` the rest, each closed by a cap where the plane cut it. Either
-// side may be left out (null).
+// Both sides of one plane in one pass over `source`: `positive` receives what lies above the
+// plane, `negative` what lies below, each closed by a cap where the plane cut it. A triangle
+// with a corner on the plane (within rounding) is split through that corner; one lying in the
+// plane goes to the side whose surface it is (facing up: below). Either side may be left out
+// (null).
 void Split(const MeshPart& source, const Plane& plane, MeshPart* positive, MeshPart* negative, CutScratch& scratch);
 // One side of a cut: the positive side when `left`, else the negative.
 MeshPart CutSide(const MeshPart& source, const Plane& plane, bool left);

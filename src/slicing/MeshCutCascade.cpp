@@ -86,7 +86,11 @@ class Cascade {
   // Whether the source suits the cascade: every index names a point that has a normal and a
   // texture coordinate, and point ids fit in 32 bits.
   bool Usable() const { return _usable; }
-  std::vector<MeshPart> Run(int cascades, const std::function<Plane()>& nextPlane);
+  // False where a point of a part in use lies on its plane (within rounding): the cut goes
+  // through corners there, which the passes leave to the plain splits of each part. The
+  // planes drawn are in Planes() then.
+  bool Run(int cascades, const std::function<Plane()>& nextPlane, std::vector<MeshPart>& out);
+  const std::vector<Plane>& Planes() const { return _planes; }
 
  private:
   // A final part as its corners' ids: per sub-mesh its triangles, then the last pass's caps.
@@ -161,7 +165,6 @@ class Cascade {
   Buffer<uint32_t> _code;
   size_t _points = 0;  // points in use (the arrays above grow ahead of it)
   std::vector<float> _distance, _nextDistance;
-  std::vector<uint32_t> _unused;  // points no triangle uses: they count in the first pass only
   // Source triangles that crossings have turned into pieces in the pool, in order, numbered
   // over all sub-meshes: between two of them every triangle is still whole, so a pass walks
   // those runs without asking each triangle whether it was cut.
@@ -179,7 +182,7 @@ class Cascade {
   const Plane* _passPlanes = nullptr;
   const Plane* _nextPlanes = nullptr;
   std::vector<float> _largest, _nextLargest;
-  std::vector<unsigned char> _anyPositive, _anyBelow, _gone, _nextGone;
+  bool _onPlane = false;  // a used point of the pass under way lies on its part's plane
   std::vector<std::vector<CutSegment>> _segments;
 
   std::vector<Leaf> _leaves;
@@ -230,8 +233,6 @@ Cascade::Cascade(const MeshPart& source)
   }
   _points = _sourcePoints;
   _distance.resize(_sourcePoints);
-  for (uint32_t v = 0; v < _sourcePoints; ++v)
-    if (code[v] == kNoPart) _unused.push_back(v);
 }
 
 // The first pass's distances, and the largest: over every point of the source, as a split
@@ -274,8 +275,6 @@ void Cascade::Sides(size_t n) {
   float* distance = _distance.data();
   float* nextDistance = _nextDistance.data();
   const float* largest = _largest.data();
-  unsigned char* anyPositive = _anyPositive.data();
-  unsigned char* anyBelow = _anyBelow.data();
   float* nextLargest = _nextLargest.data();
   size_t v = 0;
   while (v < n) {
@@ -291,14 +290,14 @@ void Cascade::Sides(size_t n) {
       plane0 = _nextPlanes[positiveCode];
       plane1 = _nextPlanes[negativeCode];
     }
-    bool positiveSeen = false, belowSeen = false;
+    bool onSeen = false;
     float most0 = 0, most1 = 0;
     for (; v < n && code[v] == p; ++v) {
       const float x = distance[v];
       const bool positive = x > onPlane;
-      positiveSeen |= positive;
-      belowSeen |= x < -onPlane;
-      distance[v] = std::fabs(x) <= onPlane ? 0.0f : x;
+      const bool on = std::fabs(x) <= onPlane;
+      onSeen |= on;
+      distance[v] = on ? 0.0f : x;
       code[v] = positive ? positiveCode : negativeCode;
       if (!kLast) {
         const Vector3 q = at[v];
@@ -312,8 +311,7 @@ void Cascade::Sides(size_t n) {
         most1 = a1 > most1 ? a1 : most1;
       }
     }
-    anyPositive[p] |= positiveSeen;
-    anyBelow[p] |= belowSeen;
+    _onPlane |= onSeen;
     if (!kLast) {
       float& m0 = nextLargest[positiveCode];
       float& m1 = nextLargest[negativeCode];
@@ -362,7 +360,6 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
   uint32_t q1 = kNoPart, q2 = kNoPart;
   for (uint32_t side = 0; side < 2; ++side) {
     const uint32_t child = part * 2 + side;
-    if (_nextGone[child]) continue;
     if (!last || q1 == kNoPart) {
       q1 = NewPoint(p1.position, p1.normal, p1.uv, child);
       q2 = NewPoint(p2.position, p2.normal, p2.uv, child);
@@ -379,7 +376,7 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
 void Cascade::Visit(const PoolTriangle& t, bool last) {
   const uint32_t c0 = CodeOf(t.corner[0]);
   if (c0 == CodeOf(t.corner[1]) && c0 == CodeOf(t.corner[2])) {
-    if (!_nextGone[c0]) Place(c0, t.corner[0], t.corner[1], t.corner[2], t.subMesh, t.origin, last);
+    Place(c0, t.corner[0], t.corner[1], t.corner[2], t.subMesh, t.origin, last);
     return;
   }
   Straddle(t.corner, t.subMesh, t.origin, last);
@@ -415,8 +412,6 @@ size_t Cascade::Scan(size_t i, size_t at) {
   // The points' arrays may move when a crossing adds points: read again after each.
   const uint32_t* code = _code.data();
   const uint32_t base = _firstTriangle[i];
-  const unsigned char* nextGone = _nextGone.data();
-  const unsigned char* gone = _gone.data();
   const uint32_t subMesh = static_cast<uint32_t>(i);
   uint32_t run = kNoPart;
   uint32_t* write = nullptr;
@@ -441,7 +436,6 @@ size_t Cascade::Scan(size_t i, size_t at) {
         if (kLast) {
           if (c0 != run) {
             flush();
-            if (nextGone[c0]) continue;
             run = c0;
             Leaf& leaf = _leaves[c0];
             write = leaf.corners.data() + leaf.count;
@@ -461,7 +455,6 @@ size_t Cascade::Scan(size_t i, size_t at) {
         }
         continue;
       }
-      if (gone[c0 >> 1]) continue;
       if (kLast) flush();
       if (!kLast) _nextCutList.push_back(base + static_cast<uint32_t>(j));
       const uint32_t corner[3] = {i0, i1, i2};
@@ -490,12 +483,11 @@ void Cascade::Caps(uint32_t parts, bool last) {
     for (auto& caps : _capsBySubMesh) caps.clear();
   }
   for (uint32_t p = 0; p < parts; ++p) {
-    if (_gone[p] || _segments[p].empty()) continue;
+    if (_segments[p].empty()) continue;
     const Vector3 n = _passPlanes[p].normal;
     BuildCap(_segments[p], -n, _cap, _capScratch);
     for (uint32_t side = 0; side < 2; ++side) {
       const uint32_t child = p * 2 + side;
-      if (_nextGone[child]) continue;
       const Vector3 normal = side == 0 ? -n : n;
       _capPoint.assign(_cap.points.size(), kNoPart);
       auto point = [&](int k) {
@@ -611,27 +603,18 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
   return part;
 }
 
-std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& nextPlane) {
+bool Cascade::Run(int cascades, const std::function<Plane()>& nextPlane, std::vector<MeshPart>& out) {
   // Every pass draws one plane per part, in the parts' order: drawn here all at once.
   const size_t planes = (size_t(1) << cascades) - 1;
   _planes.reserve(planes);
   for (size_t k = 0; k < planes; ++k) _planes.push_back(nextPlane());
-  _gone.assign(1, 0);
   FirstDistances();
   for (int pass = 0; pass < cascades; ++pass) {
     const uint32_t parts = 1u << pass;
     const bool last = pass + 1 == cascades;
     _passPlanes = _planes.data() + (parts - 1);
     _nextPlanes = last ? nullptr : _planes.data() + (parts * 2 - 1);
-    _anyPositive.assign(parts, 0);
-    _anyBelow.assign(parts, 0);
     _nextLargest.assign(last ? 0 : static_cast<size_t>(parts) * 2, 0.0f);
-    if (pass == 0) {
-      // The source's points that no triangle uses count in whether the first pass's negative
-      // side lies below the plane (and in its rounding bound, above), not in its sides.
-      const float onPlane = _largest[0] * 1e-6f;
-      for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -onPlane;
-    }
     const size_t points = _points;
     if (last) {
       Sides<true>(points);
@@ -639,13 +622,7 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
       _nextDistance.resize(points);
       Sides<false>(points);
     }
-    // A side with nothing strictly on it while the other has something is a sheet lying in
-    // the plane (a face the plane runs through): no part. Only the negative side can be one.
-    _nextGone.assign(static_cast<size_t>(parts) * 2, 0);
-    for (uint32_t p = 0; p < parts; ++p) {
-      _nextGone[p * 2] = _gone[p];
-      _nextGone[p * 2 + 1] = _gone[p] || (!_anyBelow[p] && _anyPositive[p]);
-    }
+    if (_onPlane) return false;
     _segments.resize(parts);
     for (auto& s : _segments) s.clear();
     if (last) {
@@ -663,12 +640,11 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
       _distance.swap(_nextDistance);
       _largest.swap(_nextLargest);
     }
-    _gone.swap(_nextGone);
   }
-  std::vector<MeshPart> out;
+  out.clear();
   out.reserve(_leaves.size());
-  for (size_t k = 0; k < _leaves.size(); ++k) out.push_back(_gone[k] ? MeshPart() : Write(_leaves[k]));
-  return out;
+  for (const Leaf& leaf : _leaves) out.push_back(Write(leaf));
+  return true;
 }
 
 }  // namespace
@@ -676,7 +652,13 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
 std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
   if (cascades >= 1 && cascades <= kMostPasses) {
     Cascade cascade(source);
-    if (cascade.Usable()) return cascade.Run(cascades, nextPlane);
+    if (cascade.Usable()) {
+      std::vector<MeshPart> out;
+      if (cascade.Run(cascades, nextPlane, out)) return out;
+      const std::vector<Plane>& planes = cascade.Planes();
+      size_t next = 0;
+      return SlicePartByPart(std::move(source), cascades, [&] { return planes[next++]; });
+    }
   }
   return SlicePartByPart(std::move(source), cascades, nextPlane);
 }

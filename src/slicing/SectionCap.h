@@ -55,6 +55,9 @@ struct CapScratch {
 // Builds the cap of `segments` facing `normal`. Chains that do not close (an open mesh) get
 // no cap. Each region's triangles go to the sub-mesh of the first segment of its outer
 // boundary (segments count in the order given, which is the cut's triangle order).
-void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out, CapScratch& scratch);
+// A hole in no boundary (a surface facing inwards) is fanned with triangles of no area, which
+// pair its edges so that the part stays closed, unless `fillBareHoles` is false.
+void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out, CapScratch& scratch,
+              bool fillBareHoles = true);
 
 }  // namespace slicing

@@ -78,11 +78,14 @@ TEST_F(CutGeometryTest, EachSideKeepsItsVerticesAndTheCutPointsAgree) {
   const Case cases[] = {
       {"all above", {0, 1, 0}, {-1, 2, 0}, {1, 3, 0}, 1, 0},
       {"all below", {0, -1, 0}, {-1, -2, 0}, {1, -3, 0}, 0, 1},
-      // On the plane counts as below.
-      {"lying on the plane", {0, 0, 0}, {-1, 0, 1}, {1, 0, 1}, 0, 1},
+      // Lying in the plane, a triangle goes to the side it is the surface of: facing up, below.
+      {"lying on the plane facing up", {0, 0, 0}, {-1, 0, 1}, {1, 0, 1}, 0, 1},
+      {"lying on the plane facing down", {0, 0, 0}, {1, 0, 1}, {-1, 0, 1}, 1, 0},
       {"one corner above", {-1, -1, 0}, {0, 1, 0}, {1, -1, 0}, 1, 2},
       {"two corners above", {-1, 1, 0}, {0, -1, 0}, {1, 1, 0}, 2, 1},
-      {"one corner on the plane, one above", {0, 0, 0}, {1, 1, 0}, {2, -1, 0}, 1, 2},
+      // Split through the corner on the plane: one piece a side, none of them of no area.
+      {"one corner on the plane, one above", {0, 0, 0}, {1, 1, 0}, {2, -1, 0}, 1, 1},
+      {"two corners on the plane", {0, 0, 0}, {1, 1, 0}, {2, 0, 0}, 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

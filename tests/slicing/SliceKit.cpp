@@ -301,6 +301,79 @@ int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<i
   return unpaired;
 }
 
+int NonManifoldEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris) {
+  using Key = std::tuple<float, float, float, float, float, float>;
+  std::map<Key, int> directed;
+  for (auto& list : tris)
+    for (size_t j = 0; j + 2 < list.size(); j += 3)
+      for (size_t e = 0; e < 3; ++e) {
+        const Vector3 a = v[static_cast<size_t>(list[j + e])], b = v[static_cast<size_t>(list[j + (e + 1) % 3])];
+        if (!a.ExactlyEquals(b)) ++directed[{a.x, a.y, a.z, b.x, b.y, b.z}];
+      }
+  int bad = 0;
+  for (auto& [edge, count] : directed) {
+    auto [ax, ay, az, bx, by, bz] = edge;
+    auto back = directed.find({bx, by, bz, ax, ay, az});
+    if (count != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  return bad;
+}
+
+namespace {
+// The cap triangles' corners, three a triangle.
+std::vector<Vector3> CapCorners(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                                const std::vector<std::vector<int>>& tris, Vector3 capNormal) {
+  std::vector<Vector3> corners;
+  for (auto& list : tris)
+    for (size_t j = 0; j + 2 < list.size(); j += 3) {
+      const size_t i0 = static_cast<size_t>(list[j]), i1 = static_cast<size_t>(list[j + 1]),
+                   i2 = static_cast<size_t>(list[j + 2]);
+      if (n[i0].ExactlyEquals(capNormal) && n[i1].ExactlyEquals(capNormal) && n[i2].ExactlyEquals(capNormal))
+        corners.insert(corners.end(), {v[i0], v[i1], v[i2]});
+    }
+  return corners;
+}
+}  // namespace
+
+int SmallCapTriangles(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal, double area) {
+  const std::vector<Vector3> c = CapCorners(v, n, tris, capNormal);
+  int small = 0;
+  for (size_t k = 0; k < c.size(); k += 3) {
+    const Vector3 a = c[k], b = c[k + 1], d = c[k + 2];
+    const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+    const double wx = double(d.x) - a.x, wy = double(d.y) - a.y, wz = double(d.z) - a.z;
+    const double cx = uy * wz - uz * wy, cy = uz * wx - ux * wz, cz = ux * wy - uy * wx;
+    if (std::sqrt(cx * cx + cy * cy + cz * cz) / 2 <= area) ++small;
+  }
+  return small;
+}
+
+double CapOutlineArea(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal) {
+  const std::vector<Vector3> c = CapCorners(v, n, tris, capNormal);
+  using Key = std::tuple<float, float, float, float, float, float>;
+  std::map<Key, int> directed;
+  for (size_t k = 0; k < c.size(); k += 3)
+    for (size_t e = 0; e < 3; ++e) {
+      const Vector3 a = c[k + e], b = c[k + (e + 1) % 3];
+      ++directed[{a.x, a.y, a.z, b.x, b.y, b.z}];
+    }
+  // Green's theorem over the edges left unpaired, about a point of the cap.
+  const double o[3] = {c.empty() ? 0.0 : c[0].x, c.empty() ? 0.0 : c[0].y, c.empty() ? 0.0 : c[0].z};
+  double area = 0;
+  for (auto& [edge, count] : directed) {
+    auto [ax, ay, az, bx, by, bz] = edge;
+    auto back = directed.find({bx, by, bz, ax, ay, az});
+    const int net = count - (back == directed.end() ? 0 : back->second);
+    if (net <= 0) continue;
+    const double a[3] = {ax - o[0], ay - o[1], az - o[2]}, b[3] = {bx - o[0], by - o[1], bz - o[2]};
+    const double cr[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    area += net * (cr[0] * capNormal.x + cr[1] * capNormal.y + cr[2] * capNormal.z) / 2;
+  }
+  return area;
+}
+
 double SectionArea(const Mesh& m, const Plane& plane) {
   const auto& v = m.Vertices();
   const double n[3] = {plane.normal.x, plane.normal.y, plane.normal.z};

@@ -66,6 +66,18 @@ double ClosureGap(const std::vector<Vector3>& v, const std::vector<std::vector<i
 // zero for a closed surface whose triangles all face the same way. Edges of no length are
 // left out.
 int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
+// Directed edges (a -> b, corners compared exactly) that do not occur exactly once with
+// exactly one b -> a: zero for a closed two-manifold surface whose triangles all face the
+// same way. Stricter than UnpairedEdges, which lets a -> b twice pair with b -> a twice.
+int NonManifoldEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
+// Cap triangles (those with `capNormal` at all three corners) of at most `area`.
+int SmallCapTriangles(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal, double area);
+// The area the cap triangles' outline encloses (their edges that no other cap triangle runs
+// back along, summed as a polygon seen along `capNormal`): equal to their summed area where
+// none overlaps another, less where they do.
+double CapOutlineArea(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal);
 // The area of the section of a closed mesh by a plane, from the mesh alone: the segments
 // where the plane crosses its triangles, each directed by its triangle's facing, summed as a
 // polygon (outer boundaries less holes).
