@@ -48,6 +48,19 @@ size_t MeshPart::TriangleCount() const {
   return n;
 }
 
+double MeshPart::Volume() const {
+  double sum = 0;
+  for (auto& list : Triangles)
+    for (size_t j = 0; j + 2 < list.size(); j += 3) {
+      const Vector3 a = Vertices[static_cast<size_t>(list[j])], b = Vertices[static_cast<size_t>(list[j + 1])],
+                    c = Vertices[static_cast<size_t>(list[j + 2])];
+      sum += static_cast<double>(a.x) * (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) +
+             static_cast<double>(a.y) * (static_cast<double>(b.z) * c.x - static_cast<double>(b.x) * c.z) +
+             static_cast<double>(a.z) * (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
+    }
+  return sum / 6;
+}
+
 MeshPart SourcePart(const Mesh& mesh, const std::vector<Vector2>& uvs) {
   MeshPart p;
   p.Vertices = mesh.Vertices();

@@ -28,6 +28,8 @@ struct MeshPart {
   // Whether the triangles cover more than `minDoubleArea` (twice the area, summed).
   bool HasArea(float minDoubleArea) const;
   size_t TriangleCount() const;
+  // The volume the triangles enclose, positive for a closed surface facing out.
+  double Volume() const;
 };
 
 // The source part of a mesh: its positions, normals and sub-meshes with the given texture

@@ -26,6 +26,9 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
       .Field("_preCut", &MeshDestroy::_preCut)
       .Field("_pieceRest", &MeshDestroy::_pieceRest)
       .Field("_pieceFade", &MeshDestroy::_pieceFade)
+      .Field("_smallestPiece", &MeshDestroy::_smallestPiece)
+      .AtLeast(0)
+      .AtMost(1)
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);
 }
@@ -161,9 +164,21 @@ std::vector<MeshDestroy::PartMesh> MeshDestroy::CalculateSlicedParts() {
                " texture coordinates for " + std::to_string(mesh->Vertices().size()) +
                " vertices; the missing ones read as (0, 0)");
   _emptyArea = slicing::EmptyDoubleArea(mesh->GetBounds());
-  std::vector<PartMesh> parts = SliceOnParts(PartMesh(slicing::SourcePart(*mesh, _storedUvs)));
-  for (auto& part : parts)
+  PartMesh source(slicing::SourcePart(*mesh, _storedUvs));
+  _leftOutVolume = 0;
+  _noArea = !source.HasArea(_emptyArea);
+  if (_noArea) return {};
+  const double smallest = _smallestPiece * std::fabs(source.Volume());
+  std::vector<PartMesh> parts = SliceOnParts(std::move(source));
+  for (auto& part : parts) {
+    const double volume = part.Volume();
+    if (part.TriangleCount() > 0 && std::fabs(volume) < smallest) {
+      _leftOutVolume += volume;
+      part = PartMesh();
+      continue;
+    }
     if (part.MakeGameobject(*this)) part._object->SetActive(false);
+  }
   return parts;
 }
 
@@ -191,8 +206,13 @@ std::vector<MeshDestroy::CuttedItem> MeshDestroy::CreateCuttedItemsFromParts(con
 }
 
 std::vector<MeshDestroy::CuttedItem> MeshDestroy::CutMesh() {
-  if (_tooLarge) return {};
+  if (_tooLarge || (_preCut && _noArea)) return {};
+  if (_preCut) {
+    GetObject()->SetActive(false);
+    return CreateCuttedItemsFromParts(_precuttedParts);
+  }
+  std::vector<PartMesh> parts = CalculateSlicedParts();
+  if (_noArea) return {};
   GetObject()->SetActive(false);
-  if (_preCut) return CreateCuttedItemsFromParts(_precuttedParts);
-  return CreateCuttedItemsFromParts(CalculateSlicedParts());
+  return CreateCuttedItemsFromParts(parts);
 }

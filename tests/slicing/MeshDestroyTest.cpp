@@ -269,3 +269,41 @@ TEST_F(MeshDestroyTest, APartThePlaneMissesMakesNoPiece) {
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(PieceMesh(pieces[0]).Triangles().size(), mesh->Triangles().size());
 }
+
+// Pieces below the smallest share of the object's volume are left out, and what they held is
+// counted: the pieces made and the part left out add up to the object.
+TEST_F(MeshDestroyTest, PiecesBelowTheSmallestShareAreLeftOutAndCounted) {
+  auto mesh = slicekit::CellPrism({"#.", "#.", "##"}, 0.8f);
+  mesh->RecalculateBounds();
+  const double volume = slicekit::Volume(*mesh);
+  for (float share : {0.0f, 0.05f, 0.3f}) {
+    SCOPED_TRACE(share);
+    Random::InitState(7);
+    MeshDestroy* d = MakeSlicer(mesh, 4);
+    d->SetSmallestPiece(share);
+    double made = 0;
+    for (auto& piece : d->CutMesh()) {
+      const Mesh& m = PieceMesh(piece);
+      const double v = slicekit::Volume(m);
+      EXPECT_GE(v, share * volume);
+      made += v;
+    }
+    EXPECT_NEAR(made + d->LeftOutVolume(), volume, 1e-5 * volume);
+    if (share == 0.0f) EXPECT_EQ(d->LeftOutVolume(), 0.0);
+    if (share == 0.3f) EXPECT_GT(d->LeftOutVolume(), 0.0);
+  }
+}
+
+// A mesh that covers no area (every triangle shrunk to a line) has nothing to break: no
+// pieces, and the object stays as it was.
+TEST_F(MeshDestroyTest, AMeshWithNoAreaIsNotCut) {
+  auto mesh = slicekit::Make({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {}, {}, {{0, 1, 2, 1, 2, 3}});
+  mesh->RecalculateBounds();
+  for (bool preCut : {false, true}) {
+    SCOPED_TRACE(preCut);
+    MeshDestroy* d = MakeSlicer(mesh, 3, preCut);
+    if (preCut) d->Start();
+    EXPECT_TRUE(d->CutMesh().empty());
+    EXPECT_TRUE(d->GetObject()->ActiveSelf());
+  }
+}
