@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <cstring>
 
 #include "platform/render/Mesh.h"
 #include "slicing/MeshCutInternal.h"
@@ -73,6 +74,70 @@ MeshPart SourcePart(const Mesh& mesh, const std::vector<Vector2>& uvs) {
   return p;
 }
 
+void VertexWelder::Begin(size_t expected) {
+  size_t size = 64;
+  while (size < expected * 2) size *= 2;
+  if (_slots.size() < size || _slots.size() > size * 8) {
+    _slots.assign(size, 0);
+  } else if (_used) {
+    std::fill(_slots.begin(), _slots.end(), 0);
+  }
+  _used = 0;
+}
+
+namespace {
+// The eight numbers of a vertex, -0 folded into +0 (a cap's turned normal has -0 where the
+// surface beside it has +0).
+void VertexBits(Vector3 p, Vector3 n, Vector2 uv, float f[8]) {
+  const float g[8] = {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y};
+  for (int i = 0; i < 8; ++i) f[i] = g[i] + 0.0f;
+}
+}  // namespace
+
+size_t VertexWelder::Hash(Vector3 p, Vector3 n, Vector2 uv) {
+  float f[8];
+  VertexBits(p, n, uv, f);
+  uint32_t bits[8];
+  std::memcpy(bits, f, sizeof bits);
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (uint32_t b : bits) h = (h ^ b) * 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(h ^ (h >> 31));
+}
+
+int VertexWelder::Find(MeshPart& part, Vector3 p, Vector3 n, Vector2 uv) {
+  if (2 * (_used + 1) > _slots.size()) {
+    // Grown: every vertex of the sub-mesh so far goes back in.
+    std::vector<int> old;
+    old.swap(_slots);
+    _slots.assign(old.size() * 2, 0);
+    for (int k : old)
+      if (k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        size_t at = Hash(part.Vertices[i], part.Normals[i], part.UV[i]) & (_slots.size() - 1);
+        while (_slots[at]) at = (at + 1) & (_slots.size() - 1);
+        _slots[at] = k;
+      }
+  }
+  float f[8];
+  VertexBits(p, n, uv, f);
+  const size_t mask = _slots.size() - 1;
+  for (size_t at = Hash(p, n, uv) & mask;; at = (at + 1) & mask) {
+    const int k = _slots[at];
+    if (!k) {
+      _slots[at] = static_cast<int>(part.Vertices.size()) + 1;
+      ++_used;
+      part.Vertices.push_back(p);
+      part.Normals.push_back(n);
+      part.UV.push_back(uv);
+      return static_cast<int>(part.Vertices.size()) - 1;
+    }
+    const size_t i = static_cast<size_t>(k - 1);
+    float g[8];
+    VertexBits(part.Vertices[i], part.Normals[i], part.UV[i], g);
+    if (std::memcmp(f, g, sizeof f) == 0) return static_cast<int>(i);
+  }
+}
+
 float EmptyDoubleArea(const Bounds& b) {
   const float scale = b.center.Magnitude() + b.extents.Magnitude();
   return (scale * 1e-6f) * (scale * 1e-6f);
@@ -80,13 +145,20 @@ float EmptyDoubleArea(const Bounds& b) {
 
 namespace {
 
+// A corner of an output triangle.
+struct Corner {
+  Vector3 p, n;
+  Vector2 uv;
+};
+
 // The cutting loop's output: arrays sized exactly beforehand and filled in place, which
-// spares every append its capacity check.
+// spares every append its capacity check; the corners are made one vertex each, and shared
+// once all are written.
 struct Writer {
   Vector3* vertices = nullptr;
   Vector3* normals = nullptr;
   Vector2* uvs = nullptr;
-  int next = 0;                 // index of the next vertex
+  int next = 0;                 // index of the next corner
   std::vector<int*> triangles;  // write position per sub-mesh
 
   void Attach(MeshPart& part) {
@@ -96,26 +168,41 @@ struct Writer {
     triangles.resize(part.Triangles.size());
     for (size_t i = 0; i < part.Triangles.size(); ++i) triangles[i] = part.Triangles[i].data();
   }
-  void Add(int submesh, Vector3 v1, Vector3 v2, Vector3 v3, Vector3 n1, Vector3 n2, Vector3 n3, Vector2 t1, Vector2 t2,
-           Vector2 t3) {
+  void Add(int submesh, const Corner& a, const Corner& b, const Corner& c) {
     int*& tri = triangles[static_cast<size_t>(submesh)];
     tri[0] = next;
     tri[1] = next + 1;
     tri[2] = next + 2;
     tri += 3;
-    const size_t k = static_cast<size_t>(next);
-    vertices[k] = v1;
-    vertices[k + 1] = v2;
-    vertices[k + 2] = v3;
-    normals[k] = n1;
-    normals[k + 1] = n2;
-    normals[k + 2] = n3;
-    uvs[k] = t1;
-    uvs[k + 1] = t2;
-    uvs[k + 2] = t3;
+    Put(static_cast<size_t>(next), a);
+    Put(static_cast<size_t>(next) + 1, b);
+    Put(static_cast<size_t>(next) + 2, c);
     next += 3;
   }
+  void Put(size_t at, const Corner& x) {
+    vertices[at] = x.p;
+    normals[at] = x.n;
+    uvs[at] = x.uv;
+  }
 };
+
+// The corners written one by one made an indexed part.
+void Weld(MeshPart& part, VertexWelder& welder) {
+  MeshPart out;
+  out.Vertices.reserve(part.Vertices.size() / 3 + 16);
+  out.Normals.reserve(part.Vertices.size() / 3 + 16);
+  out.UV.reserve(part.Vertices.size() / 3 + 16);
+  for (std::vector<int>& list : part.Triangles) {
+    welder.Begin(list.size());
+    for (int& corner : list) {
+      const size_t c = static_cast<size_t>(corner);
+      corner = welder.Find(out, part.Vertices[c], part.Normals[c], part.UV[c]);
+    }
+  }
+  part.Vertices.swap(out.Vertices);
+  part.Normals.swap(out.Normals);
+  part.UV.swap(out.UV);
+}
 
 }  // namespace
 
@@ -439,6 +526,8 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
     for (size_t i = 0; i < used; ++i) part->Triangles[i].resize(counts[i * 2 + which] * 3);
     w.Attach(*part);
   };
+  auto source = [&](int i) { return Corner{V[i], N[i], T[i]}; };
+  auto crossing = [](const Crossing& x) { return Corner{x.position, x.normal, x.uv}; };
   prepare(positive, totalPositive, 0, pos);
   prepare(negative, totalNegative, 1, neg);
 
@@ -462,19 +551,14 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         while (nextPoint < edgePoints.size() && edgePoints[nextPoint].triangle == t) ++nextPoint;
         if (!out) continue;
         if (first == nextPoint) {
-          out->Add(sub, V[idx[0]], V[idx[1]], V[idx[2]], N[idx[0]], N[idx[1]], N[idx[2]], T[idx[0]], T[idx[1]],
-                   T[idx[2]]);
+          out->Add(sub, source(idx[0]), source(idx[1]), source(idx[2]));
           continue;
         }
         // The ring of corners and edge points, in winding order from corner 0.
-        struct Corner {
-          Vector3 p, n;
-          Vector2 uv;
-        };
         std::vector<Corner> ring;
         for (int s = 0; s < 3; ++s) {
           const int a = idx[s], b = idx[kNextCorner[s]];
-          ring.push_back({V[a], N[a], T[a]});
+          ring.push_back(source(a));
           for (size_t k = first; k < nextPoint; ++k)
             if (edgePoints[k].corner == s) {
               const float f = edgePoints[k].t;
@@ -492,15 +576,16 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
           for (size_t k = 1; k + 1 < ring.size(); ++k) {
             const Corner& x = ring[(at + k) % ring.size()];
             const Corner& y = ring[(at + k + 1) % ring.size()];
-            out->Add(sub, c.p, x.p, y.p, c.n, x.n, y.n, c.uv, x.uv, y.uv);
+            out->Add(sub, c, x, y);
           }
         } else {
-          Corner c{(V[idx[0]] + V[idx[1]] + V[idx[2]]) / 3.0f, (N[idx[0]] + N[idx[1]] + N[idx[2]]) / 3.0f,
-                   Vector2((T[idx[0]].x + T[idx[1]].x + T[idx[2]].x) / 3, (T[idx[0]].y + T[idx[1]].y + T[idx[2]].y) / 3)};
+          const Corner c{(V[idx[0]] + V[idx[1]] + V[idx[2]]) / 3.0f, (N[idx[0]] + N[idx[1]] + N[idx[2]]) / 3.0f,
+                         Vector2((T[idx[0]].x + T[idx[1]].x + T[idx[2]].x) / 3,
+                                 (T[idx[0]].y + T[idx[1]].y + T[idx[2]].y) / 3)};
           for (size_t k = 0; k < ring.size(); ++k) {
             const Corner& x = ring[k];
             const Corner& y = ring[(k + 1) % ring.size()];
-            out->Add(sub, c.p, x.p, y.p, c.n, x.n, y.n, c.uv, x.uv, y.uv);
+            out->Add(sub, c, x, y);
           }
         }
         continue;
@@ -513,8 +598,8 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         // (z, u, x) lies on u's side, (z, x, w) on w's.
         Writer* uSide = dist[u] > 0 ? (wantPos ? &pos : nullptr) : (wantNeg ? &neg : nullptr);
         Writer* wSide = dist[u] > 0 ? (wantNeg ? &neg : nullptr) : (wantPos ? &pos : nullptr);
-        if (uSide) uSide->Add(sub, V[z], V[u], x.position, N[z], N[u], x.normal, T[z], T[u], x.uv);
-        if (wSide) wSide->Add(sub, V[z], x.position, V[w], N[z], x.normal, N[w], T[z], x.uv, T[w]);
+        if (uSide) uSide->Add(sub, source(z), source(u), crossing(x));
+        if (wSide) wSide->Add(sub, source(z), crossing(x), source(w));
         continue;
       }
       // The vertex alone on its side, then the other two in winding order.
@@ -523,12 +608,13 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       const Crossing p1 = Cross(V[a], N[a], T[a], dist[a], V[b], N[b], T[b], dist[b]);
       const Crossing p2 = Cross(V[a], N[a], T[a], dist[a], V[c], N[c], T[c], dist[c]);
       const bool loneIsPositive = dist[a] > 0;
+      const Corner q1 = crossing(p1), q2 = crossing(p2);
       auto emit = [&](Writer& out, bool keepsLone) {
         if (keepsLone) {
-          out.Add(sub, V[a], p1.position, p2.position, N[a], p1.normal, p2.normal, T[a], p1.uv, p2.uv);
+          out.Add(sub, source(a), q1, q2);
         } else {
-          out.Add(sub, p1.position, V[b], V[c], p1.normal, N[b], N[c], p1.uv, T[b], T[c]);
-          out.Add(sub, p1.position, V[c], p2.position, p1.normal, N[c], p2.normal, p1.uv, T[c], p2.uv);
+          out.Add(sub, q1, source(b), source(c));
+          out.Add(sub, q1, source(c), q2);
         }
       };
       if (wantPos) emit(pos, loneIsPositive);
@@ -536,21 +622,25 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
     }
   }
   // The caps close each sub-mesh's list, with the cap normal at every corner.
+  auto capCorner = [](const Cap& from, int k, Vector3 normal) {
+    const Cap::Point& q = from.points[static_cast<size_t>(k)];
+    return Corner{q.position, normal, q.uv};
+  };
   const Vector3 posCap = -n, negCap = n;
   for (size_t k = 0; k < cap.TriangleCount(); ++k) {
     const int sub = cap.subMeshes[k];
-    const Cap::Point& a = cap.points[static_cast<size_t>(cap.corners[k * 3])];
-    const Cap::Point& b = cap.points[static_cast<size_t>(cap.corners[k * 3 + 1])];
-    const Cap::Point& c = cap.points[static_cast<size_t>(cap.corners[k * 3 + 2])];
-    if (positive) pos.Add(sub, a.position, b.position, c.position, posCap, posCap, posCap, a.uv, b.uv, c.uv);
-    if (negative && shared) neg.Add(sub, a.position, c.position, b.position, negCap, negCap, negCap, a.uv, c.uv, b.uv);
+    const int a = cap.corners[k * 3], b = cap.corners[k * 3 + 1], c = cap.corners[k * 3 + 2];
+    if (positive) pos.Add(sub, capCorner(cap, a, posCap), capCorner(cap, b, posCap), capCorner(cap, c, posCap));
+    if (negative && shared)
+      neg.Add(sub, capCorner(cap, a, negCap), capCorner(cap, c, negCap), capCorner(cap, b, negCap));
   }
   for (size_t k = 0; k < negativeCap.TriangleCount(); ++k) {
-    const Cap::Point& a = negativeCap.points[static_cast<size_t>(negativeCap.corners[k * 3])];
-    const Cap::Point& b = negativeCap.points[static_cast<size_t>(negativeCap.corners[k * 3 + 1])];
-    const Cap::Point& c = negativeCap.points[static_cast<size_t>(negativeCap.corners[k * 3 + 2])];
-    neg.Add(negativeCap.subMeshes[k], a.position, b.position, c.position, negCap, negCap, negCap, a.uv, b.uv, c.uv);
+    const int a = negativeCap.corners[k * 3], b = negativeCap.corners[k * 3 + 1], c = negativeCap.corners[k * 3 + 2];
+    neg.Add(negativeCap.subMeshes[k], capCorner(negativeCap, a, negCap), capCorner(negativeCap, b, negCap),
+            capCorner(negativeCap, c, negCap));
   }
+  if (positive) Weld(*positive, scratch.welder);
+  if (negative) Weld(*negative, scratch.welder);
 }
 
 MeshPart CutSide(const MeshPart& source, const Plane& plane, bool left) {

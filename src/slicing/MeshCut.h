@@ -13,8 +13,9 @@ class Mesh;
 
 namespace slicing {
 
-// One part of a mesh: the source or a cut result, in the mesh's space. A cut part shares no
-// vertices between triangles: each triangle owns three consecutive entries of the arrays.
+// One part of a mesh: the source or a cut result, in the mesh's space. A cut part is indexed:
+// within a sub-mesh, vertices alike in every bit (position, normal, texture coordinate) are
+// one, so vertices are split only where a normal, a texture coordinate or a material differs.
 struct MeshPart {
   std::vector<Vector3> Vertices;
   std::vector<Vector3> Normals;             // parallel to Vertices
@@ -36,6 +37,22 @@ struct MeshPart {
 // coordinates. Attributes are read per vertex, so short arrays are padded with zeros.
 MeshPart SourcePart(const Mesh& mesh, const std::vector<Vector2>& uvs);
 
+// The vertices of one sub-mesh of a part being written, found by their bits: a part keeps one
+// vertex for each position, normal and texture coordinate alike in every bit (-0 as +0), in
+// the order its triangles first name them.
+class VertexWelder {
+ public:
+  // Starts a sub-mesh (vertices are not shared across materials).
+  void Begin(size_t expected);
+  // The index of the part's vertex alike to (p, n, uv), appended to the arrays if new.
+  int Find(MeshPart& part, Vector3 p, Vector3 n, Vector2 uv);
+
+ private:
+  static size_t Hash(Vector3 p, Vector3 n, Vector2 uv);
+  std::vector<int> _slots;  // vertex index + 1, 0 when free
+  size_t _used = 0;
+};
+
 // Allocations kept between cuts.
 struct CutScratch {
   std::vector<float> distances;
@@ -47,6 +64,7 @@ struct CutScratch {
   // positive side, 3-5 for the negative.
   std::vector<std::pair<size_t, int>> inPlane;
   Cap cap, negativeCap;
+  VertexWelder welder;
   CapScratch capScratch;
 };
 

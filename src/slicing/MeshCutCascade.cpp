@@ -120,7 +120,7 @@ class Cascade {
   template <bool kLast>
   size_t Scan(size_t subMesh, size_t at);
   void Caps(uint32_t parts, bool last);
-  MeshPart Write(const Leaf& leaf) const;
+  MeshPart Write(const Leaf& leaf);
 
   uint32_t CodeOf(uint32_t id) const { return _code[id]; }
   float SnappedDistance(uint32_t id) const { return _distance[id]; }
@@ -150,6 +150,9 @@ class Cascade {
       _nextPool.push_back({{a, b, c}, subMesh, origin});
     }
   }
+  // The point where the plane crosses the edge between points a and b, for one side (the
+  // triangles on both sides of an edge share its crossing, so that the parts stay indexed).
+  uint32_t CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint32_t part, uint32_t side);
   void Visit(const PoolTriangle& t, bool last);
   void Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
 
@@ -189,6 +192,20 @@ class Cascade {
   Cap _cap;
   CapScratch _capScratch;
   std::vector<uint32_t> _capPoint;
+
+  // The crossings of the pass under way by edge: an open-addressed table whose slots count as
+  // empty unless stamped with the pass.
+  struct EdgeSlot {
+    uint64_t key;
+    uint32_t id[2];  // per side, kNoPart until made
+    uint32_t stamp;
+  };
+  std::vector<EdgeSlot> _edges;
+  size_t _edgeCount = 0;
+  uint32_t _edgeStamp = 0;
+  // Per point, its index in the part being written (kNoPart: not yet there).
+  std::vector<uint32_t> _local, _touched;
+  VertexWelder _welder;
 };
 
 Cascade::Cascade(const MeshPart& source)
@@ -361,8 +378,8 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
   for (uint32_t side = 0; side < 2; ++side) {
     const uint32_t child = part * 2 + side;
     if (!last || q1 == kNoPart) {
-      q1 = NewPoint(p1.position, p1.normal, p1.uv, child);
-      q2 = NewPoint(p2.position, p2.normal, p2.uv, child);
+      q1 = CrossingPoint(a, b, p1, child, last ? 0 : side);
+      q2 = CrossingPoint(a, c, p2, child, last ? 0 : side);
     }
     if ((side == 0) == loneIsPositive) {
       Place(child, a, q1, q2, subMesh, origin, last);
@@ -371,6 +388,31 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
       Place(child, q1, c, q2, subMesh, origin, last);
     }
   }
+}
+
+uint32_t Cascade::CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint32_t part, uint32_t side) {
+  if (2 * (_edgeCount + 1) > _edges.size()) {
+    // Twice the room, the slots of this pass moved over.
+    std::vector<EdgeSlot> old;
+    old.swap(_edges);
+    _edges.assign(old.empty() ? 1024 : old.size() * 2, EdgeSlot{0, {kNoPart, kNoPart}, 0});
+    for (const EdgeSlot& e : old)
+      if (e.stamp == _edgeStamp) {
+        size_t h = static_cast<size_t>((e.key * 0x9E3779B97F4A7C15ull) >> 32) & (_edges.size() - 1);
+        while (_edges[h].stamp == _edgeStamp) h = (h + 1) & (_edges.size() - 1);
+        _edges[h] = e;
+      }
+  }
+  const uint64_t key = a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
+  size_t h = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (_edges.size() - 1);
+  while (_edges[h].stamp == _edgeStamp && _edges[h].key != key) h = (h + 1) & (_edges.size() - 1);
+  EdgeSlot& slot = _edges[h];
+  if (slot.stamp != _edgeStamp) {
+    slot = EdgeSlot{key, {kNoPart, kNoPart}, _edgeStamp};
+    ++_edgeCount;
+  }
+  if (slot.id[side] == kNoPart) slot.id[side] = NewPoint(c.position, c.normal, c.uv, part);
+  return slot.id[side];
 }
 
 void Cascade::Visit(const PoolTriangle& t, bool last) {
@@ -533,44 +575,10 @@ void Cascade::Caps(uint32_t parts, bool last) {
   }
 }
 
-MeshPart Cascade::Write(const Leaf& leaf) const {
+MeshPart Cascade::Write(const Leaf& leaf) {
   MeshPart part;
   if (leaf.count == 0) return part;
   const uint32_t* ids = leaf.corners.data();
-  const size_t n = leaf.count;
-  part.Vertices.reserve(n);
-  part.Normals.reserve(n);
-  part.UV.reserve(n);
-  const char* V = reinterpret_cast<const char*>(_V.data());
-  const char* N = reinterpret_cast<const char*>(_N.data());
-  const Vector2* T = _T.data();
-  // A stretch of corners at a time, gathered into arrays on the stack that stay in the nearest
-  // cache, then appended as one block each: the output is written once, with no zeros first
-  // (a vector sized ahead fills itself). On the stack, the compiler knows the stretch aliases
-  // nothing: kept in the cascade instead, they made the whole cut about 15% more
-  // instructions, far more than clearing these 14 KB once per part costs. A point moves as one 16-byte copy whose last four
-  // bytes the next point overwrites (the points' arrays and the stretch have room for the
-  // move past their last): half the moves of copying it field by field.
-  constexpr size_t kStretch = 512;
-  static_assert(sizeof(Vector3) == 12, "points move as 16 bytes at a 12-byte stride");
-  Vector3 vertices[kStretch + 1], normals[kStretch + 1];
-  Vector2 uvs[kStretch];
-  char* v = reinterpret_cast<char*>(vertices);
-  char* nm = reinterpret_cast<char*>(normals);
-  for (size_t first = 0; first < n; first += kStretch) {
-    const size_t count = first + kStretch < n ? kStretch : n - first;
-    const uint32_t* at = ids + first;
-#pragma GCC unroll 4
-    for (size_t k = 0; k < count; ++k) {
-      const size_t id = at[k];
-      std::memcpy(v + k * 12, V + id * 12, 16);
-      std::memcpy(nm + k * 12, N + id * 12, 16);
-      uvs[k] = T[id];
-    }
-    part.Vertices.insert(part.Vertices.end(), vertices, vertices + count);
-    part.Normals.insert(part.Normals.end(), normals, normals + count);
-    part.UV.insert(part.UV.end(), uvs, uvs + count);
-  }
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();
   std::vector<size_t> caps(subMeshes, 0);
@@ -581,24 +589,45 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
     if (leaf.subMeshEnd[i] > begin || caps[i] > 0) used = i + 1;
   }
   part.Triangles.resize(used);
-  const int capBase = static_cast<int>(subMeshes ? leaf.subMeshEnd[subMeshes - 1] : 0);
+  // A closed surface has about half as many points as triangles.
+  part.Vertices.reserve(leaf.count / 5 + 16);
+  part.Normals.reserve(leaf.count / 5 + 16);
+  part.UV.reserve(leaf.count / 5 + 16);
+  const size_t capBase = subMeshes ? leaf.subMeshEnd[subMeshes - 1] : 0;
+  uint32_t* local = _local.data();
+  const Vector3* V = _V.data();
+  const Vector3* N = _N.data();
+  const Vector2* T = _T.data();
+  // Each point once per sub-mesh, in the order its triangles first name it, and one with
+  // another alike in every bit (as a split welds its part).
+  auto add = [&](uint32_t id) {
+    uint32_t k = local[id];
+    if (k == kNoPart) {
+      k = static_cast<uint32_t>(_welder.Find(part, V[id], N[id], T[id]));
+      local[id] = k;
+      _touched.push_back(id);
+    }
+    return static_cast<int>(k);
+  };
   for (size_t i = 0; i < used; ++i) {
-    const int begin = static_cast<int>(i == 0 ? 0 : leaf.subMeshEnd[i - 1]);
-    const int stop = static_cast<int>(leaf.subMeshEnd[i]);
+    const size_t begin = i == 0 ? 0 : leaf.subMeshEnd[i - 1];
+    const size_t stop = leaf.subMeshEnd[i];
     std::vector<int>& list = part.Triangles[i];
-    // Zeros then the numbers: both are plain loops the compiler does several at a time.
-    list.resize(static_cast<size_t>(stop - begin) + caps[i] * 3);
+    list.resize(stop - begin + caps[i] * 3);
+    _welder.Begin(list.size());
     int* out = list.data();
-    for (int k = begin; k < stop; ++k) *out++ = k;
-    if (caps[i] == 0) continue;
-    for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
-      if (leaf.capSubMesh[k] == i) {
-        const int c = capBase + static_cast<int>(k) * 3;
-        out[0] = c;
-        out[1] = c + 1;
-        out[2] = c + 2;
-        out += 3;
-      }
+    for (size_t k = begin; k < stop; ++k) *out++ = add(ids[k]);
+    if (caps[i] > 0)
+      for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
+        if (leaf.capSubMesh[k] == i) {
+          const size_t c = capBase + k * 3;
+          out[0] = add(ids[c]);
+          out[1] = add(ids[c + 1]);
+          out[2] = add(ids[c + 2]);
+          out += 3;
+        }
+    for (uint32_t id : _touched) local[id] = kNoPart;
+    _touched.clear();
   }
   return part;
 }
@@ -633,6 +662,8 @@ bool Cascade::Run(int cascades, const std::function<Plane()>& nextPlane, std::ve
       const size_t share = 9 * _triangles / _leaves.size() + 96;
       for (Leaf& leaf : _leaves) leaf.corners.Grow(share, 0);
     }
+    ++_edgeStamp;
+    _edgeCount = 0;
     Triangles(last);
     Caps(parts, last);
     if (!last) {
@@ -643,6 +674,7 @@ bool Cascade::Run(int cascades, const std::function<Plane()>& nextPlane, std::ve
   }
   out.clear();
   out.reserve(_leaves.size());
+  _local.assign(_points, kNoPart);
   for (const Leaf& leaf : _leaves) out.push_back(Write(leaf));
   return true;
 }

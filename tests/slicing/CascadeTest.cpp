@@ -239,40 +239,42 @@ TEST(CascadeTest, PassesOverTriangleSoupsGiveThePartsOfCuttingEachPartAnew) {
 }
 
 TEST(CascadeTest, PartsStayWhatTheyWere) {
-  // One checksum per mesh and kind of plane over 1 to 5 passes and three seeds each. Moved
-  // once when triangles with a corner on the plane were split through it, faces in the plane
-  // went to the side they bound and caps stopped fanning over points in line.
+  // One checksum per mesh and kind of plane over 1 to 5 passes and three seeds each, over the
+  // triangles' corners. Moved once when triangles with a corner on the plane were split
+  // through it, faces in the plane went to the side they bound, caps stopped fanning over
+  // points in line and parts became indexed (the checksum then left the arrays for the
+  // corners).
   const std::map<std::string, uint64_t> want = {
-      {"bumpy sphere, through its own points", 0x211ea6ac9df182e1ull},
-      {"bumpy sphere, through the middle", 0x9c5faf5443a3fb53ull},
-      {"bumpy sphere, through the origin", 0x65f7b09391df7b14ull},
-      {"grid box with slivers, through its own points", 0xc3f7fa6a2503abd5ull},
-      {"grid box with slivers, through the middle", 0x919b2a6836f73f97ull},
-      {"grid box with slivers, through the origin", 0x2d625e81c630493full},
-      {"icosphere, through its own points", 0x5b4e0ce52c1a8f4cull},
-      {"icosphere, through the middle", 0x327ae1a427b29596ull},
-      {"icosphere, through the origin", 0x871466cc35b57296ull},
-      {"loose ends, through its own points", 0x1e850ad4d6be4509ull},
-      {"loose ends, through the middle", 0xa1124cbd322b04f1ull},
-      {"loose ends, through the origin", 0x8bcac2f3e237ba3eull},
-      {"open bowl, through its own points", 0x241fbf4c304f37abull},
-      {"open bowl, through the middle", 0x75d5e55b15033885ull},
-      {"open bowl, through the origin", 0xea0c84c68f1abc1full},
-      {"ring, through its own points", 0xe844ebf6d8b23ef3ull},
-      {"ring, through the middle", 0x63a20f988bd096ebull},
-      {"ring, through the origin", 0x2401af16d289a3b5ull},
-      {"star prism, through its own points", 0xc263e98c4e1a93d6ull},
-      {"star prism, through the middle", 0x5a2e443a60ab4c60ull},
-      {"star prism, through the origin", 0xfbdea5ce286bd6a0ull},
-      {"torus, through its own points", 0x60e9066743574c71ull},
-      {"torus, through the middle", 0x858c2ad74ea8ce80ull},
-      {"torus, through the origin", 0xbe1d000d5d27b041ull},
-      {"two-material U prism, through its own points", 0x105cd750529c8294ull},
-      {"two-material U prism, through the middle", 0x91dc11122c5567acull},
-      {"two-material U prism, through the origin", 0x915c2b3c1c155f90ull},
-      {"two-material box, through its own points", 0xe83a96d168586cd4ull},
-      {"two-material box, through the middle", 0x056465ea8294d236ull},
-      {"two-material box, through the origin", 0x675c4dffd334e441ull},
+      {"bumpy sphere, through its own points", 0x67ffa7b022d8d7f3ull},
+      {"bumpy sphere, through the middle", 0x36007d8d5d8ec573ull},
+      {"bumpy sphere, through the origin", 0x4fc65f96e024e397ull},
+      {"grid box with slivers, through its own points", 0x7183386e7191c6d3ull},
+      {"grid box with slivers, through the middle", 0xc2f356406db3b929ull},
+      {"grid box with slivers, through the origin", 0x05a059b96aa309a3ull},
+      {"icosphere, through its own points", 0x82993b2624ff2a0cull},
+      {"icosphere, through the middle", 0x62ec61679ba62a7dull},
+      {"icosphere, through the origin", 0xd9b4c03ec70ad374ull},
+      {"loose ends, through its own points", 0x672cb5ee39126a83ull},
+      {"loose ends, through the middle", 0xaea6d89d659e9fc3ull},
+      {"loose ends, through the origin", 0xfe5ae1057a270d5full},
+      {"open bowl, through its own points", 0x45fd7eaa1d7c9eaeull},
+      {"open bowl, through the middle", 0x6b476a2590844462ull},
+      {"open bowl, through the origin", 0x9e9dfb0ac0377d39ull},
+      {"ring, through its own points", 0x2680688552d0d28eull},
+      {"ring, through the middle", 0x63b483df091839c5ull},
+      {"ring, through the origin", 0x75364fd3615cbcfaull},
+      {"star prism, through its own points", 0x2c0114c8c55d8bc9ull},
+      {"star prism, through the middle", 0xb73396cd99397594ull},
+      {"star prism, through the origin", 0x64b332b8b3c164ffull},
+      {"torus, through its own points", 0x1c62bab323845b4full},
+      {"torus, through the middle", 0x066b994b6e6b06d9ull},
+      {"torus, through the origin", 0xc35e30b622b9ef75ull},
+      {"two-material U prism, through its own points", 0x616f9b7bf5940116ull},
+      {"two-material U prism, through the middle", 0xa8c4d5ec50e87623ull},
+      {"two-material U prism, through the origin", 0x37484f75f5c3f29bull},
+      {"two-material box, through its own points", 0x64ce236328e5c683ull},
+      {"two-material box, through the middle", 0x14af0e0ed1dab4e5ull},
+      {"two-material box, through the origin", 0x22c07efb8a6cf141ull},
   };
   std::map<std::string, slicekit::Checksum> got;
   ForEachCut([&](const std::string& name, int, uint64_t, const MeshPart&, const std::vector<MeshPart>& parts,

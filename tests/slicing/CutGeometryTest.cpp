@@ -98,9 +98,11 @@ TEST_F(CutGeometryTest, EachSideKeepsItsVerticesAndTheCutPointsAgree) {
     // An empty side has no sub-mesh list at all.
     EXPECT_EQ(pos.Triangles.size(), k.positive ? 1u : 0u);
     EXPECT_EQ(neg.Triangles.size(), k.negative ? 1u : 0u);
-    // Never shared: three fresh vertices per triangle.
-    EXPECT_EQ(pos.Vertices.size(), tp.size() * 3);
-    EXPECT_EQ(neg.Normals.size(), tn.size() * 3);
+    // Indexed: each vertex once, none alike.
+    EXPECT_EQ(slicekit::DuplicateVertices(pos), 0);
+    EXPECT_EQ(slicekit::DuplicateVertices(neg), 0);
+    EXPECT_EQ(pos.Normals.size(), pos.Vertices.size());
+    EXPECT_EQ(neg.UV.size(), neg.Vertices.size());
 
     Vector3 sourceFace = Vector3::Cross(k.b - k.a, k.c - k.a);
     for (auto& t : tp)
@@ -224,12 +226,10 @@ TEST_F(CutGeometryTest, SubMeshesKeepTheirPlaces) {
   ASSERT_EQ(pos.Triangles.size(), 2u);
   EXPECT_EQ(pos.Triangles[0].size(), 3u);
   EXPECT_EQ(pos.Triangles[1].size(), 9u);
-  // Indices of every triangle are three consecutive numbers.
-  for (auto& list : pos.Triangles)
-    for (size_t j = 0; j < list.size(); j += 3) {
-      EXPECT_EQ(list[j + 1], list[j] + 1);
-      EXPECT_EQ(list[j + 2], list[j] + 2);
-    }
+  // The quad's halves share the crossing of their diagonal: two corners above, three cut
+  // points, and sub-mesh 0's triangle.
+  EXPECT_EQ(pos.Vertices.size(), 8u);
+  EXPECT_EQ(slicekit::DuplicateVertices(pos), 0);
 }
 
 TEST_F(CutGeometryTest, NoPassBelowOneCascade) {

@@ -103,10 +103,12 @@ std::vector<std::vector<int>> InPlane(const MeshPart& part, const Plane& plane) 
 TEST(DegeneratePlaneTest, PartsAreClosedAndCapsCoverTheSectionOnce) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    c.mesh->RecalculateBounds();
-    const double volume = slicekit::Volume(*c.mesh);
-    const double scale = c.mesh->GetBounds().extents.SqrMagnitude();
-    const MeshPart source = slicing::SourcePart(*c.mesh, c.mesh->UV());
+    // Welded first, so that any two vertices alike in a part are the cut's doing.
+    const std::shared_ptr<Mesh> mesh = slicekit::Welded(*c.mesh);
+    mesh->RecalculateBounds();
+    const double volume = slicekit::Volume(*mesh);
+    const double scale = mesh->GetBounds().extents.SqrMagnitude();
+    const MeshPart source = slicing::SourcePart(*mesh, mesh->UV());
     for (int cascades = 1; cascades <= 4; ++cascades) {
       SCOPED_TRACE(std::to_string(cascades) + " passes");
       std::vector<Plane> perCut;
@@ -120,6 +122,7 @@ TEST(DegeneratePlaneTest, PartsAreClosedAndCapsCoverTheSectionOnce) {
         if (part.TriangleCount() == 0) continue;
         SCOPED_TRACE("part " + std::to_string(i));
         EXPECT_EQ(slicekit::NonManifoldEdges(part.Vertices, part.Triangles), 0);
+        EXPECT_EQ(slicekit::DuplicateVertices(part), 0);
         const double partVolume = slicekit::Volume(part.Vertices, part.Triangles);
         EXPECT_GT(partVolume, 0);
         sum += partVolume;
@@ -144,7 +147,7 @@ TEST(DegeneratePlaneTest, PartsAreClosedAndCapsCoverTheSectionOnce) {
       const Plane& plane = c.planes[0];
       for (size_t i = 0; i < 2; ++i) {
         const Vector3 normal = i == 0 ? -plane.normal : plane.normal;
-        const double expected = c.section + FacesInPlane(*c.mesh, plane, normal);
+        const double expected = c.section + FacesInPlane(*mesh, plane, normal);
         EXPECT_NEAR(slicekit::CapArea(parts[i].Vertices, parts[i].Normals, InPlane(parts[i], plane), normal), expected,
                     1e-6 * scale)
             << (i == 0 ? "above" : "below");

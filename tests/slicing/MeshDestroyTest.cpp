@@ -63,7 +63,7 @@ TEST_F(MeshDestroyTest, CutMeshHidesTheObjectAndReturnsLivePieces) {
       EXPECT_EQ(o->ParentObject(), nullptr);
       ASSERT_NE(o->GetComponent<MeshRenderer>(), nullptr);
       const Mesh& m = PieceMesh(p);
-      EXPECT_EQ(static_cast<size_t>(m.VertexCount()), m.Triangles().size()) << "no shared vertices";
+      EXPECT_LT(static_cast<size_t>(m.VertexCount()), m.Triangles().size()) << "vertices shared";
       EXPECT_EQ(m.Normals().size(), m.Vertices().size());
       EXPECT_EQ(m.UV().size(), m.Vertices().size());
       double v = slicekit::Volume(m);
@@ -289,8 +289,12 @@ TEST_F(MeshDestroyTest, PiecesBelowTheSmallestShareAreLeftOutAndCounted) {
       made += v;
     }
     EXPECT_NEAR(made + d->LeftOutVolume(), volume, 1e-5 * volume);
-    if (share == 0.0f) EXPECT_EQ(d->LeftOutVolume(), 0.0);
-    if (share == 0.3f) EXPECT_GT(d->LeftOutVolume(), 0.0);
+    if (share == 0.0f) {
+      EXPECT_EQ(d->LeftOutVolume(), 0.0);
+    }
+    if (share == 0.3f) {
+      EXPECT_GT(d->LeftOutVolume(), 0.0) << "some pieces are that small";
+    }
   }
 }
 

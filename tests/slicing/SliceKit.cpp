@@ -301,6 +301,52 @@ int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<i
   return unpaired;
 }
 
+std::shared_ptr<Mesh> Welded(const Mesh& m) {
+  using Key = std::tuple<float, float, float, float, float, float, float, float>;
+  std::vector<Vector3> v, n;
+  std::vector<Vector2> uv;
+  std::vector<std::vector<int>> lists;
+  const auto& mv = m.Vertices();
+  const auto& mn = m.Normals();
+  const auto& mt = m.UV();
+  for (int s = 0; s < m.SubMeshCount(); ++s) {
+    std::map<Key, int> seen;
+    lists.emplace_back();
+    for (int i : m.GetTriangles(s)) {
+      const size_t k = static_cast<size_t>(i);
+      const Vector3 p = mv[k], q = k < mn.size() ? mn[k] : Vector3::zero();
+      const Vector2 t = k < mt.size() ? mt[k] : Vector2(0, 0);
+      auto [it, fresh] = seen.try_emplace(Key{p.x, p.y, p.z, q.x, q.y, q.z, t.x, t.y}, static_cast<int>(v.size()));
+      if (fresh) {
+        v.push_back(p);
+        n.push_back(q);
+        uv.push_back(t);
+      }
+      lists.back().push_back(it->second);
+    }
+  }
+  return Make(std::move(v), std::move(n), std::move(uv), std::move(lists));
+}
+
+int DuplicateVertices(const slicing::MeshPart& part) {
+  using Key = std::tuple<float, float, float, float, float, float, float, float>;
+  int duplicates = 0;
+  std::vector<int> uses(part.Vertices.size(), 0);
+  for (auto& list : part.Triangles) {
+    std::map<Key, int> seen;
+    for (int i : list) {
+      const size_t k = static_cast<size_t>(i);
+      if (uses[k]++) continue;
+      const Vector3 p = part.Vertices[k], n = part.Normals[k];
+      const Vector2 t = part.UV[k];
+      if (seen[{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y}]++) ++duplicates;
+    }
+  }
+  for (int u : uses)
+    if (u == 0) ++duplicates;
+  return duplicates;
+}
+
 int NonManifoldEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris) {
   using Key = std::tuple<float, float, float, float, float, float>;
   std::map<Key, int> directed;

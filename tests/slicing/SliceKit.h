@@ -70,6 +70,13 @@ int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<i
 // exactly one b -> a: zero for a closed two-manifold surface whose triangles all face the
 // same way. Stricter than UnpairedEdges, which lets a -> b twice pair with b -> a twice.
 int NonManifoldEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
+// The mesh with its vertices alike in every bit (position, normal, texture coordinate) made
+// one, per sub-mesh: the kit's meshes give each face its own.
+std::shared_ptr<Mesh> Welded(const Mesh& m);
+// Vertices of a part alike (position, normal, texture coordinate; -0 as +0) to another
+// vertex that a triangle of the same sub-mesh uses, and vertices no triangle uses: zero for a
+// part indexed as tightly as its attributes allow.
+int DuplicateVertices(const slicing::MeshPart& part);
 // Cap triangles (those with `capNormal` at all three corners) of at most `area`.
 int SmallCapTriangles(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
                       const std::vector<std::vector<int>>& tris, Vector3 capNormal, double area);
