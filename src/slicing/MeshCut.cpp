@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <cstring>
+#include <tuple>
 
 #include "platform/render/Mesh.h"
 #include "slicing/MeshCutInternal.h"
@@ -136,6 +136,18 @@ int VertexWelder::Find(MeshPart& part, Vector3 p, Vector3 n, Vector2 uv) {
     VertexBits(part.Vertices[i], part.Normals[i], part.UV[i], g);
     if (std::memcmp(f, g, sizeof f) == 0) return static_cast<int>(i);
   }
+}
+
+bool TwinFree(const MeshPart& part) {
+  MeshPart copy;
+  VertexWelder welder;
+  welder.Begin(part.Vertices.size());
+  const size_t normals = part.Normals.size(), uvs = part.UV.size();
+  for (size_t i = 0; i < part.Vertices.size(); ++i)
+    if (welder.Find(copy, part.Vertices[i], i < normals ? part.Normals[i] : Vector3(),
+                    i < uvs ? part.UV[i] : Vector2()) != static_cast<int>(i))
+      return false;
+  return true;
 }
 
 float EmptyDoubleArea(const Bounds& b) {
@@ -336,7 +348,8 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         const unsigned below = 7u & ~(above | on);
         unsigned char kind;
         if (!below)
-          kind = above ? static_cast<unsigned char>(kAbove) : InPlaneKind(V[idx[0]], V[idx[1]], V[idx[2]], N[idx[0]], N[idx[1]], N[idx[2]], n);
+          kind = above ? static_cast<unsigned char>(kAbove)
+                       : InPlaneKind(V[idx[0]], V[idx[1]], V[idx[2]], N[idx[0]], N[idx[1]], N[idx[2]], n);
         else if (!above)
           kind = kBelow;
         else
@@ -457,9 +470,10 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         }
         if (found.empty()) continue;
         std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end(),
-                                [](const EdgePoint& x, const EdgePoint& y) { return x.position.ExactlyEquals(y.position); }),
-                    found.end());
+        found.erase(
+            std::unique(found.begin(), found.end(),
+                        [](const EdgePoint& x, const EdgePoint& y) { return x.position.ExactlyEquals(y.position); }),
+            found.end());
         // The edge's segment becomes one per stretch between the points, from b back to a.
         const int s = corner % 3, ia = idx[s], ib = idx[kNextCorner[s]];
         const int sub = own[k].subMesh;
@@ -480,14 +494,15 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       DropOppositePairs(own);
       // A face lying in the plane on its own (an open mesh) leaves a loop turned against the
       // cap round it: a hole in nothing, which gets no cap.
-      if (!own.empty())
-        BuildCap(own, side == 0 ? -n : n, side == 0 ? cap : negativeCap, scratch.capScratch, false);
+      if (!own.empty()) BuildCap(own, side == 0 ? -n : n, side == 0 ? cap : negativeCap, scratch.capScratch, false);
     }
     std::sort(edgePoints.begin(), edgePoints.end());
   }
   // A triangle with points on its edges is a fan over them: from the corner across where one
   // edge has them, else from its middle.
-  auto fanSize = [&](size_t first, size_t end) { return end - first + 3 - 2 + (edgePoints[first].corner == edgePoints[end - 1].corner ? 0 : 2); };
+  auto fanSize = [&](size_t first, size_t end) {
+    return end - first + 3 - 2 + (edgePoints[first].corner == edgePoints[end - 1].corner ? 0 : 2);
+  };
   for (size_t f = 0; f < edgePoints.size();) {
     size_t e = f;
     while (e < edgePoints.size() && edgePoints[e].triangle == edgePoints[f].triangle) ++e;
@@ -579,9 +594,9 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
             out->Add(sub, c, x, y);
           }
         } else {
-          const Corner c{(V[idx[0]] + V[idx[1]] + V[idx[2]]) / 3.0f, (N[idx[0]] + N[idx[1]] + N[idx[2]]) / 3.0f,
-                         Vector2((T[idx[0]].x + T[idx[1]].x + T[idx[2]].x) / 3,
-                                 (T[idx[0]].y + T[idx[1]].y + T[idx[2]].y) / 3)};
+          const Corner c{
+              (V[idx[0]] + V[idx[1]] + V[idx[2]]) / 3.0f, (N[idx[0]] + N[idx[1]] + N[idx[2]]) / 3.0f,
+              Vector2((T[idx[0]].x + T[idx[1]].x + T[idx[2]].x) / 3, (T[idx[0]].y + T[idx[1]].y + T[idx[2]].y) / 3)};
           for (size_t k = 0; k < ring.size(); ++k) {
             const Corner& x = ring[k];
             const Corner& y = ring[(k + 1) % ring.size()];
@@ -591,7 +606,8 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         continue;
       }
       if (kind == kThroughCorner) {
-        const unsigned on = (dist[idx[0]] == 0 ? 1u : 0u) | (dist[idx[1]] == 0 ? 2u : 0u) | (dist[idx[2]] == 0 ? 4u : 0u);
+        const unsigned on =
+            (dist[idx[0]] == 0 ? 1u : 0u) | (dist[idx[1]] == 0 ? 2u : 0u) | (dist[idx[2]] == 0 ? 4u : 0u);
         const int s = (on & 1u) ? 0 : ((on & 2u) ? 1 : 2);
         const int z = idx[s], u = idx[kNextCorner[s]], w = idx[kLastCorner[s]];
         const Crossing x = Cross(V[u], N[u], T[u], dist[u], V[w], N[w], T[w], dist[w]);

@@ -21,6 +21,10 @@ struct MeshPart {
   std::vector<Vector3> Normals;             // parallel to Vertices
   std::vector<std::vector<int>> Triangles;  // one index list per sub-mesh
   std::vector<Vector2> UV;                  // parallel to Vertices
+  // Set where no two vertices are alike in every bit (position, normal, texture coordinate):
+  // the cut then finds the vertices its parts share by where they come from alone, without
+  // comparing them. MeshDestroy learns it once per mesh (TwinFree).
+  bool distinctVertices = false;
 
   // Appends one triangle with its own three vertices to sub-mesh `submesh`; the sub-meshes
   // before it keep their (possibly empty) places so that sub-mesh i matches material i.
@@ -82,6 +86,9 @@ MeshPart CutSide(const MeshPart& source, const Plane& plane, bool left);
 // All 2^cascades - 1 planes are drawn before the first pass, in the order the parts are cut
 // (pass by pass, part by part); the parts are bit for bit those of splitting each part in turn.
 std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane);
+
+// Whether no two vertices of the part are alike in every bit (-0 as +0).
+bool TwinFree(const MeshPart& part);
 
 // Twice the area below which a part of a mesh with these bounds counts as empty.
 float EmptyDoubleArea(const Bounds& meshBounds);

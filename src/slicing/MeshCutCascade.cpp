@@ -192,6 +192,9 @@ class Cascade {
   Cap _cap;
   CapScratch _capScratch;
   std::vector<uint32_t> _capPoint;
+  std::vector<int> _capTwin;  // per point of the cap, the first alike to it
+  VertexWelder _capWelder;
+  MeshPart _capPoints;  // the cap's points without twins
 
   // The crossings of the pass under way by edge: an open-addressed table whose slots count as
   // empty unless stamped with the pass.
@@ -528,12 +531,21 @@ void Cascade::Caps(uint32_t parts, bool last) {
     if (_segments[p].empty()) continue;
     const Vector3 n = _passPlanes[p].normal;
     BuildCap(_segments[p], -n, _cap, _capScratch);
+    // A cap passes twice through a point where two of its regions touch: one point of the
+    // part where both times it has the same texture coordinate.
+    _capTwin.resize(_cap.points.size());
+    _capWelder.Begin(_cap.points.size());
+    _capPoints.Vertices.clear();
+    _capPoints.Normals.clear();
+    _capPoints.UV.clear();
+    for (size_t k = 0; k < _cap.points.size(); ++k)
+      _capTwin[k] = _capWelder.Find(_capPoints, _cap.points[k].position, Vector3(), _cap.points[k].uv);
     for (uint32_t side = 0; side < 2; ++side) {
       const uint32_t child = p * 2 + side;
       const Vector3 normal = side == 0 ? -n : n;
-      _capPoint.assign(_cap.points.size(), kNoPart);
+      _capPoint.assign(_capPoints.Vertices.size(), kNoPart);
       auto point = [&](int k) {
-        uint32_t& id = _capPoint[static_cast<size_t>(k)];
+        uint32_t& id = _capPoint[static_cast<size_t>(_capTwin[static_cast<size_t>(k)])];
         if (id == kNoPart) {
           const Cap::Point& q = _cap.points[static_cast<size_t>(k)];
           id = NewPoint(q.position, normal, q.uv, child);
@@ -599,11 +611,21 @@ MeshPart Cascade::Write(const Leaf& leaf) {
   const Vector3* N = _N.data();
   const Vector2* T = _T.data();
   // Each point once per sub-mesh, in the order its triangles first name it, and one with
-  // another alike in every bit (as a split welds its part).
+  // another alike in every bit (as a split welds its part). From a source without such twins
+  // the points are twins of none: the edges' crossings are shared already, and so are a
+  // cap's points.
+  const bool weld = !_source.distinctVertices;
   auto add = [&](uint32_t id) {
     uint32_t k = local[id];
     if (k == kNoPart) {
-      k = static_cast<uint32_t>(_welder.Find(part, V[id], N[id], T[id]));
+      if (weld) {
+        k = static_cast<uint32_t>(_welder.Find(part, V[id], N[id], T[id]));
+      } else {
+        k = static_cast<uint32_t>(part.Vertices.size());
+        part.Vertices.push_back(V[id]);
+        part.Normals.push_back(N[id]);
+        part.UV.push_back(T[id]);
+      }
       local[id] = k;
       _touched.push_back(id);
     }

@@ -165,6 +165,13 @@ std::vector<MeshDestroy::PartMesh> MeshDestroy::CalculateSlicedParts() {
                " vertices; the missing ones read as (0, 0)");
   _emptyArea = slicing::EmptyDoubleArea(mesh->GetBounds());
   PartMesh source(slicing::SourcePart(*mesh, _storedUvs));
+  // Whether the mesh has vertices alike in every bit, learnt once: the cut welds them.
+  if (_twinsOf != mesh || _twinsOfVertices != mesh->Vertices().size()) {
+    _twinsOf = mesh;
+    _twinsOfVertices = mesh->Vertices().size();
+    _twinFree = slicing::TwinFree(source);
+  }
+  source.distinctVertices = _twinFree;
   _leftOutVolume = 0;
   _noArea = !source.HasArea(_emptyArea);
   if (_noArea) return {};

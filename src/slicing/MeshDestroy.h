@@ -108,4 +108,8 @@ class MeshDestroy : public Behaviour {
   float _emptyArea = 0;
   bool _tooLarge = false;  // the mesh has more than MaxTriangles: never cut
   bool _noArea = false;    // the mesh covers no area: never cut
+  // Whether the mesh cut last (its vertex count then) has no two vertices alike.
+  const Mesh* _twinsOf = nullptr;
+  size_t _twinsOfVertices = 0;
+  bool _twinFree = false;
 };

@@ -74,6 +74,58 @@ class Triangulator {
   // in line a few hundred-millionths of the cap's size off it.
   void SetFlat(double f) { flat = f; }
 
+  // Whether the ring turns right nowhere by more than `flat`: convex, with points in line.
+  bool IsConvexWithin(int start) const {
+    int i = start;
+    do {
+      const int p = prev[Index(i)], q = next[Index(i)];
+      const double cx = X[Index(q)] - X[Index(p)], cy = Y[Index(q)] - Y[Index(p)];
+      if (Turn(p, i, q) < -flat * std::sqrt(cx * cx + cy * cy)) return false;
+      i = q;
+    } while (i != start);
+    return true;
+  }
+
+  // A fan from a new point in the middle of a convex ring (the mean of its points), which
+  // sees every edge, those between points in line too: a fan from one of its corners would
+  // give those triangles of no area. False, with nothing made, where the middle lies within
+  // `flat` of an edge's line (a sliver of a ring).
+  bool CentreFan(int start, int subMesh) {
+    double cx = 0, cy = 0, px = 0, py = 0, pz = 0, u = 0, v = 0;
+    int count = 0;
+    int i = start;
+    do {
+      cx += X[Index(i)], cy += Y[Index(i)];
+      const Cap::Point& q = out.points[Index(point[Index(i)])];
+      px += q.position.x, py += q.position.y, pz += q.position.z, u += q.uv.x, v += q.uv.y;
+      ++count;
+      i = next[Index(i)];
+    } while (i != start);
+    cx /= count, cy /= count;
+    i = start;
+    do {
+      const int q = next[Index(i)];
+      const double ex = X[Index(q)] - X[Index(i)], ey = Y[Index(q)] - Y[Index(i)];
+      if (Turn(X[Index(i)], Y[Index(i)], X[Index(q)], Y[Index(q)], cx, cy) <= flat * std::sqrt(ex * ex + ey * ey))
+        return false;
+      i = q;
+    } while (i != start);
+    const int centre = static_cast<int>(out.points.size());
+    out.points.push_back(
+        {Vector3(static_cast<float>(px / count), static_cast<float>(py / count), static_cast<float>(pz / count)),
+         Vector2(static_cast<float>(u / count), static_cast<float>(v / count))});
+    i = start;
+    do {
+      const int q = next[Index(i)];
+      out.corners.push_back(centre);
+      out.corners.push_back(point[Index(i)]);
+      out.corners.push_back(point[Index(q)]);
+      out.subMeshes.push_back(subMesh);
+      i = q;
+    } while (i != start);
+    return true;
+  }
+
   // A fan around the ring's first point, exact for a convex region.
   void Fan(int start, int subMesh) {
     for (int i = next[Index(start)]; next[Index(i)] != start; i = next[Index(i)])
@@ -284,7 +336,7 @@ class Triangulator {
     const double rx = X[Index(r)], ry = Y[Index(r)];
     if (rx < minX || rx > maxX || ry < minY || ry > maxY) return false;
     if (SameAs(r, p) || SameAs(r, i) || SameAs(r, q)) return false;  // the other side of a seam
-    if (!Flat(prev[Index(r)], r, next[Index(r)])) return false;  // no longer reflex
+    if (!Flat(prev[Index(r)], r, next[Index(r)])) return false;      // no longer reflex
     return InTriangle(X[Index(p)], Y[Index(p)], X[Index(i)], Y[Index(i)], X[Index(q)], Y[Index(q)], rx, ry);
   }
   bool IsEar(int p, int i, int q) const {
@@ -502,6 +554,8 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
       tri.Fan(ring, subMesh);
       continue;
     }
+    // Convex with points in line: cuts through earlier caps leave long runs of them.
+    if (holes.empty() && tri.IsConvexWithin(ring) && tri.CentreFan(ring, subMesh)) continue;
     // Holes from the rightmost in, so that each seam runs clear of the holes still to come.
     auto rightmost = [&](int h) {
       double m = -std::numeric_limits<double>::infinity();

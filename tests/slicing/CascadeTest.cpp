@@ -164,7 +164,10 @@ void ForEachCut(Visit visit) {
     for (auto [kind, kindName] : kPlaneKinds) {
       auto mesh = shape.mesh();
       mesh->RecalculateBounds();
-      const MeshPart source = slicing::SourcePart(*mesh, mesh->UV());
+      MeshPart source = slicing::SourcePart(*mesh, mesh->UV());
+      // As MeshDestroy gives it: the cut then shares the points of a mesh without twins by
+      // where they come from, and welds those of one with twins.
+      source.distinctVertices = slicing::TwinFree(source);
       for (int cascades = 1; cascades <= 5; ++cascades)
         for (uint64_t seed = 1; seed <= 3; ++seed) {
           PlaneDraw planes{kind, Lcg{seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(cascades)}, mesh.get(), {}};
@@ -200,6 +203,10 @@ TEST(CascadeTest, PassesGiveThePartsOfCuttingEachPartAnew) {
                 const std::vector<MeshPart>& parts, const std::vector<Plane>& planes) {
     SCOPED_TRACE(name + ", " + std::to_string(cascades) + " passes, seed " + std::to_string(seed));
     ExpectSameParts(parts, PartByPart(source, cascades, planes));
+    // Shared by where they come from, the points of a mesh without twins are none.
+    if (source.distinctVertices) {
+      for (const MeshPart& part : parts) EXPECT_EQ(slicekit::DuplicateVertices(part), 0);
+    }
   });
 }
 
@@ -241,40 +248,40 @@ TEST(CascadeTest, PassesOverTriangleSoupsGiveThePartsOfCuttingEachPartAnew) {
 TEST(CascadeTest, PartsStayWhatTheyWere) {
   // One checksum per mesh and kind of plane over 1 to 5 passes and three seeds each, over the
   // triangles' corners. Moved once when triangles with a corner on the plane were split
-  // through it, faces in the plane went to the side they bound, caps stopped fanning over
-  // points in line and parts became indexed (the checksum then left the arrays for the
-  // corners).
+  // through it, faces in the plane went to the side they bound, caps stopped fanning from a
+  // corner over points in line and parts became indexed (the checksum then left the arrays
+  // for the corners).
   const std::map<std::string, uint64_t> want = {
-      {"bumpy sphere, through its own points", 0x67ffa7b022d8d7f3ull},
-      {"bumpy sphere, through the middle", 0x36007d8d5d8ec573ull},
-      {"bumpy sphere, through the origin", 0x4fc65f96e024e397ull},
-      {"grid box with slivers, through its own points", 0x7183386e7191c6d3ull},
-      {"grid box with slivers, through the middle", 0xc2f356406db3b929ull},
-      {"grid box with slivers, through the origin", 0x05a059b96aa309a3ull},
-      {"icosphere, through its own points", 0x82993b2624ff2a0cull},
-      {"icosphere, through the middle", 0x62ec61679ba62a7dull},
-      {"icosphere, through the origin", 0xd9b4c03ec70ad374ull},
-      {"loose ends, through its own points", 0x672cb5ee39126a83ull},
-      {"loose ends, through the middle", 0xaea6d89d659e9fc3ull},
-      {"loose ends, through the origin", 0xfe5ae1057a270d5full},
-      {"open bowl, through its own points", 0x45fd7eaa1d7c9eaeull},
+      {"bumpy sphere, through its own points", 0x67157b1b22a2e6acull},
+      {"bumpy sphere, through the middle", 0x8e0b5ed53ab10a2full},
+      {"bumpy sphere, through the origin", 0x7399f3dd48d536aaull},
+      {"grid box with slivers, through its own points", 0x7f5dce4b256bd16dull},
+      {"grid box with slivers, through the middle", 0xfb9ea5810526384eull},
+      {"grid box with slivers, through the origin", 0x2605088c701362c9ull},
+      {"icosphere, through its own points", 0x50fdbc6174d9b9d5ull},
+      {"icosphere, through the middle", 0xa122fb9f26ac6fd6ull},
+      {"icosphere, through the origin", 0x3ffca86e25ae6d95ull},
+      {"loose ends, through its own points", 0x9cc15c3d057516e5ull},
+      {"loose ends, through the middle", 0xd40573d34b5fcb4bull},
+      {"loose ends, through the origin", 0xf51538ce7109db16ull},
+      {"open bowl, through its own points", 0xda0a0ccf9082f692ull},
       {"open bowl, through the middle", 0x6b476a2590844462ull},
       {"open bowl, through the origin", 0x9e9dfb0ac0377d39ull},
-      {"ring, through its own points", 0x2680688552d0d28eull},
-      {"ring, through the middle", 0x63b483df091839c5ull},
-      {"ring, through the origin", 0x75364fd3615cbcfaull},
-      {"star prism, through its own points", 0x2c0114c8c55d8bc9ull},
-      {"star prism, through the middle", 0xb73396cd99397594ull},
-      {"star prism, through the origin", 0x64b332b8b3c164ffull},
-      {"torus, through its own points", 0x1c62bab323845b4full},
-      {"torus, through the middle", 0x066b994b6e6b06d9ull},
-      {"torus, through the origin", 0xc35e30b622b9ef75ull},
-      {"two-material U prism, through its own points", 0x616f9b7bf5940116ull},
-      {"two-material U prism, through the middle", 0xa8c4d5ec50e87623ull},
-      {"two-material U prism, through the origin", 0x37484f75f5c3f29bull},
-      {"two-material box, through its own points", 0x64ce236328e5c683ull},
-      {"two-material box, through the middle", 0x14af0e0ed1dab4e5ull},
-      {"two-material box, through the origin", 0x22c07efb8a6cf141ull},
+      {"ring, through its own points", 0x1ea282339de8cf27ull},
+      {"ring, through the middle", 0x78a17af52971e0baull},
+      {"ring, through the origin", 0x88272873e3af4957ull},
+      {"star prism, through its own points", 0x5fbf78c1c3b8e168ull},
+      {"star prism, through the middle", 0xca1ede2f32dcb2f2ull},
+      {"star prism, through the origin", 0x98a90092766b3d83ull},
+      {"torus, through its own points", 0xfe4c2306118dd9f2ull},
+      {"torus, through the middle", 0x8c6a1f953a032c3eull},
+      {"torus, through the origin", 0x5cf96abcb8b1f841ull},
+      {"two-material U prism, through its own points", 0x3e157b509e008712ull},
+      {"two-material U prism, through the middle", 0xabee89a14358e175ull},
+      {"two-material U prism, through the origin", 0x8adf0458ad7d6171ull},
+      {"two-material box, through its own points", 0x8100561b0ce88d5aull},
+      {"two-material box, through the middle", 0xc6a1d1e7e8b17534ull},
+      {"two-material box, through the origin", 0xb667a3c40ffd6b9dull},
   };
   std::map<std::string, slicekit::Checksum> got;
   ForEachCut([&](const std::string& name, int, uint64_t, const MeshPart&, const std::vector<MeshPart>& parts,

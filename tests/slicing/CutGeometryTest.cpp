@@ -180,8 +180,10 @@ TEST_F(CutGeometryTest, OutputOrderAndCutPoints) {
   }
 }
 
-// A convex section keeps its fan around one cut point, after the part's own triangles; its
-// corners carry the texture coordinates of their own points and face out of each side.
+// A convex section is capped by a fan after the part's own triangles; its corners carry the
+// texture coordinates of their own points and face out of each side. The box's section has
+// its points in line by threes (each face's diagonal is crossed too), so the fan runs from a
+// point in its middle: from a corner, it would have triangles of no area.
 TEST_F(CutGeometryTest, ConvexSectionsAreCappedByAFan) {
   auto box = slicekit::WithLinearUv(slicekit::Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
   const MeshPart source = slicing::SourcePart(*box, box->UV());
@@ -196,16 +198,15 @@ TEST_F(CutGeometryTest, ConvexSectionsAreCappedByAFan) {
         first = i;
         break;
       }
-    // The plane crosses four faces of two triangles each: eight points at most.
-    ASSERT_LE(t.size() - first, 6u);
-    ASSERT_GE(t.size() - first, 2u);
+    // The plane crosses four faces of two triangles each: eight points, one triangle each.
+    ASSERT_EQ(t.size() - first, 8u);
     for (size_t i = first; i < t.size(); ++i) {
       for (int k = 0; k < 3; ++k) {
         ExpectSame(t[i].n[k], capNormal);
         ExpectSame(t[i].uv[k], slicekit::LinearUv(t[i].p[k]));
       }
       ExpectSame(t[i].p[0], t[first].p[0]);
-      EXPECT_GT(Vector3::Dot(FaceNormal(t[i]), capNormal), 0);
+      EXPECT_GT(Vector3::Dot(FaceNormal(t[i]), capNormal), 1e-3f);
     }
   }
 }

@@ -47,6 +47,21 @@ std::shared_ptr<Mesh> StarPrism(int points, float inner, float outer, float dept
 std::shared_ptr<Mesh> BumpySphere(int subdivisions, float amplitude, float frequency);
 std::shared_ptr<Mesh> GridBoxWithSlivers(int cells);
 
+// Planes that meet a mesh in its own points, on the solids that show each fault of such
+// cuts: along the floor and walls of a U and an L, through their inner edges, on the faces of
+// a ring and a box, through rows of corners, several planes through one point.
+struct DegenerateCase {
+  const char* name;
+  std::shared_ptr<Mesh> mesh;
+  std::vector<Plane> planes;  // pass p cuts every part by planes[p]
+  double section;             // of the first plane, less the faces lying in it; < 0: not known
+};
+std::vector<DegenerateCase> DegenerateCases();
+// The area of the mesh's faces lying in the plane with `normal` at their corners.
+double FacesInPlane(const Mesh& m, const Plane& plane, Vector3 normal);
+// The part's triangles that lie in the plane, per sub-mesh.
+std::vector<std::vector<int>> InPlane(const slicing::MeshPart& part, const Plane& plane);
+
 // A mesh from raw lists, one sub-mesh per index list.
 std::shared_ptr<Mesh> Make(std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv,
                            std::vector<std::vector<int>> subMeshes);
