@@ -534,16 +534,22 @@ void Cascade::Caps(uint32_t parts, bool last) {
     // A cap passes twice through a point where two of its regions touch: one point of the
     // part where both times it has the same texture coordinate.
     _capTwin.resize(_cap.points.size());
-    _capWelder.Begin(_cap.points.size());
-    _capPoints.Vertices.clear();
-    _capPoints.Normals.clear();
-    _capPoints.UV.clear();
-    for (size_t k = 0; k < _cap.points.size(); ++k)
-      _capTwin[k] = _capWelder.Find(_capPoints, _cap.points[k].position, Vector3(), _cap.points[k].uv);
+    size_t distinct = _cap.points.size();
+    if (_cap.touching) {
+      _capWelder.Begin(_cap.points.size());
+      _capPoints.Vertices.clear();
+      _capPoints.Normals.clear();
+      _capPoints.UV.clear();
+      for (size_t k = 0; k < _cap.points.size(); ++k)
+        _capTwin[k] = _capWelder.Find(_capPoints, _cap.points[k].position, Vector3(), _cap.points[k].uv);
+      distinct = _capPoints.Vertices.size();
+    } else {
+      for (size_t k = 0; k < _cap.points.size(); ++k) _capTwin[k] = static_cast<int>(k);
+    }
     for (uint32_t side = 0; side < 2; ++side) {
       const uint32_t child = p * 2 + side;
       const Vector3 normal = side == 0 ? -n : n;
-      _capPoint.assign(_capPoints.Vertices.size(), kNoPart);
+      _capPoint.assign(distinct, kNoPart);
       auto point = [&](int k) {
         uint32_t& id = _capPoint[static_cast<size_t>(_capTwin[static_cast<size_t>(k)])];
         if (id == kNoPart) {

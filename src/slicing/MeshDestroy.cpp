@@ -165,24 +165,30 @@ std::vector<MeshDestroy::PartMesh> MeshDestroy::CalculateSlicedParts() {
                " vertices; the missing ones read as (0, 0)");
   _emptyArea = slicing::EmptyDoubleArea(mesh->GetBounds());
   PartMesh source(slicing::SourcePart(*mesh, _storedUvs));
-  // Whether the mesh has vertices alike in every bit, learnt once: the cut welds them.
-  if (_twinsOf != mesh || _twinsOfVertices != mesh->Vertices().size()) {
-    _twinsOf = mesh;
-    _twinsOfVertices = mesh->Vertices().size();
+  // What the cut needs to know of the mesh, learnt once: whether it has vertices alike in
+  // every bit (the cut welds them) and its volume. (A mesh made anew at the same address with
+  // as many vertices would be taken for the old one: its parts would then share fewer
+  // vertices, or keep pieces by the old volume.)
+  if (_learntOf != mesh || _learntVertices != mesh->Vertices().size()) {
+    _learntOf = mesh;
+    _learntVertices = mesh->Vertices().size();
     _twinFree = slicing::TwinFree(source);
+    _volume = source.Volume();
   }
   source.distinctVertices = _twinFree;
   _leftOutVolume = 0;
   _noArea = !source.HasArea(_emptyArea);
   if (_noArea) return {};
-  const double smallest = _smallestPiece * std::fabs(source.Volume());
+  const double smallest = _smallestPiece * std::fabs(_volume);
   std::vector<PartMesh> parts = SliceOnParts(std::move(source));
   for (auto& part : parts) {
-    const double volume = part.Volume();
-    if (part.TriangleCount() > 0 && std::fabs(volume) < smallest) {
-      _leftOutVolume += volume;
-      part = PartMesh();
-      continue;
+    if (smallest > 0 && part.TriangleCount() > 0) {
+      const double volume = part.Volume();
+      if (std::fabs(volume) < smallest) {
+        _leftOutVolume += volume;
+        part = PartMesh();
+        continue;
+      }
     }
     if (part.MakeGameobject(*this)) part._object->SetActive(false);
   }

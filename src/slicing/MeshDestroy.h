@@ -108,8 +108,10 @@ class MeshDestroy : public Behaviour {
   float _emptyArea = 0;
   bool _tooLarge = false;  // the mesh has more than MaxTriangles: never cut
   bool _noArea = false;    // the mesh covers no area: never cut
-  // Whether the mesh cut last (its vertex count then) has no two vertices alike.
-  const Mesh* _twinsOf = nullptr;
-  size_t _twinsOfVertices = 0;
+  // The mesh cut last (and its vertex count then): whether no two of its vertices are alike,
+  // and its volume.
+  const Mesh* _learntOf = nullptr;
+  size_t _learntVertices = 0;
   bool _twinFree = false;
+  double _volume = 0;
 };

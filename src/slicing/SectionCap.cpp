@@ -427,6 +427,7 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
       continue;
     }
     const size_t h = slot(segments[i].from);
+    out.touching |= s.table[h].head >= 0;
     s.sameStart[i] = s.table[h].head;
     if (s.table[h].head < 0) s.table[h].point = segments[i].from;
     s.table[h].head = static_cast<int>(i);

@@ -27,12 +27,15 @@ struct Cap {
   std::vector<Point> points;
   std::vector<int> corners;    // three per triangle
   std::vector<int> subMeshes;  // one per triangle
+  // Whether two segments started at one point: only then may two points be alike.
+  bool touching = false;
 
   size_t TriangleCount() const { return subMeshes.size(); }
   void Clear() {
     points.clear();
     corners.clear();
     subMeshes.clear();
+    touching = false;
   }
 };
 
