@@ -621,28 +621,31 @@ MeshPart Cascade::Write(const Leaf& leaf) {
   // the points are twins of none: the edges' crossings are shared already, and so are a
   // cap's points.
   const bool weld = !_source.distinctVertices;
-  auto add = [&](uint32_t id) {
-    uint32_t k = local[id];
-    if (k == kNoPart) {
-      if (weld) {
-        k = static_cast<uint32_t>(_welder.Find(part, V[id], N[id], T[id]));
-      } else {
-        k = static_cast<uint32_t>(part.Vertices.size());
-        part.Vertices.push_back(V[id]);
-        part.Normals.push_back(N[id]);
-        part.UV.push_back(T[id]);
-      }
-      local[id] = k;
-      _touched.push_back(id);
+  // The first time a point is named (about one corner in six): kept out of the loop.
+  auto first = [&](uint32_t id) {
+    uint32_t k;
+    if (weld) {
+      k = static_cast<uint32_t>(_welder.Find(part, V[id], N[id], T[id]));
+    } else {
+      k = static_cast<uint32_t>(part.Vertices.size());
+      part.Vertices.push_back(V[id]);
+      part.Normals.push_back(N[id]);
+      part.UV.push_back(T[id]);
     }
+    local[id] = k;
+    _touched.push_back(id);
     return static_cast<int>(k);
+  };
+  auto add = [&](uint32_t id) {
+    const uint32_t k = local[id];
+    return k != kNoPart ? static_cast<int>(k) : first(id);
   };
   for (size_t i = 0; i < used; ++i) {
     const size_t begin = i == 0 ? 0 : leaf.subMeshEnd[i - 1];
     const size_t stop = leaf.subMeshEnd[i];
     std::vector<int>& list = part.Triangles[i];
     list.resize(stop - begin + caps[i] * 3);
-    _welder.Begin(list.size());
+    if (weld) _welder.Begin(list.size());
     int* out = list.data();
     for (size_t k = begin; k < stop; ++k) *out++ = add(ids[k]);
     if (caps[i] > 0)
