@@ -4,6 +4,7 @@
 # SECONDS (default 60), several at a time (at most 8, at most the cores), each on its own
 # corpus in the build folder seeded from fuzz/seeds/NAME. Findings are left in the build
 # folder as NAME-crash-* and the like; the script fails when any fuzzer found something.
+# Once fixed, a finding goes to fuzz/findings/NAME/, which every plain build replays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-deps clang libclang-rt-14-dev
@@ -23,12 +24,13 @@ for n in "${names[@]}"; do targets+=("${n}_fuzz"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 run_one() {
-  local n=$1 dict=()
+  local n=$1 dict=() findings=()
   local corpus="$build/$n-corpus"
   mkdir -p "$corpus"
   [ -f "fuzz/$n.dict" ] && dict=(-dict="fuzz/$n.dict")
+  [ -d "fuzz/findings/$n" ] && findings=("fuzz/findings/$n")
   "$build/fuzz/${n}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    "${dict[@]}" -artifact_prefix="$build/$n-" -print_final_stats=1 "$corpus" "fuzz/seeds/$n" \
+    "${dict[@]}" -artifact_prefix="$build/$n-" -print_final_stats=1 "$corpus" "fuzz/seeds/$n" "${findings[@]}" \
     >"$build/$n.log" 2>&1
 }
 

@@ -1,8 +1,11 @@
 // levelcheck [DIR]              checks every scene and template of a data folder (default: data)
 // levelcheck --check [DIR]      also plays every level of the sequence with the expert bot
+//                               (--seeds N times each, default 3)
 // levelcheck --schema FILE      writes the JSON Schema of the data files
+// Usage errors exit with 2, problems and failures with 1.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "LevelReport.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -17,15 +21,6 @@
 #include "platform/data/Schema.h"
 
 namespace {
-void Usage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: levelcheck [DIR]            check the level data in DIR (default: data)\n"
-               "       levelcheck --check [--seeds N] [DIR]\n"
-               "                                   also play every level with the expert bot (N plays\n"
-               "                                   each, default 3); a level it does not always win\n"
-               "                                   is a problem\n"
-               "       levelcheck --schema FILE    write the JSON Schema of the data files to FILE\n");
-}
 // Plays every level of the sequence with the expert bot; one line per level it did not always
 // win, with the reason of a play that did not end.
 int PlayCheck(const std::string& dir, int seeds) {
@@ -53,44 +48,32 @@ int main(int argc, char** argv) {
   std::string dir = "data";
   std::string schemaOut;
   bool play = false;
-  int seeds = 3;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (a == "--schema") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "levelcheck: --schema needs a file name\n");
-        return 2;
-      }
-      schemaOut = argv[++i];
-    } else if (a == "--check") {
-      play = true;
-    } else if (a == "--seeds") {
-      char* end = nullptr;
-      long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
-      if (i + 1 >= argc || *end || n < 1 || n > 1000) {
-        std::fprintf(stderr, "levelcheck: --seeds needs a count from 1 to 1000\n");
-        return 2;
-      }
-      seeds = static_cast<int>(n);
-      ++i;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "levelcheck: unknown option %s (see --help)\n", a.c_str());
-      return 2;
-    } else {
-      dir = a;
-    }
-  }
+  unsigned long long seeds = 3;
+  CLI::App app("Checks every scene and template of a level data folder.", "levelcheck");
+  app.set_help_flag("-h,--help", "show this text");
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
+  app.get_formatter()->column_width(22);
+  app.add_option("DIR", dir, "the level data folder (default: data)")->type_name("");
+  app.add_flag("--check", play,
+               "also play every level with the expert bot (--seeds plays each);\n"
+               "a level it does not always win is a problem");
+  app.add_option_function<std::string>(
+         "--seeds",
+         [&seeds](const std::string& v) {
+           if (!ReadWholeNumber(v, 1, 1000, seeds))
+             throw CLI::ValidationError("--seeds", "'" + v + "' is not a count from 1 to 1000");
+         },
+         "plays per level of --check (default 3)")
+      ->type_name("N");
+  app.add_option("--schema", schemaOut, "write the JSON Schema of the data files to FILE and exit")->type_name("FILE");
+  if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
   if (!schemaOut.empty()) {
     std::ofstream out(schemaOut, std::ios::binary | std::ios::trunc);
     out << BuildDataSchema();
     out.close();
     if (!out) {
       std::fprintf(stderr, "levelcheck: %s: cannot be written\n", schemaOut.c_str());
-      return 2;
+      return 1;
     }
     return 0;
   }
@@ -102,7 +85,7 @@ int main(int argc, char** argv) {
     rc = CheckDataFolder(dir, std::cout);
   }
   // Playing broken data would only repeat its problems.
-  if (rc == 0 && play) rc = PlayCheck(dir, seeds);
+  if (rc == 0 && play) rc = PlayCheck(dir, static_cast<int>(seeds));
   // Said last, so that a play check's problems never follow it.
   if (rc == 0) std::printf("levelcheck: %s: no problems\n", dir.c_str());
   return rc;

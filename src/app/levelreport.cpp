@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,85 +16,70 @@
 #include <vector>
 
 #include "BotSkill.h"
-
-namespace {
-
-const char* const Usage =
-    "usage: levelreport [options]\n"
-    "  --levels A-B     levels to play, 1-based (default: the whole sequence)\n"
-    "  --seeds N        plays per level and profile, seeds 1..N (default 20)\n"
-    "  --bot LIST       profiles, comma-separated (default novice,casual,expert);\n"
-    "                   any of novice, casual, expert, idle, machine\n"
-    "  --jobs N         plays at once (default: the number of cores)\n"
-    "  --csv PATH       CSV output (default levelreport.csv)\n"
-    "  --svg PATH       SVG chart (default levelreport.svg)\n"
-    "  --plays PATH     also every play on a line of its own, as CSV, with its body hash\n"
-    "  --data DIR       level data folder (default data)\n"
-    "  --curve FILE     check the result against a target curve; exit 1 on a miss\n"
-    "  --slack X        widen the curve's pass-rate bounds by X (0..1, default 0)\n";
-
-bool ParseInt(const std::string& s, long lo, long hi, long& out) {
-  if (s.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return errno == 0 && *end == '\0' && out >= lo && out <= hi;
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "levelreport: %s (see levelreport --help)\n", message.c_str());
-  return 2;
-}
-
-}  // namespace
+#include "CommandLine.h"
 
 int main(int argc, char** argv) {
   std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels, playsPath;
   std::vector<std::string> profiles;
-  long seeds = 20, jobs = sysconf(_SC_NPROCESSORS_ONLN);
+  unsigned long long seeds = 20, jobs = static_cast<unsigned long long>(sysconf(_SC_NPROCESSORS_ONLN));
   double slack = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (i + 1 >= argc) return Fail("option " + a + " needs a value, or is unknown");
-    std::string v = argv[++i];
-    if (a == "--levels") {
-      levels = v;
-    } else if (a == "--seeds") {
-      if (!ParseInt(v, 1, 100000, seeds)) return Fail("--seeds: '" + v + "' is not a count");
-    } else if (a == "--jobs") {
-      if (!ParseInt(v, 1, 1024, jobs)) return Fail("--jobs: '" + v + "' is not a count");
-    } else if (a == "--bot") {
-      size_t at = 0;
-      while (at <= v.size()) {
-        size_t comma = v.find(',', at);
-        std::string name = v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        at = comma == std::string::npos ? v.size() + 1 : comma + 1;
-        BotSkill skill;
-        if (!BotSkill::FromName(name, skill)) return Fail("--bot: unknown profile '" + name + "'");
-        profiles.push_back(name);
-      }
-    } else if (a == "--csv") {
-      csv = v;
-    } else if (a == "--svg") {
-      svg = v;
-    } else if (a == "--plays") {
-      playsPath = v;
-    } else if (a == "--data") {
-      data = v;
-    } else if (a == "--curve") {
-      curve = v;
-    } else if (a == "--slack") {
-      char* end = nullptr;
-      slack = std::strtod(v.c_str(), &end);
-      if (*end || !(slack >= 0 && slack <= 1)) return Fail("--slack: '" + v + "' is not a number in 0..1");
-    } else {
-      return Fail("unknown option '" + a + "'");
-    }
-  }
+  CLI::App app(
+      "Plays every level headless with bots of several skills and reports how hard\n"
+      "each one is.",
+      "levelreport");
+  app.set_help_flag("-h,--help", "show this text");
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.get_formatter()->column_width(22);
+  // A count option: a whole number from lo to hi.
+  auto addCount = [&app](const std::string& flag, unsigned long long lo, unsigned long long hi, unsigned long long& to,
+                         const std::string& help) {
+    app.add_option_function<std::string>(
+           flag,
+           [flag, lo, hi, &to](const std::string& v) {
+             if (!ReadWholeNumber(v, lo, hi, to)) throw CLI::ValidationError(flag, "'" + v + "' is not a count");
+           },
+           help)
+        ->type_name("N");
+  };
+  app.add_option("--levels", levels, "levels to play, 1-based (default: the whole sequence)")->type_name("A-B");
+  addCount("--seeds", 1, 100000, seeds, "plays per level and profile, seeds 1..N (default 20)");
+  app.add_option_function<std::string>(
+         "--bot",
+         [&profiles](const std::string& v) {
+           size_t at = 0;
+           while (at <= v.size()) {
+             size_t comma = v.find(',', at);
+             std::string name = v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+             at = comma == std::string::npos ? v.size() + 1 : comma + 1;
+             BotSkill skill;
+             if (!BotSkill::FromName(name, skill))
+               throw CLI::ValidationError("--bot", "unknown profile '" + name + "'");
+             profiles.push_back(name);
+           }
+         },
+         "profiles, comma-separated (default novice,casual,expert);\n"
+         "any of novice, casual, expert, idle, machine; given again, adds")
+      ->type_name("LIST")
+      ->trigger_on_parse();
+  addCount("--jobs", 1, 1024, jobs, "plays at once (default: the number of cores)");
+  app.add_option("--csv", csv, "CSV output (default levelreport.csv)")->type_name("PATH");
+  app.add_option("--svg", svg, "SVG chart (default levelreport.svg)")->type_name("PATH");
+  app.add_option("--plays", playsPath, "also every play on a line of its own, as CSV, with its body hash")
+      ->type_name("PATH");
+  app.add_option("--data", data, "level data folder (default data)")->type_name("DIR");
+  app.add_option("--curve", curve, "check the result against a target curve; exit 1 on a miss")->type_name("FILE");
+  app.add_option_function<std::string>(
+         "--slack",
+         [&slack](const std::string& v) {
+           char* end = nullptr;
+           slack = std::strtod(v.c_str(), &end);
+           if (v.empty() || *end || !(slack >= 0 && slack <= 1))
+             throw CLI::ValidationError("--slack", "'" + v + "' is not a number in 0..1");
+         },
+         "widen the curve's pass-rate bounds by X (0..1, default 0)")
+      ->type_name("X");
+  if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
+
   if (profiles.empty()) profiles = {"novice", "casual", "expert"};
   int count = SequenceLength(data);
   if (count <= 0) {
@@ -108,7 +93,7 @@ int main(int argc, char** argv) {
     int n = std::sscanf(levels.c_str(), "%d%c%d", &a, &dash, &b);
     if (n == 1) b = a;
     if (!(n == 1 || (n == 3 && dash == '-')) || a < 1 || b < a || b > count)
-      return Fail("--levels: '" + levels + "' is not A-B within 1-" + std::to_string(count));
+      return UsageError("levelreport", "--levels: '" + levels + "' is not A-B within 1-" + std::to_string(count));
     first = a;
     last = b;
   }
@@ -141,7 +126,7 @@ int main(int argc, char** argv) {
     ok = false;
   }
   std::printf(
-      "\nlevelreport: %zu plays (%d levels x %zu profiles x %ld seeds, %d stuck) in %.1f s wall on %ld processes; "
+      "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) in %.1f s wall on %llu processes; "
       "wrote %s and %s\n",
       plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, csv.c_str(), svg.c_str());
   if (!curve.empty()) {

@@ -1,12 +1,13 @@
 // The game: parses the command line and plays, in a window when there is a display, else
 // headless with the bot, printing one line per level that ended.
 
-#include <cerrno>
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "CommandLine.h"
 #include "GameRun.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -14,50 +15,6 @@
 #include "platform/window/WindowSystem.h"
 
 namespace {
-
-const char* const Usage =
-    "usage: beamgame [options]\n"
-    "  --help              show this text\n"
-    "  --headless          no window and no sound device; a fixed frame time (the default\n"
-    "                      without a display: DISPLAY and WAYLAND_DISPLAY unset)\n"
-    "  --autoplay          the bot plays (the default when headless)\n"
-    "  --idle              the bot starts each level and then does nothing (it loses;\n"
-    "                      the first level waits for a first take)\n"
-    "  --debug             show the testers' panel (restart, next, previous, restore items,\n"
-    "                      restart the whole game) and the frame counter\n"
-    "  --bot PROFILE       the bot plays with a player's skill: novice, casual, expert,\n"
-    "                      idle (the same as --idle) or machine (no human limits, the default)\n"
-    "  --bot-skill LIST    explicit skill parameters over the profile, key=value,...:\n"
-    "                      reaction (s), choice (s), aim (degrees), drag (pixels/s),\n"
-    "                      tolerance (degrees), early (chance), behind (chance)\n"
-    "  --level K           start at level K (1 = the first of the sequence); stored as\n"
-    "                      the current level\n"
-    "  --levels N          stop once N levels have ended (headless default 3)\n"
-    "  --frames N          stop after N frames\n"
-    "  --seed S            seed of the shared random generator (default 1)\n"
-    "  --prefs PATH        preference file (default: $BEAMGAME_PREFS, else\n"
-    "                      $XDG_CONFIG_HOME/beamgame/prefs.json, else ~/.config/beamgame/prefs.json)\n"
-    "  --data DIR          level data folder (default: data)\n"
-    "  --check [DIR]       check the level data (default: the data folder) and exit;\n"
-    "                      prints each problem, exits non-zero on any\n"
-    "  --record-audio PATH write the sound mix to a WAV file\n"
-    "  --screenshot PATH   save frame N (--frames N, default 120) as PNG and exit;\n"
-    "                      works headless through an offscreen context; a run that\n"
-    "                      ends before frame N (see --levels) fails\n"
-    "  --screen WxH        the window's (or screenshot's) size in pixels (default 540x960)\n";
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "beamgame: %s (see beamgame --help)\n", message.c_str());
-  return 2;
-}
-
-bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned long long& out) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtoull(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0' && out <= max;
-}
 
 // A screenshot asked for and never taken (the run ended before its frame) fails the run:
 // otherwise the caller finds no picture and a success.
@@ -94,97 +51,138 @@ struct Command {
   std::string checkDir;
 };
 
+// A value option read by `read`, which returns why it refuses a value ("" when it takes it).
+// Options run in the order given, so a later one overrides an earlier one as it reads.
+template <typename Read>
+CLI::Option* AddValue(CLI::App& app, const std::string& flag, const std::string& type, const std::string& help,
+                      Read read) {
+  return app
+      .add_option_function<std::string>(
+          flag,
+          [flag, read](const std::string& v) {
+            if (std::string why = read(v); !why.empty()) throw CLI::ValidationError(flag, why);
+          },
+          help)
+      ->type_name(type)
+      ->trigger_on_parse();
+}
+
+// A path option: anything but the empty text.
+CLI::Option* AddPath(CLI::App& app, const std::string& flag, const std::string& help, std::string& to) {
+  return AddValue(app, flag, "PATH", help, [&to](const std::string& v) -> std::string {
+    if (v.empty()) return "the path is empty";
+    to = v;
+    return "";
+  });
+}
+
 // Returns -1 to go on, else the exit code.
 int ParseArgs(int argc, char** argv, Command& c) {
   GameOptions& o = c.game;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool inlineValue = false;
-    if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      inlineValue = true;
-    }
-    bool takesValue = arg == "--frames" || arg == "--seed" || arg == "--prefs" || arg == "--data" ||
-                      arg == "--levels" || arg == "--record-audio" || arg == "--screenshot" || arg == "--bot" ||
-                      arg == "--bot-skill" || arg == "--level" || arg == "--screen";
-    bool optionalValue = arg == "--check";
-    if (!takesValue && !optionalValue && inlineValue) return UsageError("option " + arg + " takes no value");
-    if (takesValue && !inlineValue) {
-      if (i + 1 >= argc) return UsageError("option " + arg + " needs a value");
-      value = argv[++i];
-    }
+  CLI::App app(
+      "The game: plays in a window when there is a display, else headless with the bot, printing one\n"
+      "line per level that ended.",
+      "beamgame");
+  app.set_help_flag("-h,--help", "show this text");
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
+  app.get_formatter()->column_width(28);
+  app.add_flag("--headless", c.headless,
+               "no window and no sound device; a fixed frame time (the default\n"
+               "without a display: DISPLAY and WAYLAND_DISPLAY unset)");
+  auto chooseBot = [&c, &o](GameOptions::BotMode mode) {
+    o.bot = mode;
+    c.botChosen = true;
+  };
+  app.add_flag_callback(
+         "--autoplay", [chooseBot] { chooseBot(GameOptions::BotMode::Play); },
+         "the bot plays (the default when headless)")
+      ->trigger_on_parse();
+  app.add_flag_callback(
+         "--idle", [chooseBot] { chooseBot(GameOptions::BotMode::Idle); },
+         "the bot starts each level and then does nothing (it loses;\n"
+         "the first level waits for a first take)")
+      ->trigger_on_parse();
+  app.add_flag("--debug", o.debug,
+               "show the testers' panel (restart, next, previous, restore items,\n"
+               "restart the whole game) and the frame counter");
+  AddValue(app, "--bot", "PROFILE",
+           "the bot plays with a player's skill: novice, casual, expert,\n"
+           "idle (the same as --idle) or machine (no human limits, the default)",
+           [&o, chooseBot](const std::string& v) -> std::string {
+             bool skillGiven = o.skill.name.find('+') != std::string::npos;
+             if (!BotSkill::FromName(v, o.skill))
+               return "unknown profile '" + v + "' (novice, casual, expert, idle, machine)";
+             chooseBot(o.skill.idle ? GameOptions::BotMode::Idle : GameOptions::BotMode::Play);
+             return skillGiven ? "it must come before --bot-skill" : "";
+           });
+  AddValue(app, "--bot-skill", "LIST",
+           "explicit skill parameters over the profile, key=value,...:\n"
+           "reaction (s), choice (s), aim (degrees), drag (pixels/s),\n"
+           "tolerance (degrees), early (chance), behind (chance)",
+           [&o, chooseBot](const std::string& v) {
+             std::string error;
+             if (!o.skill.Apply(v, error)) return error;
+             chooseBot(o.bot == GameOptions::BotMode::None ? GameOptions::BotMode::Play : o.bot);
+             return std::string();
+           });
+  AddValue(app, "--level", "K",
+           "start at level K (1 = the first of the sequence); stored as\n"
+           "the current level",
+           [&o](const std::string& v) -> std::string {
+             unsigned long long n = 0;
+             if (!ReadWholeNumber(v, 1, 100000, n)) return "'" + v + "' is not a level number (1 or more)";
+             o.startLevel = static_cast<int>(n - 1);
+             return "";
+           });
+  AddValue(app, "--levels", "N", "stop once N levels have ended (headless default 3)",
+           [&o](const std::string& v) -> std::string {
+             unsigned long long n = 0;
+             if (!ReadWholeNumber(v, 0, 1000000, n)) return "'" + v + "' is not a level count";
+             o.levels = static_cast<long long>(n);
+             return "";
+           });
+  AddValue(app, "--frames", "N", "stop after N frames", [&o](const std::string& v) -> std::string {
     unsigned long long n = 0;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(Usage, stdout);
-      return 0;
-    } else if (arg == "--headless") {
-      c.headless = true;
-    } else if (arg == "--debug") {
-      o.debug = true;
-    } else if (arg == "--autoplay") {
-      o.bot = GameOptions::BotMode::Play;
-      c.botChosen = true;
-    } else if (arg == "--idle") {
-      o.bot = GameOptions::BotMode::Idle;
-      c.botChosen = true;
-    } else if (arg == "--bot") {
-      std::string keep = o.skill.name.find('+') != std::string::npos ? o.skill.Describe() : "";
-      if (!BotSkill::FromName(value, o.skill))
-        return UsageError("--bot: unknown profile '" + value + "' (novice, casual, expert, idle, machine)");
-      o.bot = o.skill.idle ? GameOptions::BotMode::Idle : GameOptions::BotMode::Play;
-      c.botChosen = true;
-      if (!keep.empty()) return UsageError("--bot must come before --bot-skill");
-    } else if (arg == "--bot-skill") {
-      std::string error;
-      if (!o.skill.Apply(value, error)) return UsageError("--bot-skill: " + error);
-      if (o.bot == GameOptions::BotMode::None) o.bot = GameOptions::BotMode::Play;
-      c.botChosen = true;
-    } else if (arg == "--level") {
-      if (!ParseUnsigned(value, 100000ull, n) || n == 0)
-        return UsageError("--level: '" + value + "' is not a level number (1 or more)");
-      o.startLevel = static_cast<int>(n - 1);
-    } else if (arg == "--check") {
-      c.check = true;
-      if (inlineValue) {
-        c.checkDir = value;
-      } else if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
-        c.checkDir = argv[++i];
-      }
-    } else if (arg == "--frames") {
-      if (!ParseUnsigned(value, 100000000ull, n)) return UsageError("--frames: '" + value + "' is not a frame count");
-      o.frames = static_cast<long long>(n);
-    } else if (arg == "--levels") {
-      if (!ParseUnsigned(value, 1000000ull, n)) return UsageError("--levels: '" + value + "' is not a level count");
-      o.levels = static_cast<long long>(n);
-    } else if (arg == "--seed") {
-      if (!ParseUnsigned(value, UINT64_MAX, n)) return UsageError("--seed: '" + value + "' is not a whole number");
-      o.seed = n;
-    } else if (arg == "--prefs") {
-      if (value.empty()) return UsageError("--prefs: the path is empty");
-      o.prefs = value;
-    } else if (arg == "--data") {
-      if (value.empty()) return UsageError("--data: the path is empty");
-      o.data = value;
-    } else if (arg == "--record-audio") {
-      if (value.empty()) return UsageError("--record-audio: the path is empty");
-      o.recordAudio = value;
-    } else if (arg == "--screenshot") {
-      if (value.empty()) return UsageError("--screenshot: the path is empty");
-      o.screenshot = value;
-    } else if (arg == "--screen") {
-      unsigned long long w = 0, h = 0;
-      size_t x = value.find('x');
-      if (x == std::string::npos || !ParseUnsigned(value.substr(0, x), 16384ull, w) ||
-          !ParseUnsigned(value.substr(x + 1), 16384ull, h) || w < 64 || h < 64)
-        return UsageError("--screen: '" + value + "' is not a size WxH from 64x64 to 16384x16384");
-      o.screenWidth = static_cast<int>(w);
-      o.screenHeight = static_cast<int>(h);
-    } else {
-      return UsageError("unknown option '" + std::string(argv[i]) + "'");
-    }
-  }
+    if (!ReadWholeNumber(v, 0, 100000000, n)) return "'" + v + "' is not a frame count";
+    o.frames = static_cast<long long>(n);
+    return "";
+  });
+  AddValue(app, "--seed", "S", "seed of the shared random generator (default 1)",
+           [&o](const std::string& v) -> std::string {
+             unsigned long long n = 0;
+             if (!ReadWholeNumber(v, 0, UINT64_MAX, n)) return "'" + v + "' is not a whole number";
+             o.seed = n;
+             return "";
+           });
+  AddPath(app, "--prefs",
+          "preference file (default: $BEAMGAME_PREFS, else\n"
+          "$XDG_CONFIG_HOME/beamgame/prefs.json, else ~/.config/beamgame/prefs.json)",
+          o.prefs);
+  AddPath(app, "--data", "level data folder (default: data)", o.data)->type_name("DIR");
+  CLI::Option* check = app.add_option("--check", c.checkDir,
+                                      "check the level data (default: the data folder) and exit;\n"
+                                      "prints each problem, exits non-zero on any")
+                           ->expected(0, 1)
+                           ->type_name("[DIR]");
+  AddPath(app, "--record-audio", "write the sound mix to a WAV file", o.recordAudio);
+  AddPath(app, "--screenshot",
+          "save frame N (--frames N, default 120) as PNG and exit;\n"
+          "works headless through an offscreen context; a run that\n"
+          "ends before frame N (see --levels) fails",
+          o.screenshot);
+  AddValue(app, "--screen", "WxH", "the window's (or screenshot's) size in pixels (default 540x960)",
+           [&o](const std::string& v) -> std::string {
+             unsigned long long w = 0, h = 0;
+             size_t x = v.find('x');
+             if (x == std::string::npos || !ReadWholeNumber(v.substr(0, x), 64, 16384, w) ||
+                 !ReadWholeNumber(v.substr(x + 1), 64, 16384, h))
+               return "'" + v + "' is not a size WxH from 64x64 to 16384x16384";
+             o.screenWidth = static_cast<int>(w);
+             o.screenHeight = static_cast<int>(h);
+             return "";
+           });
+  if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
+  c.check = check->count() > 0;
   return -1;
 }
 

@@ -82,7 +82,7 @@ void PersistWhenSaved() {
 // (pulled in, gravity off), and a held item leaving the gun at speed.
 bool AtTheGun(Taker& taker, TakeableObject* item) {
   RigidBody* body = item ? item->GetRigidbody() : nullptr;
-  if (!body || body->UseGravity() || !taker.targetPosXX) return false;
+  if (!body || body->UseGravity() || !taker.HasTakenPosition()) return false;
   return Vector3::Distance(item->GetTransform()->Position(), taker.GetTakenPosition()) < 1.0f;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
 #include "platform/core/TemplateStore.h"
+#include "platform/data/DataFile.h"
 
 RunScoped<Ref<ServicesInitializer>> ServicesInitializer::_instance;
 
@@ -23,7 +24,7 @@ void ServicesInitializer::Setup() {
     }
   // Without the services nothing loads the user-interface scene nor the levels.
   if (!prototype) {
-    Application::Fail(std::string("resources.json: -: ") + ResourcePath + ": no template with a ServicesInitializer");
+    Application::Fail(FileProblem("resources.json", ResourcePath, "no template with a ServicesInitializer"));
     return;
   }
   SceneObject* copy = e.Instantiate(prototype);

@@ -306,6 +306,20 @@ TEST(FatalFaults, ABrokenInvariantIsNamedWithItsPlace) {
   GAME_ASSERT(handles == 2, "a kept invariant costs nothing more");
 }
 
+// Order the engine relies on and a caller can break: ended at once, not later as a lifecycle
+// run at the wrong time.
+TEST(FatalFaults, ConstructionEndedWithoutABeginningIsNamed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Engine e;
+        e.BeginConstruction();
+        e.EndConstruction({});
+        e.EndConstruction({});
+      },
+      "broken invariant \\(m.constructing > 0\\): each EndConstruction closes a BeginConstruction");
+}
+
 TEST(Systems, AddedOnceFoundByTypeAndAbsentUntilAdded) {
   Engine e;
   EXPECT_EQ(e.FindSystem<NeverAdded>(), nullptr);

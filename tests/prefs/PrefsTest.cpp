@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 
 #include "kit/FileKit.h"
 #include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 
@@ -383,4 +385,117 @@ TEST_F(PrefsFile, AKilledWriterNeverLeavesATornFile) {
   }
   EXPECT_GT(last, 0);
   EXPECT_FALSE(fs::exists(dir / "prefs.json.corrupt"));
+}
+
+namespace {
+
+// Records the durable write's calls by what they act on: "tmp" (the temporary beside the
+// file), "folder", or the file's own name; a run of writes is one entry. One call kind can
+// be made to fail.
+class RecordedCalls : public FileWriteCalls {
+ public:
+  explicit RecordedCalls(std::string failing = "") : _failing(std::move(failing)) {}
+  std::vector<std::string> log;
+
+  int MakeTemporary(char* pathTemplate) override {
+    int fd = FileWriteCalls::MakeTemporary(pathTemplate);
+    _names[fd] = "tmp";
+    return Note("create", fd);
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    if (_failing == "write") return Fail("write", fd);
+    if (log.empty() || log.back() != "write " + _names[fd]) log.push_back("write " + _names[fd]);
+    return FileWriteCalls::Write(fd, data, size);
+  }
+  int Sync(int fd) override {
+    if (_failing == "fsync" && _names[fd] == "tmp") return Fail("fsync", fd);
+    Note("fsync", fd);
+    return FileWriteCalls::Sync(fd);
+  }
+  int Close(int fd) override {
+    if (_failing == "close" && _names[fd] == "tmp") {
+      FileWriteCalls::Close(fd);
+      return Fail("close", fd);
+    }
+    Note("close", fd);
+    return FileWriteCalls::Close(fd);
+  }
+  int Rename(const char* from, const char* to) override {
+    std::string name = fs::path(to).filename().string();
+    if (_failing == "rename") {
+      log.push_back("rename (failed)");
+      errno = EXDEV;
+      return -1;
+    }
+    log.push_back("rename tmp to " + name);
+    return FileWriteCalls::Rename(from, to);
+  }
+  int OpenFolder(const char* path) override {
+    int fd = FileWriteCalls::OpenFolder(path);
+    _names[fd] = "folder";
+    return Note("open", fd);
+  }
+
+ private:
+  int Note(const std::string& what, int fd) {
+    log.push_back(what + " " + _names[fd]);
+    return fd;
+  }
+  int Fail(const std::string& what, int fd) {
+    log.push_back(what + " " + _names[fd] + " (failed)");
+    errno = EIO;
+    return -1;
+  }
+  std::string _failing;
+  std::map<int, std::string> _names;
+};
+
+// Puts the system's calls back however the test ends.
+struct UsingCalls {
+  explicit UsingCalls(FileWriteCalls& calls) { UseFileWriteCalls(&calls); }
+  ~UsingCalls() { UseFileWriteCalls(nullptr); }
+};
+
+}  // namespace
+
+// The data reaches the disk before the name does: a crash after the rename must find the new
+// content, not an empty or partial file, so the temporary is synced and closed first, and the
+// folder is synced after, so the rename itself lasts.
+TEST_F(PrefsFile, ASaveSyncsTheNewFileBeforeTheRenameAndTheFolderAfterIt) {
+  RecordedCalls calls;
+  {
+    UsingCalls use(calls);
+    Prefs::SetInt("k", 1);
+    ASSERT_TRUE(Prefs::Save()) << Prefs::SaveError();
+  }
+  const std::vector<std::string> expected = {
+      "create tmp",  "write tmp",    "fsync tmp",   "close tmp", "rename tmp to prefs.json",
+      "open folder", "fsync folder", "close folder"};
+  EXPECT_EQ(calls.log, expected);
+  Restart();
+  EXPECT_EQ(Prefs::GetInt("k"), 1);
+}
+
+// Any step of the write that fails fails the save with its reason, leaves the saved file as
+// it was and no temporary beside it, and keeps the values for the next try.
+TEST_F(PrefsFile, AFailedStepOfASaveKeepsTheOldFileAndTheValues) {
+  Prefs::SetInt("k", 1);
+  ASSERT_TRUE(Prefs::Save());
+  const std::string saved = ReadAll(file);
+  for (const char* step : {"write", "fsync", "close", "rename"}) {
+    RecordedCalls calls(step);
+    Prefs::SetInt("k", 2);
+    {
+      UsingCalls use(calls);
+      EXPECT_FALSE(Prefs::Save()) << step;
+    }
+    EXPECT_NE(Prefs::SaveError().find(std::string(step) + " failed"), std::string::npos) << Prefs::SaveError();
+    EXPECT_EQ(ReadAll(file), saved) << step;
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"prefs.json"}) << step;
+    EXPECT_TRUE(Prefs::HasUnsavedChanges()) << step;
+    EXPECT_EQ(Prefs::GetInt("k"), 2) << step;
+  }
+  ASSERT_TRUE(Prefs::Save());
+  Restart();
+  EXPECT_EQ(Prefs::GetInt("k"), 2);
 }

@@ -12,6 +12,7 @@
 
 #include "enemies/DestroyableEntity.h"
 #include "grab/Weapon.h"
+#include "kit/GlContext.h"
 #include "kit/ItemKit.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Time.h"
@@ -135,7 +136,7 @@ int Patches(const std::vector<unsigned char>& px, int w, int h, int minSize) {
 // The gun is a model low in the view, and the beam starts at the end of its barrel.
 TEST_F(Effects, TheGunIsDrawnLowInTheViewWithTheBeamLeavingItsMuzzle) {
   std::string why;
-  if (!Open(why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  if (!Open(why)) GL_CONTEXT_MISSING("core") << why;
   GunView v = ViewGun({0, 4.6f, 0}, {10, 0, 0}, Color(0.5f, 0.6f, 0.5f, 1));
   ASSERT_NE(v.gun, nullptr);
   Camera* cam = v.cam;
@@ -171,7 +172,7 @@ TEST_F(Effects, TheGunIsDrawnLowInTheViewWithTheBeamLeavingItsMuzzle) {
 // drawn in the lower half), the ground shows none.
 TEST_F(Effects, TheGunCastsNoShadowIntoTheWorld) {
   std::string why;
-  if (!Open(why, true)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  if (!Open(why, true)) GL_CONTEXT_MISSING("core") << why;
   GunView v = ViewGun({0, 2, 0}, {60, 38, 0}, Color(0.8f, 0.8f, 0.8f, 1));
   ASSERT_NE(v.gun, nullptr);
   int w = W(), h = H();
@@ -183,7 +184,7 @@ TEST_F(Effects, TheGunCastsNoShadowIntoTheWorld) {
 // the camera itself stays put; fireball and smoke are still there a while later.
 TEST_F(Effects, AnExplosionFlashesShakesTheViewAndLeavesSmoke) {
   std::string why;
-  if (!Open(why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  if (!Open(why)) GL_CONTEXT_MISSING("core") << why;
   Ground(Color(0.5f, 0.6f, 0.5f, 1));
   Camera* cam = MakeCamera({0, 3, -8}, {10, 0, 0});
   SceneObject* fx = Spawn("templates/fx/explosion.json", {0, 1, 2});
@@ -211,7 +212,7 @@ TEST_F(Effects, AnExplosionFlashesShakesTheViewAndLeavesSmoke) {
 // the uncut block.
 TEST_F(Effects, AShatteredCrateShowsAsSeparatePieces) {
   std::string why;
-  if (!Open(why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  if (!Open(why)) GL_CONTEXT_MISSING("core") << why;
   Ground(Color(0.2f, 0.25f, 0.6f, 1));
   MakeCamera({0, 9, 0}, {90, 0, 0});
   SceneObject* crate = Spawn("templates/scenery/destroyable_crate.json", {0, 0.5f, 0});

@@ -1,5 +1,6 @@
 // The real game in an offscreen window, played by the bot: the frame shows what a player
-// must see. Skipped, saying so, where no display or offscreen context exists.
+// must see. Skipped, saying so, where no display or offscreen context exists
+// (failed where ./test found one can: kit/GlContext.h).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include "GameRun.h"
 #include "enemies/Enemy.h"
 #include "grab/Taker.h"
+#include "kit/GlContext.h"
 #include "kit/TempFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
@@ -47,7 +49,7 @@ TEST(GameWindow, TheBotWinsALevelInAWindowAndTheFrameShowsWhatAPlayerNeeds) {
   {
     GameWindow probe;
     std::string why;
-    if (!probe.Open(16, 16, "probe", true, why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+    if (!probe.Open(16, 16, "probe", true, why)) GL_CONTEXT_MISSING("core") << why;
   }
   TempFolder folder("window");
   const std::string dir = folder.string();

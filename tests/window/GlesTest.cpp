@@ -1,6 +1,7 @@
 // The renderer's shaders and passes on an OpenGL ES 3.0 context, the feature set the browser
 // build (WebGL 2) has: every program compiles and links with the ES header, and a frame with
-// shadows, multisampling and the interface draws. Skipped where no ES context can be made.
+// shadows, multisampling and the interface draws. Skipped where no ES context can be made,
+// failed where ./test found one can (kit/GlContext.h).
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "kit/GlContext.h"
 #include "platform/core/Assets.h"
 #include "platform/render/Mesh.h"
 #include "platform/ui/Font.h"
@@ -17,7 +19,7 @@
 TEST(Gles, TheRendererCompilesAndDrawsOnAnEs3Context) {
   const char* display = std::getenv("DISPLAY");
   if (!std::getenv("SDL_VIDEODRIVER") && (!display || !*display)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GL_CONTEXT_MISSING("es") << "no video: " << SDL_GetError();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -27,7 +29,7 @@ TEST(Gles, TheRendererCompilesAndDrawsOnAnEs3Context) {
   if (!context) {
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    GTEST_SKIP() << "no OpenGL ES 3.0 context: " << SDL_GetError();
+    GL_CONTEXT_MISSING("es") << "no OpenGL ES 3.0 context: " << SDL_GetError();
   }
   std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   EXPECT_NE(version.find("OpenGL ES"), std::string::npos) << version;

@@ -1,6 +1,7 @@
 // The real window path: focus and minimise events go into the window system's own queue and
 // come back through the game's event loop. Skipped, saying so, where no display or
-// offscreen context exists. Also the window's size against small screens.
+// offscreen context exists (failed where ./test found one can: kit/GlContext.h). Also the
+// window's size against small screens.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include "GameRun.h"
 #include "enemies/Enemy.h"
 #include "grab/Taker.h"
+#include "kit/GlContext.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
@@ -29,7 +31,7 @@ bool HaveWindow(std::string& why) {
 
 TEST(WindowPause, FocusLossAndMinimisingPauseTheGameAndItGoesOnWhereItWas) {
   std::string why;
-  if (!HaveWindow(why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  if (!HaveWindow(why)) GL_CONTEXT_MISSING("core") << why;
   char pattern[] = "/tmp/beamgame-pause-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/GlContext.h"
 #include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
@@ -89,7 +90,7 @@ TEST_F(RenderScene, AShadowDarkensTheGroundUnderAnItem) {
     WindowOptions o;
     o.shadows = shadows;
     std::string why;
-    if (!Open(o, why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+    if (!Open(o, why)) GL_CONTEXT_MISSING("core") << why;
     Camera* cam = LookDown(12);
     Cube({0, -0.5f, 0}, {30, 1, 30}, Color(0.8f, 0.8f, 0.8f, 1));
     // A crate hovering 2 m up: with the sun at 45 degrees its shadow lies 2.5 m towards +x.
@@ -110,7 +111,7 @@ TEST_F(RenderScene, ItemsOfOneMeshAndMaterialShareADrawAndThoseOutOfViewCostNone
   std::string why;
   WindowOptions o;
   o.shadows = false;
-  if (!Open(o, why)) GTEST_SKIP() << "no display or offscreen context: " << why;
+  if (!Open(o, why)) GL_CONTEXT_MISSING("core") << why;
   LookDown(20);
   Cube({0, 0, 0}, {1, 1, 1}, Color(0.5f, 0.5f, 0.5f, 1));
   int one = Frame();

@@ -1,13 +1,15 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include "kit/GlContext.h"
 #include "platform/window/GameWindow.h"
 
-// Needs a display or an offscreen GL context; skipped, saying so, where there is none.
+// Needs a display or an offscreen GL context; skipped, saying so, where there is none
+// (failed where ./test found one can: kit/GlContext.h).
 TEST(Window, OpensAContextAndReadsBackWhatWasDrawn) {
   GameWindow w;
   std::string error;
-  if (!w.Open(64, 48, "test", true, error)) GTEST_SKIP() << "no display or offscreen context: " << error;
+  if (!w.Open(64, 48, "test", true, error)) GL_CONTEXT_MISSING("core") << error;
   glViewport(0, 0, w.Width(), w.Height());
   glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -37,7 +39,7 @@ std::shared_ptr<Mesh> Quad() {
 TEST(Window, DrawsALitMeshInFrontOfTheCameraAndText) {
   GameWindow w;
   std::string error;
-  if (!w.Open(120, 80, "test", true, error)) GTEST_SKIP() << "no display or offscreen context: " << error;
+  if (!w.Open(120, 80, "test", true, error)) GL_CONTEXT_MISSING("core") << error;
   GlRenderer r;
   std::vector<uint8_t> ttf;
   ASSERT_NO_FATAL_FAILURE(LoadTestFont(ttf));
@@ -85,7 +87,7 @@ TEST_F(WindowScene, DrawsWhatTheCameraSeesAndTheUserInterfaceOnTop) {
   o.width = 160;
   o.height = 120;
   o.hidden = true;
-  if (!ws.Open(o, error)) GTEST_SKIP() << "no display or offscreen context: " << error;
+  if (!ws.Open(o, error)) GL_CONTEXT_MISSING("core") << error;
   SceneObject* cam = SceneObject::Create("Camera");
   auto* c = cam->AddComponent<Camera>();
   c->SetBackgroundColor(Color(0, 0, 1, 1));

@@ -116,6 +116,20 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+int FileWriteCalls::MakeTemporary(char* pathTemplate) { return ::mkstemp(pathTemplate); }
+ssize_t FileWriteCalls::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int FileWriteCalls::Sync(int fd) { return ::fsync(fd); }
+int FileWriteCalls::Close(int fd) { return ::close(fd); }
+int FileWriteCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileWriteCalls::OpenFolder(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+namespace {
+FileWriteCalls g_systemCalls;
+FileWriteCalls* g_writeCalls = &g_systemCalls;
+}  // namespace
+
+void UseFileWriteCalls(FileWriteCalls* calls) { g_writeCalls = calls ? calls : &g_systemCalls; }
+
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode) {
   if (HasNulByte(path)) {
     error = "the path holds a NUL byte";
@@ -124,14 +138,15 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string tmp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
+  FileWriteCalls& calls = *g_writeCalls;
+  int fd = calls.MakeTemporary(tmp.data());
   if (fd < 0) {
     error = "cannot create a file beside it (" + std::string(std::strerror(errno)) + ")";
     return false;
   }
   auto fail = [&](const char* what) {
     error = std::string(what) + " (" + std::strerror(errno) + ")";
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) calls.Close(fd);
     ::unlink(tmp.c_str());
     return false;
   };
@@ -142,23 +157,23 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
   if (::fchmod(fd, (static_cast<mode_t>(mode) & ~mask) | S_IRUSR | S_IWUSR) != 0) return fail("chmod failed");
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    ssize_t n = calls.Write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail("write failed");
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("fsync failed");
-  int closed = ::close(fd);
+  if (calls.Sync(fd) != 0) return fail("fsync failed");
+  int closed = calls.Close(fd);
   fd = -1;
   if (closed != 0) return fail("close failed");
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename failed");
+  if (calls.Rename(tmp.c_str(), path.c_str()) != 0) return fail("rename failed");
   // The rename itself is durable only once the folder is.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = calls.OpenFolder(dir.c_str());
   if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+    calls.Sync(dfd);
+    calls.Close(dfd);
   }
   return true;
 }

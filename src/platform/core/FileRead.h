@@ -3,6 +3,8 @@
 // regular files are read, a FIFO or device never blocks or streams forever, and no file is
 // read past a cap, so a hostile path cannot hang the game or eat its memory.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -34,3 +36,19 @@ std::string OneLine(const std::string& text);
 // one, and every write error is seen. False with a short reason (no path).
 // `mode`: the new file's permissions (less the umask); 0600 keeps it to the player.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode = 0600);
+
+// The system calls through which WriteFileAtomically makes a file durable, replaceable so
+// that a test can see their order (a rename before the data is synced can leave an empty
+// file after a crash) or make one of them fail. Each default makes the system call.
+class FileWriteCalls {
+ public:
+  virtual ~FileWriteCalls() = default;
+  virtual int MakeTemporary(char* pathTemplate);  // mkstemp
+  virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual int Sync(int fd);
+  virtual int Close(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int OpenFolder(const char* path);
+};
+// Makes `calls` the ones used until the next call of this; null puts back the system's.
+void UseFileWriteCalls(FileWriteCalls* calls);

@@ -72,6 +72,11 @@ class LoadContext {
   virtual std::shared_ptr<Asset> LoadAsset(std::type_index type, const std::string& path) = 0;
   // The component whose fields are being read.
   virtual Component* Current() = 0;
+  // The place inside a field being read: a record's field, then a list's item. Contexts that
+  // name the place in their messages follow it; the level loader names the field only.
+  virtual void EnterField(const std::string& name) {}
+  virtual void EnterItem(size_t index) {}
+  virtual void Leave() {}
 };
 
 // Source-to-copy map used while copying an object tree.

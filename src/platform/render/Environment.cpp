@@ -88,12 +88,12 @@ std::shared_ptr<Asset> LoadTheme(const std::string& full, const std::string& pat
       ctx.Error("unknown key");
     }
     if (!ctx.error.empty()) {
-      error = path + ": -: " + key + ": " + ctx.error;
+      error = FileProblem(path, key, ctx.error);
       return nullptr;
     }
   }
   if (s->fogEnd <= s->fogStart) {
-    error = path + ": -: fogEnd: must lie beyond fogStart";
+    error = FileProblem(path, "fogEnd", "must lie beyond fogStart");
     return nullptr;
   }
   return s;

@@ -176,7 +176,7 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
   if (!doc) return nullptr;
   const DataNode& root = doc->Root();
   auto fail = [&](const std::string& field, const std::string& what) {
-    error = path + ": -: " + field + ": " + what;
+    error = FileProblem(path, field, what);
     return nullptr;
   };
   for (const std::string& key : root.Keys())
