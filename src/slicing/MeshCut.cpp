@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "platform/core/Assert.h"
 #include "platform/render/Mesh.h"
 #include "slicing/MeshCutInternal.h"
 #include "slicing/SectionCap.h"
@@ -105,6 +106,7 @@ size_t VertexWelder::Hash(Vector3 p, Vector3 n, Vector2 uv) {
 }
 
 int VertexWelder::Find(MeshPart& part, Vector3 p, Vector3 n, Vector2 uv) {
+  GAME_ASSERT(!_slots.empty(), "a welder begins a sub-mesh before it finds vertices");
   if (2 * (_used + 1) > _slots.size()) {
     // Grown: every vertex of the sub-mesh so far goes back in.
     std::vector<int> old;
@@ -300,6 +302,10 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
   const Vector3* N = original.Normals.data();
   const Vector2* T = original.UV.data();
   const size_t vertexCount = original.Vertices.size();
+  GAME_ASSERT(original.Normals.size() >= vertexCount && original.UV.size() >= vertexCount,
+              "every vertex of a part to split has a normal and a texture coordinate");
+  GAME_ASSERT(&original != positive && &original != negative && (!positive || positive != negative),
+              "a split writes its two sides to two parts apart from its source");
   scratch.distances.resize(vertexCount);
   float* dist = scratch.distances.data();
   float largest = 0;
@@ -341,6 +347,10 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       size_t pos = 0, neg = 0;
       for (size_t j = 0; j + 2 < tris.size(); j += 3, ++t) {
         const int idx[3] = {tris[j], tris[j + 1], tris[j + 2]};
+        GAME_ASSERT(static_cast<size_t>(static_cast<unsigned>(idx[0])) < vertexCount &&
+                        static_cast<size_t>(static_cast<unsigned>(idx[1])) < vertexCount &&
+                        static_cast<size_t>(static_cast<unsigned>(idx[2])) < vertexCount,
+                    "every corner of a part to split names one of its vertices");
         const float d0 = dist[idx[0]], d1 = dist[idx[1]], d2 = dist[idx[2]];
         // A distance that is not a number counts as below, as it always has.
         const unsigned above = (d0 > 0 ? 1u : 0u) | (d1 > 0 ? 2u : 0u) | (d2 > 0 ? 4u : 0u);
@@ -655,6 +665,10 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
     neg.Add(negativeCap.subMeshes[k], capCorner(negativeCap, a, negCap), capCorner(negativeCap, b, negCap),
             capCorner(negativeCap, c, negCap));
   }
+  GAME_ASSERT(!positive || pos.next == static_cast<int>(totalPositive * 3),
+              "the positive side's triangles are as many as counted before writing");
+  GAME_ASSERT(!negative || neg.next == static_cast<int>(totalNegative * 3),
+              "the negative side's triangles are as many as counted before writing");
   if (positive) Weld(*positive, scratch.welder);
   if (negative) Weld(*negative, scratch.welder);
 }

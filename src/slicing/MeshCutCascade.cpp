@@ -18,6 +18,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/core/Assert.h"
 #include "slicing/MeshCut.h"
 #include "slicing/MeshCutInternal.h"
 #include "slicing/SectionCap.h"
@@ -597,6 +598,7 @@ MeshPart Cascade::Write(const Leaf& leaf) {
   MeshPart part;
   if (leaf.count == 0) return part;
   const uint32_t* ids = leaf.corners.data();
+  GAME_ASSERT(_local.size() == _points, "every point has its place in the part being written");
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();
   std::vector<size_t> caps(subMeshes, 0);
@@ -664,6 +666,8 @@ MeshPart Cascade::Write(const Leaf& leaf) {
 }
 
 bool Cascade::Run(int cascades, const std::function<Plane()>& nextPlane, std::vector<MeshPart>& out) {
+  GAME_ASSERT(_usable && cascades >= 1 && cascades <= kMostPasses,
+              "the passes run on a source they can follow, as many as part numbers hold");
   // Every pass draws one plane per part, in the parts' order: drawn here all at once.
   const size_t planes = (size_t(1) << cascades) - 1;
   _planes.reserve(planes);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/Assert.h"
+
 namespace slicing {
 namespace {
 
@@ -570,6 +572,7 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
                  tri.AddRing(s.loopStart[static_cast<size_t>(h)], s.loopStart[static_cast<size_t>(h) + 1], px, py));
     tri.EarClip(ring, subMesh);
   }
+  GAME_ASSERT(out.corners.size() == out.subMeshes.size() * 3, "a cap triangle has three corners and a material");
 }
 
 }  // namespace slicing
