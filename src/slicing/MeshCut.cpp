@@ -218,10 +218,6 @@ void Weld(MeshPart& part, VertexWelder& welder) {
   part.UV.swap(out.UV);
 }
 
-}  // namespace
-
-namespace {
-
 // How a triangle meets the plane, from its corners' sides: strictly above, strictly below or
 // on it (within rounding).
 enum Kind : unsigned char {

@@ -6,10 +6,12 @@
 // it is never copied between passes. Only triangles that a plane crosses turn into pieces,
 // kept in a small pool with the caps, in the order the parts' lists would hold them; later
 // planes cut those again. The last pass writes each piece's arrays once, through the ids of
-// its corners. The source's points are copied once to the front of the arrays the cut points
-// grow in, so that an id reads one array without asking where its point lives. Every number
-// is computed with the same operations as a split of a written-out part, so the pieces are
-// bit for bit those of splitting each part anew.
+// its corners, each point once (the triangles on both sides of an edge share its crossing).
+// The source's points are copied once to the front of the arrays the cut points grow in, so
+// that an id reads one array without asking where its point lives. Every number is computed
+// with the same operations as a split of a written-out part, so the pieces are bit for bit
+// those of splitting each part anew. A point lying on its part's plane (within rounding) would
+// go with both sides: a pass that finds one leaves the whole cut to the plain splits.
 
 #include <cmath>
 #include <cstdint>
