@@ -241,8 +241,9 @@ unsigned char InPlaneKind(Vector3 a, Vector3 b, Vector3 c, Vector3 na, Vector3 n
 }
 
 // Drops the segments that come in exact opposite pairs: the two surfaces they end meet there,
-// so there is nothing to cap. The segments left keep their order.
-void DropOppositePairs(std::vector<CutSegment>& segments) {
+// so there is nothing to cap. The segments left keep their order, and `alongside` (if given)
+// keeps its entries in step with them.
+void DropOppositePairs(std::vector<CutSegment>& segments, std::vector<int>* alongside) {
   auto key = [&](size_t i) {
     const CutSegment& s = segments[i];
     const bool forward = std::make_tuple(s.from.x, s.from.y, s.from.z) < std::make_tuple(s.to.x, s.to.y, s.to.z);
@@ -271,8 +272,12 @@ void DropOppositePairs(std::vector<CutSegment>& segments) {
   }
   size_t kept = 0;
   for (size_t i = 0; i < segments.size(); ++i)
-    if (!drop[i]) segments[kept++] = segments[i];
+    if (!drop[i]) {
+      if (alongside) (*alongside)[kept] = (*alongside)[i];
+      segments[kept++] = segments[i];
+    }
   segments.resize(kept);
+  if (alongside) alongside->resize(kept);
 }
 
 // Where a whole triangle's edge lying in the plane passes through the end of another of its
@@ -434,26 +439,31 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
       // The side's segments as its cap runs, facing out of it: the crossings, turned for the
       // negative side, then its edges in the plane against their triangles' winding.
       std::vector<CutSegment> own;
+      std::vector<int> edgeOf;  // per segment, its edge in `inPlane`, or -1 for a crossing
       own.reserve(segments.size() + inPlane.size());
       for (size_t k = 0; k < segments.size(); ++k) {
         const CutSegment& g = segments[k];
         own.push_back(side == 0 ? g : CutSegment{g.to, g.from, uvTo[k], g.subMesh});
+        edgeOf.push_back(-1);
       }
-      const size_t crossings = own.size();
-      for (const auto& [t, corner] : inPlane) {
+      for (size_t k = 0; k < inPlane.size(); ++k) {
+        const auto& [t, corner] = inPlane[k];
         if ((corner >= 3) != (side == 1)) continue;
         int idx[3];
         const int sub = corners(t, idx);
         const int s = corner % 3, a = idx[s], b = idx[kNextCorner[s]];
         own.push_back({V[b], V[a], T[b], sub});
+        edgeOf.push_back(static_cast<int>(k));
       }
+      // Inside a face lying in the plane, its triangles' edges pair up: dropped first, so that
+      // only the region's outline is searched below (a large flat mesh has many).
+      DropOppositePairs(own, &edgeOf);
       // Ends of the other segments lying inside an edge in the plane split that edge.
-      const size_t edgesOwn = own.size();
+      const size_t kept = own.size();
       std::vector<EdgePoint> found;
-      size_t e = 0;
-      for (const auto& [t, corner] : inPlane) {
-        if ((corner >= 3) != (side == 1)) continue;
-        const size_t k = crossings + e++;
+      for (size_t k = 0; k < kept; ++k) {
+        if (edgeOf[k] < 0) continue;
+        const auto& [t, corner] = inPlane[static_cast<size_t>(edgeOf[k])];
         const Vector3 a = own[k].to, b = own[k].from;  // the triangle's edge runs a -> b
         const Vector3 ab = b - a;
         const float length2 = ab.SqrMagnitude();
@@ -464,7 +474,7 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         if (Vector3::Cross(V[idx[1]] - V[idx[0]], V[idx[2]] - V[idx[0]]).SqrMagnitude() == 0) continue;
         const float near = onPlane + 1e-6f * std::sqrt(length2);
         found.clear();
-        for (size_t o = 0; o < edgesOwn; ++o) {
+        for (size_t o = 0; o < kept; ++o) {
           if (o == k) continue;
           for (const Vector3& q : {own[o].from, own[o].to}) {
             if (q.ExactlyEquals(a) || q.ExactlyEquals(b) || q.ExactlyEquals(V[idx[kLastCorner[corner % 3]]])) continue;
@@ -497,7 +507,7 @@ void Split(const MeshPart& original, const Plane& plane, MeshPart* positive, Mes
         own.push_back({from, a, uvFrom, sub});
         edgePoints.insert(edgePoints.end(), found.begin(), found.end());
       }
-      DropOppositePairs(own);
+      DropOppositePairs(own, nullptr);
       // A face lying in the plane on its own (an open mesh) leaves a loop turned against the
       // cap round it: a hole in nothing, which gets no cap.
       if (!own.empty()) BuildCap(own, side == 0 ? -n : n, side == 0 ? cap : negativeCap, scratch.capScratch, false);
