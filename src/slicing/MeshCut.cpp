@@ -95,6 +95,13 @@ void VertexBits(Vector3 p, Vector3 n, Vector2 uv, float f[8]) {
 }
 }  // namespace
 
+bool VertexWelder::Alike(Vector3 p, Vector3 n, Vector2 uv, Vector3 q, Vector3 m, Vector2 t) {
+  float f[8], g[8];
+  VertexBits(p, n, uv, f);
+  VertexBits(q, m, t, g);
+  return std::memcmp(f, g, sizeof f) == 0;
+}
+
 size_t VertexWelder::Hash(Vector3 p, Vector3 n, Vector2 uv) {
   float f[8];
   VertexBits(p, n, uv, f);
@@ -120,8 +127,6 @@ int VertexWelder::Find(MeshPart& part, Vector3 p, Vector3 n, Vector2 uv) {
         _slots[at] = k;
       }
   }
-  float f[8];
-  VertexBits(p, n, uv, f);
   const size_t mask = _slots.size() - 1;
   for (size_t at = Hash(p, n, uv) & mask;; at = (at + 1) & mask) {
     const int k = _slots[at];
@@ -134,9 +139,7 @@ int VertexWelder::Find(MeshPart& part, Vector3 p, Vector3 n, Vector2 uv) {
       return static_cast<int>(part.Vertices.size()) - 1;
     }
     const size_t i = static_cast<size_t>(k - 1);
-    float g[8];
-    VertexBits(part.Vertices[i], part.Normals[i], part.UV[i], g);
-    if (std::memcmp(f, g, sizeof f) == 0) return static_cast<int>(i);
+    if (Alike(p, n, uv, part.Vertices[i], part.Normals[i], part.UV[i])) return static_cast<int>(i);
   }
 }
 

@@ -23,7 +23,7 @@ struct MeshPart {
   std::vector<Vector2> UV;                  // parallel to Vertices
   // Set where no two vertices are alike in every bit (position, normal, texture coordinate):
   // the cut then finds the vertices its parts share by where they come from alone, without
-  // comparing them. MeshDestroy learns it once per mesh (TwinFree).
+  // comparing them. MeshDestroy learns it of a mesh once (TwinFree).
   bool distinctVertices = false;
 
   // Appends one triangle with its own three vertices to sub-mesh `submesh`; the sub-meshes
@@ -50,6 +50,8 @@ class VertexWelder {
   void Begin(size_t expected);
   // The index of the part's vertex alike to (p, n, uv), appended to the arrays if new.
   int Find(MeshPart& part, Vector3 p, Vector3 n, Vector2 uv);
+  // Whether two vertices are alike, as Find compares them.
+  static bool Alike(Vector3 p, Vector3 n, Vector2 uv, Vector3 q, Vector3 m, Vector2 t);
 
  private:
   static size_t Hash(Vector3 p, Vector3 n, Vector2 uv);

@@ -89,11 +89,11 @@ class Cascade {
   // Whether the source suits the cascade: every index names a point that has a normal and a
   // texture coordinate, and point ids fit in 32 bits.
   bool Usable() const { return _usable; }
-  // False where a point of a part in use lies on its plane (within rounding): the cut goes
-  // through corners there, which the passes leave to the plain splits of each part. The
-  // planes drawn are in Planes() then.
-  bool Run(int cascades, const std::function<Plane()>& nextPlane, std::vector<MeshPart>& out);
-  const std::vector<Plane>& Planes() const { return _planes; }
+  // `planes` holds every pass's planes, pass p's 2^p from 2^p - 1 on. Returns the passes
+  // made: all of them, with the parts in `out`, or the first pass in which a point of a part
+  // in use lies on its plane (within rounding), with nothing in `out`: the cut goes through
+  // corners there, which the passes leave to the plain split.
+  int Run(int cascades, const Plane* planes, std::vector<MeshPart>& out);
 
  private:
   // A final part as its corners' ids: per sub-mesh its triangles, then the last pass's caps.
@@ -153,8 +153,9 @@ class Cascade {
       _nextPool.push_back({{a, b, c}, subMesh, origin});
     }
   }
-  // The point where the plane crosses the edge between points a and b, for one side (the
-  // triangles on both sides of an edge share its crossing, so that the parts stay indexed).
+  // The point where the plane crosses the edge between points a and b, for the side of
+  // `part` (the triangles on both sides of an edge share its crossing, so that the parts stay
+  // indexed; after the last pass both sides share it too: `side` picks the slot).
   uint32_t CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint32_t part, uint32_t side);
   void Visit(const PoolTriangle& t, bool last);
   void Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
@@ -184,7 +185,7 @@ class Cascade {
   std::vector<std::vector<PoolTriangle>> _capsBySubMesh;
 
   // Per part of the pass under way.
-  std::vector<Plane> _planes;  // of every pass, pass p's from 2^p - 1 on
+  const Plane* _planes = nullptr;  // of every pass, pass p's from 2^p - 1 on
   const Plane* _passPlanes = nullptr;
   const Plane* _nextPlanes = nullptr;
   std::vector<float> _largest, _nextLargest;
@@ -380,13 +381,11 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
     _segments[part].push_back({p1.position, p2.position, p1.uv, static_cast<int>(subMesh)});
   // Each side its own cut points, which lie in its part in the next pass; after the last pass
   // parts no longer matter and both sides share them.
-  uint32_t q1 = kNoPart, q2 = kNoPart;
+  uint32_t q1, q2;
   for (uint32_t side = 0; side < 2; ++side) {
     const uint32_t child = part * 2 + side;
-    if (!last || q1 == kNoPart) {
-      q1 = CrossingPoint(a, b, p1, child, last ? 0 : side);
-      q2 = CrossingPoint(a, c, p2, child, last ? 0 : side);
-    }
+    q1 = CrossingPoint(a, b, p1, child, last ? 0 : side);
+    q2 = CrossingPoint(a, c, p2, child, last ? 0 : side);
     if ((side == 0) == loneIsPositive) {
       Place(child, a, q1, q2, subMesh, origin, last);
     } else {
@@ -397,6 +396,11 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
 }
 
 uint32_t Cascade::CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint32_t part, uint32_t side) {
+  // Close to an end, the crossing may round to that end's every bit: then it is that point
+  // on the end's side (as a split welds it there).
+  for (uint32_t end : {a, b})
+    if (CodeOf(end) == part && VertexWelder::Alike(c.position, c.normal, c.uv, Position(end), Normal(end), Uv(end)))
+      return end;
   if (2 * (_edgeCount + 1) > _edges.size()) {
     // Twice the room, the slots of this pass moved over.
     std::vector<EdgeSlot> old;
@@ -667,19 +671,17 @@ MeshPart Cascade::Write(const Leaf& leaf) {
   return part;
 }
 
-bool Cascade::Run(int cascades, const std::function<Plane()>& nextPlane, std::vector<MeshPart>& out) {
+int Cascade::Run(int cascades, const Plane* planes, std::vector<MeshPart>& out) {
   GAME_ASSERT(_usable && cascades >= 1 && cascades <= kMostPasses,
               "the passes run on a source they can follow, as many as part numbers hold");
-  // Every pass draws one plane per part, in the parts' order: drawn here all at once.
-  const size_t planes = (size_t(1) << cascades) - 1;
-  _planes.reserve(planes);
-  for (size_t k = 0; k < planes; ++k) _planes.push_back(nextPlane());
+  _planes = planes;
+  out.clear();
   FirstDistances();
   for (int pass = 0; pass < cascades; ++pass) {
     const uint32_t parts = 1u << pass;
     const bool last = pass + 1 == cascades;
-    _passPlanes = _planes.data() + (parts - 1);
-    _nextPlanes = last ? nullptr : _planes.data() + (parts * 2 - 1);
+    _passPlanes = _planes + (parts - 1);
+    _nextPlanes = last ? nullptr : _planes + (parts * 2 - 1);
     _nextLargest.assign(last ? 0 : static_cast<size_t>(parts) * 2, 0.0f);
     const size_t points = _points;
     if (last) {
@@ -688,7 +690,7 @@ bool Cascade::Run(int cascades, const std::function<Plane()>& nextPlane, std::ve
       _nextDistance.resize(points);
       Sides<false>(points);
     }
-    if (_onPlane) return false;
+    if (_onPlane) return pass;
     _segments.resize(parts);
     for (auto& s : _segments) s.clear();
     if (last) {
@@ -709,27 +711,68 @@ bool Cascade::Run(int cascades, const std::function<Plane()>& nextPlane, std::ve
       _largest.swap(_nextLargest);
     }
   }
-  out.clear();
   out.reserve(_leaves.size());
   _local.assign(_points, kNoPart);
   for (const Leaf& leaf : _leaves) out.push_back(Write(leaf));
-  return true;
+  return cascades;
+}
+
+// `cascades` passes over `source` by `planes` (as Cascade::Run takes them). Where a pass
+// finds a point on its plane, the passes before it run again on their own, that pass splits
+// each of their parts the plain way, and each of its two sides goes on by the planes of its
+// own descendants: only the parts that meet such points leave the passes.
+std::vector<MeshPart> Passes(const MeshPart& source, int cascades, const Plane* planes) {
+  std::vector<MeshPart> parts;
+  int done = 0;
+  {
+    Cascade cascade(source);
+    if (!cascade.Usable()) {
+      size_t next = 0;
+      return SlicePartByPart(source, cascades, [&] { return planes[next++]; });
+    }
+    done = cascade.Run(cascades, planes, parts);
+  }
+  if (done == cascades) return parts;
+  if (done > 0) {
+    Cascade before(source);
+    const int again = before.Run(done, planes, parts);
+    GAME_ASSERT(again == done, "the passes before a point on a plane run again as they ran");
+  } else {
+    parts.emplace_back(source);
+  }
+  // Pass `done` the plain way, part by part.
+  std::vector<MeshPart> split(parts.size() * 2);
+  CutScratch scratch;
+  const Plane* pass = planes + ((size_t(1) << done) - 1);
+  for (size_t k = 0; k < parts.size(); ++k) Split(parts[k], pass[k], &split[k * 2], &split[k * 2 + 1], scratch);
+  const int rest = cascades - done - 1;
+  if (rest == 0) return split;
+  // The rest, each part by the planes of its descendants: pass done + 1 + q cuts the
+  // descendants of part k (of pass done + 1) by its planes from (k << q) on.
+  std::vector<MeshPart> out;
+  out.reserve(split.size() << rest);
+  std::vector<Plane> own;
+  for (size_t k = 0; k < split.size(); ++k) {
+    own.clear();
+    for (int q = 0; q < rest; ++q) {
+      const Plane* at = planes + ((size_t(1) << (done + 1 + q)) - 1) + (k << q);
+      own.insert(own.end(), at, at + (size_t(1) << q));
+    }
+    std::vector<MeshPart> leaves = Passes(split[k], rest, own.data());
+    for (auto& leaf : leaves) out.push_back(std::move(leaf));
+  }
+  return out;
 }
 
 }  // namespace
 
 std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
-  if (cascades >= 1 && cascades <= kMostPasses) {
-    Cascade cascade(source);
-    if (cascade.Usable()) {
-      std::vector<MeshPart> out;
-      if (cascade.Run(cascades, nextPlane, out)) return out;
-      const std::vector<Plane>& planes = cascade.Planes();
-      size_t next = 0;
-      return SlicePartByPart(std::move(source), cascades, [&] { return planes[next++]; });
-    }
-  }
-  return SlicePartByPart(std::move(source), cascades, nextPlane);
+  if (cascades < 1 || cascades > kMostPasses) return SlicePartByPart(std::move(source), cascades, nextPlane);
+  // Every pass draws one plane per part, in the parts' order: drawn here all at once.
+  std::vector<Plane> planes;
+  planes.reserve((size_t(1) << cascades) - 1);
+  for (size_t k = 0; k + 1 < (size_t(1) << cascades); ++k) planes.push_back(nextPlane());
+  return Passes(source, cascades, planes.data());
 }
 
 }  // namespace slicing
