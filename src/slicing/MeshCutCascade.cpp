@@ -30,6 +30,11 @@ namespace {
 
 constexpr uint32_t kNoPart = 0xFFFFFFFFu;     // a point no triangle uses
 constexpr uint32_t kCapOrigin = 0xFFFFFFFFu;  // a pool triangle that comes from a cap
+// Marks on the part of a point that lies on its part's plane (within rounding), for the pass
+// under way: it goes with the negative side, and a positive copy of it with the positive one;
+// kZeroUsed once a negative triangle has it. No triangle with all its corners whole takes it.
+constexpr uint32_t kZero = 0x80000000u;
+constexpr uint32_t kZeroUsed = 0x40000000u;
 // Part numbers double each pass: beyond this many passes they would not fit.
 constexpr int kMostPasses = 24;
 
@@ -158,6 +163,11 @@ class Cascade {
   // indexed; after the last pass both sides share it too: `side` picks the slot).
   uint32_t CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint32_t part, uint32_t side);
   void Visit(const PoolTriangle& t, bool last);
+  // A triangle with a corner on the plane: whole to one side, or split through that corner.
+  void Touch(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
+  // After the pass: the points on the planes go on as negative points, counted in their
+  // part's bound where a negative triangle has them.
+  void ZerosDone(bool last);
   void Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
 
   const MeshPart& _source;
@@ -189,7 +199,13 @@ class Cascade {
   const Plane* _passPlanes = nullptr;
   const Plane* _nextPlanes = nullptr;
   std::vector<float> _largest, _nextLargest;
-  bool _onPlane = false;  // a used point of the pass under way lies on its part's plane
+  // The points of the pass under way on their parts' planes; whether a triangle has two or
+  // three of them (then the pass is left to the plain split).
+  std::vector<uint32_t> _zeros;
+  bool _inPlane = false;
+  // Points on the planes that cut segments end in, with their parts: a cap point there with
+  // the point's normal (the surface there faces along the plane's normal) is that point.
+  std::vector<std::pair<uint32_t, uint32_t>> _zeroEnds;
   std::vector<std::vector<CutSegment>> _segments;
 
   std::vector<Leaf> _leaves;
@@ -314,28 +330,28 @@ void Cascade::Sides(size_t n) {
       plane0 = _nextPlanes[positiveCode];
       plane1 = _nextPlanes[negativeCode];
     }
-    bool onSeen = false;
     float most0 = 0, most1 = 0;
     for (; v < n && code[v] == p; ++v) {
       const float x = distance[v];
       const bool positive = x > onPlane;
       const bool on = std::fabs(x) <= onPlane;
-      onSeen |= on;
       distance[v] = on ? 0.0f : x;
-      code[v] = positive ? positiveCode : negativeCode;
+      code[v] = positive ? positiveCode : (on ? negativeCode | kZero : negativeCode);
+      if (on) _zeros.push_back(static_cast<uint32_t>(v));
       if (!kLast) {
         const Vector3 q = at[v];
         const float y0 = PlaneDistance(plane0.normal, plane0.distance, q);
         const float y1 = PlaneDistance(plane1.normal, plane1.distance, q);
         const float y = positive ? y0 : y1;
         nextDistance[v] = y;
+        // A point on the plane counts on the negative side only where a triangle there has
+        // it (ZerosDone), as a written part holds only the points its triangles use.
         const float a = std::fabs(y);
-        const float a0 = positive ? a : 0.0f, a1 = positive ? 0.0f : a;
+        const float a0 = positive ? a : 0.0f, a1 = positive || on ? 0.0f : a;
         most0 = a0 > most0 ? a0 : most0;
         most1 = a1 > most1 ? a1 : most1;
       }
     }
-    _onPlane |= onSeen;
     if (!kLast) {
       float& m0 = nextLargest[positiveCode];
       float& m1 = nextLargest[negativeCode];
@@ -362,6 +378,10 @@ void Cascade::NewPointDistances(size_t first) {
 // A triangle the plane crosses: its cut segment for the part's cap, and its pieces on both
 // sides, as a split makes them.
 void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last) {
+  if ((CodeOf(corner[0]) | CodeOf(corner[1]) | CodeOf(corner[2])) & kZero) {
+    Touch(corner, subMesh, origin, last);
+    return;
+  }
   const uint32_t part = CodeOf(corner[0]) >> 1;
   const unsigned m =
       ((CodeOf(corner[0]) & 1) ? 0u : 1u) | ((CodeOf(corner[1]) & 1) ? 0u : 2u) | ((CodeOf(corner[2]) & 1) ? 0u : 4u);
@@ -425,9 +445,71 @@ uint32_t Cascade::CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint3
   return slot.id[side];
 }
 
+void Cascade::Touch(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last) {
+  int zeros = 0, s = 0;
+  for (int k = 0; k < 3; ++k)
+    if (CodeOf(corner[k]) & kZero) ++zeros, s = k;
+  if (zeros > 1) {
+    _inPlane = true;
+    return;
+  }
+  const uint32_t z = corner[s], u = corner[kNextCorner[s]], w = corner[kLastCorner[s]];
+  const uint32_t part = (CodeOf(z) & ~(kZero | kZeroUsed)) >> 1;
+  const uint32_t positive = part * 2, negative = part * 2 + 1;
+  const bool uAbove = (CodeOf(u) & 1) == 0, wAbove = (CodeOf(w) & 1) == 0;
+  // On the positive side the point's copy there (after the last pass the point itself).
+  auto above = [&] { return last ? z : CrossingPoint(z, z, Crossing{Position(z), Normal(z), Uv(z)}, positive, 0); };
+  auto below = [&] {
+    _code.data()[z] |= kZeroUsed;
+    return z;
+  };
+  uint32_t c[3] = {corner[0], corner[1], corner[2]};
+  if (uAbove == wAbove) {
+    c[s] = uAbove ? above() : below();
+    Place(uAbove ? positive : negative, c[0], c[1], c[2], subMesh, origin, last);
+    return;
+  }
+  // Split through the point on the plane, as a split does: (z, u, x) on u's side, (z, x, w)
+  // on w's; the cut segment runs from z on the positive side's cap.
+  const Crossing x =
+      Cross(Position(u), Normal(u), Uv(u), SnappedDistance(u), Position(w), Normal(w), Uv(w), SnappedDistance(w));
+  if (uAbove)
+    _segments[part].push_back({Position(z), x.position, Uv(z), static_cast<int>(subMesh)});
+  else
+    _segments[part].push_back({x.position, Position(z), x.uv, static_cast<int>(subMesh)});
+  _zeroEnds.push_back({part, z});
+  const uint32_t xAbove = CrossingPoint(u, w, x, positive, 0), xBelow = CrossingPoint(u, w, x, negative, last ? 0 : 1);
+  const uint32_t zAbove = above(), zBelow = below();
+  if (uAbove) {
+    Place(positive, zAbove, u, xAbove, subMesh, origin, last);
+    Place(negative, zBelow, xBelow, w, subMesh, origin, last);
+  } else {
+    Place(negative, zBelow, u, xBelow, subMesh, origin, last);
+    Place(positive, zAbove, xAbove, w, subMesh, origin, last);
+  }
+}
+
+void Cascade::ZerosDone(bool last) {
+  uint32_t* code = _code.data();
+  for (uint32_t z : _zeros) {
+    const uint32_t c = code[z];
+    code[z] = c & ~(kZero | kZeroUsed);
+    if (last || !(c & kZeroUsed)) continue;
+    const float a = std::fabs(_nextDistance[z]);
+    float& m = _nextLargest[code[z]];
+    m = a > m ? a : m;
+  }
+  _zeros.clear();
+  _zeroEnds.clear();
+}
+
 void Cascade::Visit(const PoolTriangle& t, bool last) {
   const uint32_t c0 = CodeOf(t.corner[0]);
   if (c0 == CodeOf(t.corner[1]) && c0 == CodeOf(t.corner[2])) {
+    if (c0 & kZero) {
+      _inPlane = true;
+      return;
+    }
     Place(c0, t.corner[0], t.corner[1], t.corner[2], t.subMesh, t.origin, last);
     return;
   }
@@ -485,6 +567,10 @@ size_t Cascade::Scan(size_t i, size_t at) {
                      i2 = static_cast<uint32_t>(t[2]);
       const uint32_t c0 = code[i0];
       if (((c0 ^ code[i1]) | (c0 ^ code[i2])) == 0) {
+        if (c0 & kZero) {
+          _inPlane = true;
+          continue;
+        }
         if (kLast) {
           if (c0 != run) {
             flush();
@@ -561,7 +647,13 @@ void Cascade::Caps(uint32_t parts, bool last) {
         uint32_t& id = _capPoint[static_cast<size_t>(_capTwin[static_cast<size_t>(k)])];
         if (id == kNoPart) {
           const Cap::Point& q = _cap.points[static_cast<size_t>(k)];
-          id = NewPoint(q.position, normal, q.uv, child);
+          for (const auto& [zeroPart, z] : _zeroEnds)
+            if (zeroPart == p && VertexWelder::Alike(q.position, normal, q.uv, Position(z), Normal(z), Uv(z))) {
+              id = side == 1 || last ? z : CrossingPoint(z, z, Crossing{Position(z), Normal(z), Uv(z)}, child, 0);
+              if (side == 1) _code.data()[z] |= kZeroUsed;
+              break;
+            }
+          if (id == kNoPart) id = NewPoint(q.position, normal, q.uv, child);
         }
         return id;
       };
@@ -690,7 +782,7 @@ int Cascade::Run(int cascades, const Plane* planes, std::vector<MeshPart>& out) 
       _nextDistance.resize(points);
       Sides<false>(points);
     }
-    if (_onPlane) return pass;
+    _inPlane = false;
     _segments.resize(parts);
     for (auto& s : _segments) s.clear();
     if (last) {
@@ -704,7 +796,9 @@ int Cascade::Run(int cascades, const Plane* planes, std::vector<MeshPart>& out) 
     ++_edgeStamp;
     _edgeCount = 0;
     Triangles(last);
+    if (_inPlane) return pass;
     Caps(parts, last);
+    ZerosDone(last);
     if (!last) {
       NewPointDistances(points);
       _distance.swap(_nextDistance);
