@@ -10,8 +10,9 @@
 // The source's points are copied once to the front of the arrays the cut points grow in, so
 // that an id reads one array without asking where its point lives. Every number is computed
 // with the same operations as a split of a written-out part, so the pieces are bit for bit
-// those of splitting each part anew. A point lying on its part's plane (within rounding) would
-// go with both sides: a pass that finds one leaves the whole cut to the plain splits.
+// those of splitting each part anew. A point lying on its part's plane (within rounding) goes
+// on with the negative side and a copy of it with the positive one; a triangle with two or
+// three such corners (an edge or a face in the plane) leaves its pass to the plain split.
 
 #include <cmath>
 #include <cstdint>
@@ -95,9 +96,9 @@ class Cascade {
   // texture coordinate, and point ids fit in 32 bits.
   bool Usable() const { return _usable; }
   // `planes` holds every pass's planes, pass p's 2^p from 2^p - 1 on. Returns the passes
-  // made: all of them, with the parts in `out`, or the first pass in which a point of a part
-  // in use lies on its plane (within rounding), with nothing in `out`: the cut goes through
-  // corners there, which the passes leave to the plain split.
+  // made: all of them, with the parts in `out`, or the first pass in which a triangle has
+  // two or three corners on its plane (within rounding), with nothing in `out`: the passes
+  // leave edges and faces in the plane to the plain split.
   int Run(int cascades, const Plane* planes, std::vector<MeshPart>& out);
 
  private:
@@ -812,7 +813,7 @@ int Cascade::Run(int cascades, const Plane* planes, std::vector<MeshPart>& out) 
 }
 
 // `cascades` passes over `source` by `planes` (as Cascade::Run takes them). Where a pass
-// finds a point on its plane, the passes before it run again on their own, that pass splits
+// finds an edge or a face in its plane, the passes before it run again on their own, that pass splits
 // each of their parts the plain way, and each of its two sides goes on by the planes of its
 // own descendants: only the parts that meet such points leave the passes.
 std::vector<MeshPart> Passes(const MeshPart& source, int cascades, const Plane* planes) {
