@@ -32,7 +32,6 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);
 }
-REGISTER_COMPONENT(MeshDestroy, "MeshDestroy");
 
 // ---------------------------------------------------------------------------------------------
 // PartMesh
