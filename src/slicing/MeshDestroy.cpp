@@ -26,6 +26,9 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
       .Field("_preCut", &MeshDestroy::_preCut)
       .Field("_pieceRest", &MeshDestroy::_pieceRest)
       .Field("_pieceFade", &MeshDestroy::_pieceFade)
+      .Field("_smallestPiece", &MeshDestroy::_smallestPiece)
+      .AtLeast(0)
+      .AtMost(1)
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);
 }
@@ -169,9 +172,34 @@ std::vector<MeshDestroy::PartMesh> MeshDestroy::CalculateSlicedParts() {
                " texture coordinates for " + std::to_string(mesh->Vertices().size()) +
                " vertices; the missing ones read as (0, 0)");
   _emptyArea = slicing::EmptyDoubleArea(mesh->GetBounds());
-  std::vector<PartMesh> parts = SliceOnParts(PartMesh(slicing::SourcePart(*mesh, _storedUvs)));
-  for (auto& part : parts)
+  PartMesh source(slicing::SourcePart(*mesh, _storedUvs));
+  // What the cut needs to know of the mesh, learnt once: whether it has vertices alike in
+  // every bit (the cut welds them) and its volume. (A mesh made anew at the same address with
+  // as many vertices would be taken for the old one: its parts would then share fewer
+  // vertices, or keep pieces by the old volume.)
+  if (_learntOf != mesh || _learntVertices != mesh->Vertices().size()) {
+    _learntOf = mesh;
+    _learntVertices = mesh->Vertices().size();
+    _twinFree = slicing::TwinFree(source);
+    _volume = source.Volume();
+  }
+  source.distinctVertices = _twinFree;
+  _leftOutVolume = 0;
+  _noArea = !source.HasArea(_emptyArea);
+  if (_noArea) return {};
+  const double smallest = _smallestPiece * std::fabs(_volume);
+  std::vector<PartMesh> parts = SliceOnParts(std::move(source));
+  for (auto& part : parts) {
+    if (smallest > 0 && part.TriangleCount() > 0) {
+      const double volume = part.Volume();
+      if (std::fabs(volume) < smallest) {
+        _leftOutVolume += volume;
+        part = PartMesh();
+        continue;
+      }
+    }
     if (part.MakeGameobject(*this)) part._object->SetActive(false);
+  }
   return parts;
 }
 
@@ -199,11 +227,16 @@ std::vector<MeshDestroy::CuttedItem> MeshDestroy::CreateCuttedItemsFromParts(con
 }
 
 std::vector<MeshDestroy::CuttedItem> MeshDestroy::CutMesh() {
-  if (_refused) return {};
+  if (_refused || (_preCut && _noArea)) return {};
   // Code may have changed the object's own mesh since it was checked.
   if (!_preCut)
     if (const Mesh* m = GetMesh(); m && Refuse(*m)) return {};
+  if (_preCut) {
+    GetObject()->SetActive(false);
+    return CreateCuttedItemsFromParts(_precuttedParts);
+  }
+  std::vector<PartMesh> parts = CalculateSlicedParts();
+  if (_noArea) return {};
   GetObject()->SetActive(false);
-  if (_preCut) return CreateCuttedItemsFromParts(_precuttedParts);
-  return CreateCuttedItemsFromParts(CalculateSlicedParts());
+  return CreateCuttedItemsFromParts(parts);
 }

@@ -65,7 +65,7 @@ TEST_F(MeshDestroyTest, CutMeshHidesTheObjectAndReturnsLivePieces) {
       EXPECT_EQ(o->ParentObject(), nullptr);
       ASSERT_NE(o->GetComponent<MeshRenderer>(), nullptr);
       const Mesh& m = PieceMesh(p);
-      EXPECT_EQ(static_cast<size_t>(m.VertexCount()), m.Triangles().size()) << "no shared vertices";
+      EXPECT_LT(static_cast<size_t>(m.VertexCount()), m.Triangles().size()) << "vertices shared";
       EXPECT_EQ(m.Normals().size(), m.Vertices().size());
       EXPECT_EQ(m.UV().size(), m.Vertices().size());
       double v = slicekit::Volume(m);
@@ -298,5 +298,47 @@ TEST_F(MeshDestroyTest, AMeshWithAPointThatIsNotFiniteIsRefusedAndStaysWhole) {
           Log::Contains("meshes/broken.obj: vertex 3 is not a finite point, so it cannot be cut; 'Vase' stays whole"));
       EXPECT_EQ(Log::ErrorCount(), 1);
     }
+  }
+}
+
+// Pieces below the smallest share of the object's volume are left out, and what they held is
+// counted: the pieces made and the part left out add up to the object.
+TEST_F(MeshDestroyTest, PiecesBelowTheSmallestShareAreLeftOutAndCounted) {
+  auto mesh = slicekit::CellPrism({"#.", "#.", "##"}, 0.8f);
+  mesh->RecalculateBounds();
+  const double volume = slicekit::Volume(*mesh);
+  for (float share : {0.0f, 0.05f, 0.3f}) {
+    SCOPED_TRACE(share);
+    Random::InitState(7);
+    MeshDestroy* d = MakeSlicer(mesh, 4);
+    d->SetSmallestPiece(share);
+    double made = 0;
+    for (auto& piece : d->CutMesh()) {
+      const Mesh& m = PieceMesh(piece);
+      const double v = slicekit::Volume(m);
+      EXPECT_GE(v, share * volume);
+      made += v;
+    }
+    EXPECT_NEAR(made + d->LeftOutVolume(), volume, 1e-5 * volume);
+    if (share == 0.0f) {
+      EXPECT_EQ(d->LeftOutVolume(), 0.0);
+    }
+    if (share == 0.3f) {
+      EXPECT_GT(d->LeftOutVolume(), 0.0) << "some pieces are that small";
+    }
+  }
+}
+
+// A mesh that covers no area (every triangle shrunk to a line) has nothing to break: no
+// pieces, and the object stays as it was.
+TEST_F(MeshDestroyTest, AMeshWithNoAreaIsNotCut) {
+  auto mesh = slicekit::Make({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {}, {}, {{0, 1, 2, 1, 2, 3}});
+  mesh->RecalculateBounds();
+  for (bool preCut : {false, true}) {
+    SCOPED_TRACE(preCut);
+    MeshDestroy* d = MakeSlicer(mesh, 3, preCut);
+    if (preCut) d->Start();
+    EXPECT_TRUE(d->CutMesh().empty());
+    EXPECT_TRUE(d->GetObject()->ActiveSelf());
   }
 }
