@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,7 @@ bool GameRun::Start(std::string& error) {
   eo.headless = !_options.window;
   eo.seed = _options.seed;
   _engine = std::make_unique<Engine>(eo);
+  if (_options.quiet) Log::SetEcho(false, false);
   DebugTools::SetEnabled(_options.debug);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
   // A replay starts from the store its recording started from and changes no file.
@@ -133,6 +135,9 @@ bool GameRun::Start(std::string& error) {
       return false;
     }
     _windowOpen = true;
+  } else if (_options.screenWidth > 0 && _options.screenHeight > 0) {
+    // A headless run has the screen it is told of: the bot sees what that screen would show.
+    Screen::SetSize(_options.screenWidth, _options.screenHeight);
   }
   AddGameSystems(*_engine);
   if (std::string refused = Prefs::Refused(); !refused.empty()) {
@@ -180,6 +185,11 @@ bool GameRun::Start(std::string& error) {
   return true;
 }
 
+float GameRun::FrameTime(double elapsed, float fixedStep) {
+  double most = static_cast<double>(Engine::kMaxFixedStepsPerFrame) * static_cast<double>(fixedStep);
+  return static_cast<float>(std::clamp(elapsed, 0.0, most));
+}
+
 bool GameRun::Step() {
   if (_over) return false;
   const long long before = Time::FrameCount();
@@ -198,7 +208,7 @@ bool GameRun::Step() {
     if (now < next && !_options.hostPaced) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     now = WallSeconds();
     // In whole units, the rest carried to the next frame, so that a replay holds them exactly.
-    double real = std::min(now - _lastRealTime, 0.1) + _timeDebt;
+    double real = static_cast<double>(FrameTime(now - _lastRealTime, Time::FixedDeltaTime())) + _timeDebt;
     _lastRealTime = now;
     int units = std::max(1, static_cast<int>(std::lround(real / Unit)));
     _timeDebt = real - units * Unit;

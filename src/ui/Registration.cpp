@@ -2,14 +2,19 @@
 
 #include "ui/AddItemsPanel.h"
 #include "ui/FilledProgressBar.h"
+#include "ui/GunPlacement.h"
+#include "ui/LessonHints.h"
+#include "ui/LevelCellsCaption.h"
 #include "ui/LevelMap.h"
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"
+#include "ui/MechanicCard.h"
 #include "ui/MoneyPanel.h"
 #include "ui/OnOffSettings.h"
 #include "ui/PanelOpener.h"
 #include "ui/SettingsPanel.h"
 #include "ui/TapToStartPanel.h"
+#include "ui/ThreatIndicators.h"
 #include "ui/UIManager.h"
 #include "ui/UISafeArea.h"
 #include "ui/YouLosePanel.h"
@@ -20,15 +25,21 @@ void RegisterUiComponents() {
   static const bool done = [] {
     RegisterComponent<AddItemsPanel>("AddItemsPanel");
     RegisterComponent<FilledProgressBar>("FilledProgressBar");
+    RegisterComponent<GunPlacement>("GunPlacement");
+    RegisterComponent<LessonHints>("LessonHints");
+    RegisterComponent<LevelCellsCaption>("LevelCellsCaption");
     RegisterComponent<LevelMapCell>("LevelMapCell");
     RegisterComponent<LevelMapPanel>("LevelMapPanel");
     RegisterComponent<LevelNumberPanel>("LevelNumberPanel");
     RegisterComponent<LevelProgressBar>("LevelProgressBar");
+    RegisterComponent<MechanicCard>("MechanicCard");
+    RegisterComponent<MechanicCardPanel>("MechanicCardPanel");
     RegisterComponent<MoneyPanel>("MoneyPanel");
     RegisterComponent<OnOffSettings>("OnOffSettings");
     RegisterComponent<PanelOpener>("PanelOpener");
     RegisterComponent<SettingsPanel>("SettingsPanel");
     RegisterComponent<TapToStartPanel>("TapToStartPanel");
+    RegisterComponent<ThreatIndicators>("ThreatIndicators");
     RegisterComponent<UIManager>("UIManager");
     RegisterComponent<UISafeArea>("UISafeArea");
     RegisterComponent<YouLosePanel>("YouLosePanel");

@@ -71,8 +71,11 @@ void YouWinPanel::CountReward(int32_t from, int32_t to) {
 void YouWinPanel::Reflect(TypeBuilder<YouWinPanel>& t) {
   ReflectPanel(t);
   t.Field("_rewardLabel", &YouWinPanel::_rewardLabel)
+      .Required()
       .Field("_videoRewardLabel", &YouWinPanel::_videoRewardLabel)
+      .Required()
       .Field("_rewardButton", &YouWinPanel::_rewardButton)
+      .Required()
       .Field("_star1", &YouWinPanel::_star1)
       .Field("_star2", &YouWinPanel::_star2)
       .Field("_star3", &YouWinPanel::_star3)

@@ -29,7 +29,7 @@ using filekit::WriteAll;
 
 int WarningCount() {
   int n = 0;
-  for (auto& e : Log::Entries()) n += e.level == Log::Level::Warning;
+  for (auto& e : Log::Entries()) n += e.level == Log::Level::Warning ? e.count : 0;
   return n;
 }
 

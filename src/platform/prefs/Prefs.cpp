@@ -246,31 +246,6 @@ void RemoveStaleTemporaries(const std::string& path) {
   ::closedir(d);
 }
 
-// The file a save replaces: through a link, the link's target, so the link stays a link.
-bool SaveTarget(const std::string& path, std::string& target, std::string& error) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    target = path;
-    return true;
-  }
-  if (S_ISLNK(st.st_mode)) {
-    char buf[PATH_MAX];
-    if (!::realpath(path.c_str(), buf)) {
-      error = "the link leads nowhere (" + std::string(std::strerror(errno)) + ")";
-      return false;
-    }
-    target = buf;
-    if (::stat(target.c_str(), &st) != 0) return true;
-  } else {
-    target = path;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "it is not a regular file";
-    return false;
-  }
-  return true;
-}
-
 // Flushes unsaved values when the engine shuts down.
 class PrefsExitFlush : public EngineSystem {
  public:
@@ -355,7 +330,7 @@ Store& Loaded() {
 // Through a link the link's target is replaced; the write itself is atomic.
 bool WriteAtomically(const std::string& file, const std::string& text, std::string& error) {
   std::string path;
-  if (!SaveTarget(file, path, error)) return false;
+  if (!RegularFileTarget(file, path, error)) return false;
   std::string dir = DirOf(path);
   if (!MakeDirs(dir)) {
     error = "cannot create folder " + dir + " (" + std::strerror(errno) + ")";

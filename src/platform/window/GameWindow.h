@@ -31,6 +31,17 @@ struct WindowSize {
 };
 WindowSize FitWindowSize(int width, int height, int usableWidth, int usableHeight, int decoration = 64);
 
+// Where the window's inside goes so that the whole window, its frame of `top`, `left`,
+// `bottom` and `right` pixels included, lies in the usable area (x, y, width, height): as
+// large as asked where it fits (else shrunk, keeping the shape) and centred in what is left.
+struct WindowRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+struct WindowFrame {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+WindowRect PlaceWindow(int width, int height, WindowRect usable, WindowFrame frame);
+
 class GameWindow {
  public:
   GameWindow();
@@ -55,6 +66,8 @@ class GameWindow {
   void* NativeContext() const;
 
  private:
+  // Moves (and if need be shrinks) the open window so that its frame fits the usable area.
+  void FitFrame(WindowRect usable);
   struct Impl;
   std::unique_ptr<Impl> _impl;
 };

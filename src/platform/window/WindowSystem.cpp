@@ -41,6 +41,7 @@ struct WindowSystem::Impl {
   GlRenderer gl;
   WindowOptions options;
   bool open = false;
+  bool drawing = true;
   bool screenshotDone = false;
   std::string screenshotError;
   bool captureNext = false;
@@ -72,10 +73,10 @@ struct WindowSystem::Impl {
     // held by the same rig); the camera's own scale must not squash the view.
     v.eye = t->Position() + CameraShake::Offset(t->Position(), now);
     v.view = Matrix4x4::TRS(v.eye, t->Rotation(), Vector3::one()).Inverse();
-    v.projection = Matrix4x4::Perspective(cam->FieldOfView(), v.aspect, cam->NearClipPlane(), cam->FarClipPlane());
+    v.projection = cam->ProjectionAt(static_cast<float>(gl.Width()), static_cast<float>(gl.Height()));
     v.nearClip = cam->NearClipPlane();
     v.farClip = cam->FarClipPlane();
-    v.fieldOfView = cam->FieldOfView();
+    v.fieldOfView = cam->FieldOfViewAt(v.aspect);
     gl.SetView(v);
     const auto planes = GeometryUtility::CalculateFrustumPlanes(v.projection * v.view);
     const EnvironmentSettings& env = EnvironmentTheme::Current();
@@ -326,8 +327,10 @@ void WindowSystem::ReadWindow(bool paused) {
   }
 }
 
+void WindowSystem::SetDrawing(bool on) { _impl->drawing = on; }
+
 void WindowSystem::Render() {
-  if (!_impl->open) return;
+  if (!_impl->open || !_impl->drawing) return;
   GlRenderer& gl = _impl->gl;
   std::vector<Camera*> bases;
   for (Camera* c : Camera::AllCameras())
