@@ -84,9 +84,11 @@ Module.preRun.push(function () {
     }
   };
 
-  // The last chance to keep what changed since the last save.
+  // The last chance to keep what changed since the last save, and to store a save the
+  // browser refused before (without waiting for the retry).
   var flush = function () {
     if (Module.calledRun && Module._web_flush_prefs) Module._web_flush_prefs();
+    if (failures > 0 && !busy) Module.persistSave();
   };
   window.addEventListener('pagehide', flush);
   document.addEventListener('visibilitychange', function () {
