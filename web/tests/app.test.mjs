@@ -75,9 +75,7 @@ test('an update takes over at the next start, not in the running game', async ()
     });
     assert.ok(found, 'the new version waits');
     const before = await probe(page);
-    await page.waitForTimeout(1000);
-    const after = await probe(page);
-    assert.ok(after.frame > before.frame + 10, 'the running game goes on');
+    await waitFor(page, 'the running game going on', (s) => s.frame > before.frame + 10 && s.paused === 0, 20000);
     assert.equal(await page.$('meta[name=release]'), null);
     assert.deepEqual(page.problems, []);
 

@@ -15,8 +15,11 @@ const show = () => {
   delete document.visibilityState;
   document.dispatchEvent(new Event('visibilitychange'));
 };
-const gl = (what) =>
-  document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context')[what]();
+// The extension is kept: a lost context gives out none.
+const gl = (what) => {
+  window.loseContext ||= document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+  window.loseContext[what]();
+};
 
 // Game time does not move for a second.
 async function standsStill(page) {
@@ -73,7 +76,8 @@ test('pauses', async (t) => {
 
     await t.test('a lost GL context is restored with the level as it was', async () => {
       const { ctx, page } = await openPhone(env);
-      await page.goto(env.url + '?bot=1');
+      // No bot: the level stays the one on screen.
+      await page.goto(env.url);
       const running = await waitFor(page, 'the game running', (s) => s.frame >= 20, 20000);
       await page.evaluate(gl, 'loseContext');
       await standsStill(page);
