@@ -6,6 +6,41 @@
 // A copy that fails (storage full, storage refused) or never reports back leaves the game
 // going with its state in memory: the page says so once, and the copy is tried again a
 // little later and with every new save, until one succeeds.
+//
+// IndexedDB is asynchronous: a copy asked for as the page closes may never finish. So the
+// latest save that IndexedDB has not confirmed is also kept in localStorage, which is written
+// at once: as the page is hidden or closed, and whenever a copy fails. The next start puts it
+// back in place of the older file, and a copy that stores it removes it.
+var kPrefs = '/save/prefs.json';
+var kMirror = 'beamgame-unstored-save';
+function savedText() {
+  try {
+    return FS.readFile(kPrefs, { encoding: 'utf8' });
+  } catch (e) {
+    return null;
+  }
+}
+// Counts the writes of the kept copy: a copy to IndexedDB that began after the last of them
+// holds that state or a newer one, so its success makes the kept copy needless.
+var mirrorWrites = 0;
+function mirror(text) {
+  try {
+    if (text === null) {
+      localStorage.removeItem(kMirror);
+    } else {
+      localStorage.setItem(kMirror, text);
+      mirrorWrites++;
+    }
+  } catch (e) {}
+}
+function mirrored() {
+  try {
+    return localStorage.getItem(kMirror);
+  } catch (e) {
+    return null;
+  }
+}
+
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir('/save');
@@ -13,6 +48,16 @@ Module.preRun.push(function () {
   addRunDependency('load-save');
   FS.syncfs(true, function (err) {
     if (err) console.error('beamgame: saved progress could not be read from the browser storage: ' + err);
+    var kept = mirrored();
+    if (kept !== null && kept !== savedText()) {
+      // The save the last visit could not store: in place atomically, stored once running.
+      FS.writeFile(kPrefs + '.unstored', kept);
+      FS.rename(kPrefs + '.unstored', kPrefs);
+      Module.keptSaveRestored = true;
+      setTimeout(function () { Module.persistSave(); }, 0);
+    } else if (kept !== null) {
+      mirror(null);
+    }
     removeRunDependency('load-save');
   });
 });
@@ -30,10 +75,11 @@ Module.preRun.push(function () {
   Module.savesStored = 0; // copies that succeeded
   Module.storeErrors = 0; // copies that failed or timed out
 
-  function finished(err) {
+  function finished(err, since) {
     busy = false;
     if (err) {
       Module.storeErrors++;
+      mirror(savedText());
       // One line per spell of failures, as the console's error, for anyone looking (and tests).
       if (failures++ === 0) {
         console.error('beamgame: progress could not be stored in the browser: ' + err);
@@ -48,6 +94,7 @@ Module.preRun.push(function () {
       }
     } else {
       Module.savesStored++;
+      if (mirrorWrites === since) mirror(null);
       if (failures > 0 && Module.storageTrouble) Module.storageTrouble(false);
       failures = 0;
     }
@@ -65,29 +112,32 @@ Module.preRun.push(function () {
     }
     busy = true;
     var mine = ++attempt;
+    var since = mirrorWrites;
     var timer = setTimeout(function () {
       if (mine !== attempt || !busy) return;
       attempt++; // a late answer of this copy is ignored
-      finished('the browser storage did not answer within ' + kStoreTimeoutMs / 1000 + ' s');
+      finished('the browser storage did not answer within ' + kStoreTimeoutMs / 1000 + ' s', since);
     }, kStoreTimeoutMs);
     try {
       FS.syncfs(false, function (err) {
         if (mine !== attempt) return;
         clearTimeout(timer);
         attempt++;
-        finished(err ? String(err.name || err.message || err) : null);
+        finished(err ? String(err.name || err.message || err) : null, since);
       });
     } catch (e) {
       clearTimeout(timer);
       attempt++;
-      finished(String(e));
+      finished(String(e), since);
     }
   };
 
   // The last chance to keep what changed since the last save, and to store a save the
   // browser refused before (without waiting for the retry).
   var flush = function () {
-    if (Module.calledRun && Module._web_flush_prefs) Module._web_flush_prefs();
+    if (!Module.calledRun || !Module._web_flush_prefs) return;
+    Module._web_flush_prefs();
+    mirror(savedText());
     if (failures > 0 && !busy) Module.persistSave();
   };
   window.addEventListener('pagehide', flush);

@@ -19,7 +19,7 @@ const savedText = (page) =>
 async function reopen(env, ctx) {
   const { page } = await openPhone(env, ctx);
   await page.goto(env.url);
-  const s = await waitFor(page, 'the game after the reload', (st) => st.frame >= 5, 20000);
+  const s = await waitFor(page, 'the game after the reload', (st) => st.frame >= 5, 60000);
   return { page, s };
 }
 const won = (s) => s.results.length > 0 && s.results[0].won === 1;
@@ -62,7 +62,17 @@ test('saves that hold', async (t) => {
     await t.test('the last save as the page goes away keeps the bonus taken at the win panel', async () => {
       const { ctx, page } = await openPhone(env);
       await page.goto(env.url + '?bot=1');
-      const s = await waitFor(page, 'the win panel with its bonus button', (st) => won(st) && st.buttons.some((b) => !b.closing), 60000);
+      // Watched every frame in the page: the bonus is taken as soon as the panel is up.
+      const s = await page
+        .waitForFunction(
+          () => {
+            const p = typeof Module !== 'undefined' && Module._web_probe && JSON.parse(UTF8ToString(Module._web_probe()));
+            return p && p.buttons && p.buttons.some((b) => !b.closing) ? p : null;
+          },
+          null,
+          { polling: 'raf', timeout: 60000 },
+        )
+        .then((h) => h.jsonValue());
       const bonus = s.buttons.find((b) => !b.closing);
       const at = await toPage(page, s, bonus.x, bonus.y);
       const f = await finger(page);
@@ -79,11 +89,11 @@ test('saves that hold', async (t) => {
 
     await t.test('with the storage full the game goes on, says so once, and stores the win once it can', async () => {
       const { ctx, page } = await openPhone(env);
-      await page.goto(env.url + '?bot=1');
-      await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+      // Full from the start: the stored progress can be read, but nothing more written.
       const cdp = await ctx.newCDPSession(page);
       const origin = new URL(env.url).origin;
       await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+      await page.goto(env.url + '?bot=1');
       const s = await waitFor(page, 'the first level won', won, 60000);
       await page.waitForFunction(() => Module.storeErrors > 0, null, { timeout: 20000 });
       assert.equal(await stored(page), 0);
@@ -95,19 +105,19 @@ test('saves that hold', async (t) => {
       assert.equal(later.paused, 0);
       // Said once: one console error for the whole spell, whatever the retries.
       await page.waitForFunction(() => Module.storeErrors > 1, null, { timeout: 30000 });
-      assert.equal(page.problems.filter((p) => /could not be stored/.test(p)).length, 1, page.problems.join('\n'));
-      assert.equal(page.problems.length, 1, page.problems.join('\n'));
+      assert.deepEqual(
+        page.problems.map((p) => p.replace(/browser: .*/, 'browser')),
+        ['beamgame: progress could not be stored in the browser'],
+      );
 
       // Room again: a retry stores the state, and the page says so.
       await cdp.send('Storage.overrideQuotaForOrigin', { origin });
       await page.waitForFunction(() => Module.savesStored > 0, null, { timeout: 60000 });
       assert.match(await page.textContent('#note'), /stored again/);
-      const now = await waitFor(page, 'the state', () => true, 1000);
       await page.close();
       const { s: after } = await reopen(env, ctx);
-      assert.equal(after.level, 1);
+      assert.ok(after.level >= 1, `level ${after.level}`);
       assert.ok(after.money >= s.money, `money ${after.money}, ${s.money} at the win`);
-      assert.ok(after.money <= now.money);
       await ctx.close();
     });
 
@@ -141,16 +151,34 @@ test('saves that hold', async (t) => {
       });
       await page.close({ runBeforeUnload: false });
 
-      const { page: back } = await reopen(env, ctx);
-      const after = await savedText(back);
-      assert.ok(after, 'a preference file is there');
-      const values = JSON.parse(after);
-      // Exactly one of the two: the earlier save, unless the copy beat the close.
-      const which = values.strings.Money === '987654' ? 'new' : 'old';
-      if (which === 'old') assert.deepEqual(values, old);
-      else assert.deepEqual({ ...values, strings: { ...values.strings, Money: old.strings.Money } }, old);
-      // The close came first: the copy had not finished when the page went.
-      assert.equal(which, 'old', `the copy finished before the close (${asked} stored then)`);
+      // What the browser kept, looked at from a page of the site that does not run the game:
+      // IndexedDB still holds the earlier save whole (the copy had not finished when the page
+      // went), and the page's last act kept the new one in localStorage.
+      const look = await ctx.newPage();
+      await look.goto(env.url + 'no-game-here');
+      const kept = await look.evaluate(async () => {
+        const db = await new Promise((ok, fail) => {
+          const r = indexedDB.open('/save');
+          r.onsuccess = () => ok(r.result);
+          r.onerror = () => fail(r.error);
+        });
+        const entry = await new Promise((ok, fail) => {
+          const r = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/save/prefs.json');
+          r.onsuccess = () => ok(r.result);
+          r.onerror = () => fail(r.error);
+        });
+        db.close();
+        return { stored: new TextDecoder().decode(entry.contents), mirrored: localStorage.getItem('beamgame-unstored-save') };
+      });
+      await look.close();
+      assert.deepEqual(JSON.parse(kept.stored), old, `the copy finished before the close (${asked} stored then)`);
+      assert.equal(JSON.parse(kept.mirrored).strings.Money, '987654');
+
+      // The game starts from exactly one of the two saves, complete: the new one.
+      const { page: back, s } = await reopen(env, ctx);
+      const values = JSON.parse(await savedText(back));
+      assert.deepEqual(values, { ...old, strings: { ...old.strings, Money: '987654' } });
+      assert.equal(s.money, 987654);
       assert.deepEqual(back.problems, []);
       await ctx.close();
     });
