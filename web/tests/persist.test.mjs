@@ -58,9 +58,13 @@ test('saves that hold', async (t) => {
     });
 
     // The bonus taken at the win panel is kept by the game's last save as the page goes away
-    // (pagehide): nothing else stores it before the panel closes.
+    // (pagehide): nothing else stores it before the panel closes. The page is one of a browser
+    // that tells of a closing page only by pagehide (older Safari), not by its being hidden.
     await t.test('the last save as the page goes away keeps the bonus taken at the win panel', async () => {
       const { ctx, page } = await openPhone(env);
+      await page.addInitScript(() =>
+        window.addEventListener('visibilitychange', (e) => e.stopImmediatePropagation(), true),
+      );
       await page.goto(env.url + '?bot=1');
       // Watched every frame in the page: the bonus is taken as soon as the panel is up.
       const s = await page
