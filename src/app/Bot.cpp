@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "LevelTracker.h"
@@ -11,6 +12,7 @@
 #include "grab/CameraRotator.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
+#include "grab/ThrowRule.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
@@ -27,8 +29,6 @@
 
 namespace {
 
-// Below this distance the controller throws along the line of sight instead of at the point.
-constexpr float NearAim = 10.0f;
 // How far off a player looks for items first, and how long, finding none there, before
 // looking further.
 constexpr float ItemReach = 40.0f;
@@ -67,7 +67,7 @@ Vector3 CentreOf(TakeableObject* item) {
 }
 
 bool IsHeld(Taker& taker, TakeableObject* item) {
-  if (!item || taker.CurrentTakenObject() != item || !taker.targetPosXX) return false;
+  if (!item || taker.CurrentTakenObject() != item || !taker.HasTakenPosition()) return false;
   RigidBody* body = item->GetRigidbody();
   if (!body || body->UseGravity()) return false;
   return Vector3::Distance(item->GetTransform()->Position(), taker.GetTakenPosition()) < 1.0f;
@@ -222,11 +222,9 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
   for (int k = 0; k < 6; ++k) {
     // What the controller will do with this line of sight.
     RaycastHit hit;
-    Vector3 u;
-    if (FirstHit(eye, dir, skip, hit) && hit.distance >= NearAim)
-      u = (hit.point - h).Normalized();
-    else
-      u = (eye + dir * 100.0f - h).Normalized();
+    std::optional<Vector3> at;
+    if (FirstHit(eye, dir, skip, hit)) at = hit.point;
+    Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowForce(), at).direction;
     float s = Vector3::Dot(target - h, u);
     Vector3 err = target - (h + u * s);
     miss = err.Magnitude();

@@ -2,6 +2,7 @@
 
 #include "enemies/Enemy.h"
 #include "enemies/EnemyWave.h"
+#include "flow/LevelLoader.h"
 #include "flow/LevelManager.h"
 #include "flow/Progress.h"
 #include "flow/SceneLoader.h"
@@ -49,7 +50,7 @@ void LevelTracker::BeginLevel(LevelManager* manager) {
   if (_current.scene.empty() && e.Scenes().ActiveScene()) _current.scene = e.Scenes().ActiveScene()->Name();
   // Every death of this level counts once; a death reported after the next load does not.
   int serial = _serial;
-  if (Taker* taker = e.FindFirstActive<Taker>())
+  if (Taker* taker = manager->Controller())
     taker->Thrown.Subscribe([this, serial](TakeableObject*) {
       if (serial == _serial && !_ended) ++_current.throws;
     });
@@ -83,8 +84,8 @@ int LevelTracker::ItemsLeft() const {
 
 void LevelTracker::Update() {
   Engine& e = Engine::Current();
-  Taker* taker = e.FindFirstActive<Taker>();
-  LevelManager* manager = taker ? dynamic_cast<LevelManager*>(taker->LevelManager.get()) : nullptr;
+  const LevelLoader* loader = e.FindFirstActive<LevelLoader>();
+  LevelManager* manager = loader ? loader->Level() : nullptr;
   if (manager && manager != _manager) BeginLevel(manager);
   if (_phase == Phase::NoLevel) return;
   if (_awaitingClose && !ShownPanel()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Watches the level cycle from the outside, the way a player sees it: a new level has loaded
-// (the controller holds a new level manager), the player's first touch started it, a panel
+// (the level loader holds a new level state), the player's first touch started it, a panel
 // ended it, and the panel has settled (it can be closed; the reward is paid). Keeps one
 // LevelResult per ended level and counts the kills and throws of the level being played (the
 // controller's throws, whoever works the pointer).
@@ -43,6 +43,7 @@ class LevelTracker {
   int ItemsLeft() const;
 
   Phase _phase = Phase::NoLevel;
+  // The level state last seen, compared by address only: the loader may have dropped it.
   const LevelManager* _manager = nullptr;
   int _serial = 0;
   double _loadTime = 0;

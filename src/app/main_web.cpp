@@ -15,6 +15,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "app/Registration.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "grab/TakeableObject.h"
@@ -87,7 +88,7 @@ void PersistWhenSaved() {
 // (pulled in, gravity off), and a held item leaving the gun at speed.
 bool AtTheGun(Taker& taker, TakeableObject* item) {
   RigidBody* body = item ? item->GetRigidbody() : nullptr;
-  if (!body || body->UseGravity() || !taker.targetPosXX) return false;
+  if (!body || body->UseGravity() || !taker.HasTakenPosition()) return false;
   return Vector3::Distance(item->GetTransform()->Position(), taker.GetTakenPosition()) < 1.0f;
 }
 
@@ -248,6 +249,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
 }
 
 int main() {
+  RegisterAllComponents();
   GameOptions o;
   o.window = true;
   o.hostPaced = true;

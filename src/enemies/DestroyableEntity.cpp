@@ -17,7 +17,6 @@ void DestroyableEntity::Reflect(TypeBuilder<DestroyableEntity>& t) {
       .Field("_source", &DestroyableEntity::_source)
       .Field("_shatterSound", &DestroyableEntity::_shatterSound);
 }
-REGISTER_COMPONENT(DestroyableEntity, "DestroyableEntity");
 
 void DestroyableEntity::SetMeshRenderer(Renderer* r) { _meshRenderer.Reset(r); }
 void DestroyableEntity::SetCollider(::Collider* c) { _collider.Reset(c); }

@@ -9,7 +9,6 @@
 #include "foundation/IGameOverPanels.h"
 #include "foundation/ILevelManager.h"
 #include "grab/TakeableObject.h"
-#include "grab/Taker.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -134,8 +133,7 @@ void Enemy::OnTriggerEnter(::Collider* other) {
 void Enemy::DealDamage() {
   // Every attack of every enemy lands here. Each asks for the lose panel (one that another
   // panel kept back comes with a later attack); the attempt is lost, and reported, once.
-  Taker* taker = engine().FindFirstActive<Taker>();
-  ILevelManager* level = taker ? taker->LevelManager.get() : nullptr;
+  const std::shared_ptr<ILevelManager> level = _level.lock();
   const bool first = !level || level->Lose();
   if (!first && level->Won()) return;
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
@@ -165,6 +163,3 @@ void Enemy::Reflect(TypeBuilder<Enemy>& t) {
       .Method("DealDamage", &Enemy::DealDamage)
       .Method("ToggleRagdoll", &Enemy::ToggleRagdoll);
 }
-REGISTER_COMPONENT(Enemy, "Enemy");
-// A level is won when its last enemy falls: one without any never ends.
-static const bool s_levelNeedsEnemy = (Registry::Get().RequireInLevels({typeid(Enemy)}), true);

@@ -15,6 +15,7 @@
 class AnimationBool;
 class Animator;
 class Collider;
+class ILevelManager;
 class Player;
 class RagdollEntity;
 class RigidBody;
@@ -34,6 +35,9 @@ class Enemy : public Behaviour, public IRagdoll, public IExplodable, public IMov
   void Stop();
   // The attack landed: the lose panel and "Level_Failed". Called by hooks in level data.
   void DealDamage();
+  // The state of the level this enemy is part of, handed over by that state itself: an attack
+  // loses its attempt. Without one every attack reports a loss.
+  void SetLevel(std::weak_ptr<ILevelManager> level) { _level = std::move(level); }
 
   void ToggleRagdoll(bool state) override;
   void AddExplosionForce(float force, Vector3 position, float radius) override;
@@ -72,5 +76,6 @@ class Enemy : public Behaviour, public IRagdoll, public IExplodable, public IMov
   float _speedMultiplier = 1;
   RoutineHandle _movement;
   EventHook _hited;
+  std::weak_ptr<ILevelManager> _level;
   bool _reportedNoPlayer = false;
 };

@@ -1,8 +1,8 @@
 #include "flow/DebugPanel.h"
 
 #include "flow/LevelLoader.h"
+#include "flow/LevelManager.h"
 #include "flow/Progress.h"
-#include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -29,8 +29,8 @@ void DebugPanel::Prev() {
 }
 
 void DebugPanel::Restore() {
-  Taker* taker = Engine::Current().FindFirstActive<Taker>();
-  if (taker && taker->LevelManager) taker->LevelManager->RestoreItems();
+  if (LevelLoader* loader = FindLoader())
+    if (LevelManager* level = loader->Level()) level->RestoreItems();
 }
 
 void DebugPanel::Reflect(TypeBuilder<DebugPanel>& t) {
@@ -39,4 +39,3 @@ void DebugPanel::Reflect(TypeBuilder<DebugPanel>& t) {
       .Method("Prev", &DebugPanel::Prev)
       .Method("Restore", &DebugPanel::Restore);
 }
-REGISTER_COMPONENT(DebugPanel, "DebugPanel");

@@ -1,8 +1,6 @@
 #include "flow/LevelGuide.h"
 
 #include "grab/Taker.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 
 void LevelGuide::OnEnable() {
   if (_guide) _guide->SetActive(!_done);
@@ -12,14 +10,16 @@ void LevelGuide::OnEnable() {
 void LevelGuide::OnDisable() { StopListening(); }
 void LevelGuide::OnDestroy() { StopListening(); }
 
+void LevelGuide::SetController(Taker* controller) {
+  StopListening();
+  _controller.Reset(controller);
+  if (IsActiveAndEnabled()) Listen();
+}
+
 void LevelGuide::Listen() {
   if (_done || _taker) return;
-  Taker* taker = Engine::Current().FindFirstActive<Taker>();
-  if (!taker) {
-    Log::Error("LevelGuide on " + GetObject()->Path() +
-               ": no active Taker among the loaded scenes; the guide stays up");
-    return;
-  }
+  Taker* taker = _controller.Get();
+  if (!taker) return;
   _taker.Reset(taker);
   taker->TakeCompleted.Subscribe(this, &LevelGuide::OnTakeCompleted);
 }
@@ -64,4 +64,3 @@ void LevelGuide::Reflect(TypeBuilder<LevelGuide>& t) {
       .Field("_patience", &LevelGuide::_patience)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(LevelGuide, "LevelGuide");

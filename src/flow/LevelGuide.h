@@ -3,7 +3,8 @@
 // an item, and a hint) shown from the level's load until the player's first completed take.
 // The level's enemies may wait for that take as well, so the first try is not lost while
 // the player is still finding out how to hold on an item; but only for `_patience` seconds
-// of play, so a player who never touches an item still meets them.
+// of play, so a player who never touches an item still meets them. The level's state hands
+// it the controller whose takes it watches when the level has loaded.
 
 #include "platform/core/Event.h"
 #include "platform/core/Registry.h"
@@ -23,6 +24,8 @@ class LevelGuide : public Behaviour {
   void BeginWaiting();
   // Seconds of play the enemies wait for the first take; 0 waits for the take alone.
   float Patience() const { return _patience; }
+  // The controller whose first completed take ends the lesson; watched while enabled.
+  void SetController(Taker* controller);
 
   void OnEnable() override;
   void OnDisable() override;
@@ -50,5 +53,7 @@ class LevelGuide : public Behaviour {
   bool _waiting = false;
   bool _released = false;
   RoutineHandle _patienceRoutine;
+  Ref<Taker> _controller;
+  // The controller while subscribed to its takes.
   Ref<Taker> _taker;
 };

@@ -1,10 +1,14 @@
 #include "flow/LevelLoader.h"
 
+#include "flow/LevelManager.h"
 #include "flow/Progress.h"
 #include "flow/SceneLoader.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+
+LevelLoader::LevelLoader() = default;
+LevelLoader::~LevelLoader() = default;
 
 void LevelLoader::Start() { LoadLevelFromProgress(); }
 
@@ -26,10 +30,12 @@ void LevelLoader::LoadLevelFromProgress() {
     if (_sceneSeqence->GetSceneNameAt(index, name)) {
       Callback<> onLoaded;
       if (Taker* taker = Engine::Current().FindFirstActive<Taker>()) {
-        // Bound now, to the controller found now; it may be gone by the time the load ends.
-        Ref<Taker> ref(taker);
-        onLoaded = Callback<>([ref] {
-          if (ref) ref->Init();
+        // Bound now, to the controller found now; it or this loader may be gone by the time the
+        // load ends.
+        Ref<Taker> controller(taker);
+        Ref<LevelLoader> self(this);
+        onLoaded = Callback<>([self, controller] {
+          if (self && controller) self->BuildLevel(*controller);
         });
       } else {
         Log::Error("LevelLoader: no active Taker among the loaded scenes; " + *name + " loads without a level start");
@@ -47,9 +53,17 @@ void LevelLoader::LoadLevelFromProgress() {
   }
 }
 
+void LevelLoader::BuildLevel(Taker& controller) {
+  // The census runs before the last level's state is dropped, so a new level's state never
+  // has the address of the one it replaces.
+  auto level = std::make_shared<LevelManager>(&controller);
+  _level = level;
+  level->Prepare();
+  controller.Init(level);
+}
+
 void LevelLoader::Reflect(TypeBuilder<LevelLoader>& t) {
   t.Field("_sceneSeqence", &LevelLoader::_sceneSeqence)
       .Method("RestartLevel", &LevelLoader::RestartLevel)
       .Method("LoadNext", &LevelLoader::LoadNext);
 }
-REGISTER_COMPONENT(LevelLoader, "LevelLoader");

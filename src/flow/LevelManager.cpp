@@ -6,6 +6,7 @@
 #include "enemies/EnemyWave.h"
 #include "flow/LevelGuide.h"
 #include "foundation/IGameOverPanels.h"
+#include "grab/HeldItemAid.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
@@ -14,12 +15,6 @@
 #include "services/analytics/AnalyticsService.h"
 
 using Services::Analytics::AnalyticsService;
-
-// The player's controller builds one of these for every level that loads.
-static const bool g_factoryInstalled = [] {
-  ILevelManager::SetFactory([]() -> std::unique_ptr<ILevelManager> { return std::make_unique<LevelManager>(); });
-  return true;
-}();
 
 LevelManager::ItemInfo::ItemInfo(TakeableObject* item)
     : Item(item), _startPosition(item->GetTransform()->Position()), _startRotation(item->GetTransform()->Rotation()) {}
@@ -37,7 +32,7 @@ bool LevelManager::ItemInfo::TryToRestore() {
   return true;
 }
 
-LevelManager::LevelManager() {
+LevelManager::LevelManager(Taker* controller) : _controller(controller) {
   for (Enemy* enemy : engine().FindAllActive<Enemy>()) _enemies.emplace_back(enemy);
   for (TakeableObject* item : engine().FindAllActive<TakeableObject>()) _items.emplace_back(item);
   for (EnemyWave* wave : engine().FindAllActive<EnemyWave>()) _waves.emplace_back(wave);
@@ -54,6 +49,17 @@ LevelManager::~LevelManager() {
 }
 
 void LevelManager::Prepare() {
+  // The enemies report their attacks here; a wave's enemies may attack once it has arrived.
+  if (const std::weak_ptr<ILevelManager> self = weak_from_this(); !self.expired()) {
+    for (const Ref<Enemy>& enemy : _enemies) enemy->SetLevel(self);
+    for (const Ref<EnemyWave>& wave : _waves)
+      for (Enemy* enemy : wave->Enemies()) enemy->SetLevel(self);
+  }
+  // The level's guide and aiming aids follow the controller the level was handed to.
+  if (Taker* controller = _controller.Get()) {
+    for (LevelGuide* guide : engine().FindAllActive<LevelGuide>()) guide->SetController(controller);
+    for (HeldItemAid* aid : engine().FindAllActive<HeldItemAid>()) aid->SetController(controller);
+  }
   for (const Ref<Enemy>& enemy : _enemies) enemy->DeathEvent.Subscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items) info.Item->Disabling.Subscribe(this, &LevelManager::OnTakeableDestroyed);
   for (const Ref<EnemyWave>& wave : _waves) wave->Arrived.Subscribe(this, &LevelManager::OnWaveArrived);
@@ -153,7 +159,7 @@ void LevelManager::OnTakeableDestroyed(TakeableObject* takeable) {
 }
 
 void LevelManager::RestoreItems() {
-  if (Taker* taker = engine().FindFirstActive<Taker>()) taker->ResetTakenData();
+  if (Taker* taker = _controller.Get()) taker->ResetTakenData();
   for (ItemInfo& info : _items) {
     if (!info.TryToRestore()) continue;
     // Never twice: an item restored while still listened to keeps one subscription.

@@ -1,10 +1,11 @@
 #pragma once
 // The state of the level being played: the enemies still alive and where each takeable item
-// lay when the level was loaded. Built by the controller once a level scene has loaded,
-// prepared at once, started on the player's first touch (a level with a guide keeps its
-// enemies standing until the first take); it shows the win panel when the
-// last enemy has died and can put taken items back.
+// lay when the level was loaded. Built and owned by the level loader once a level scene has
+// loaded, prepared at once, started on the player's first touch (a level with a guide keeps its
+// enemies standing until the first take); it shows the win panel when the last enemy has died
+// and can put taken items back. The controller and the enemies hold weak handles to it.
 
+#include <memory>
 #include <vector>
 
 #include "foundation/ILevelManager.h"
@@ -15,8 +16,9 @@ class Enemy;
 class EnemyWave;
 class LevelGuide;
 class TakeableObject;
+class Taker;
 
-class LevelManager : public ILevelManager {
+class LevelManager : public ILevelManager, public std::enable_shared_from_this<LevelManager> {
  public:
   class ItemInfo {
    public:
@@ -34,14 +36,16 @@ class LevelManager : public ILevelManager {
 
   // Census of the active enemies, enemy waves and takeable items among the loaded scenes.
   // The enemies of a wave join when it arrives; the level is won when no enemy is left and
-  // no wave is still to come.
-  LevelManager();
+  // no wave is still to come. The controller, if any, drops what it holds when items are
+  // restored.
+  explicit LevelManager(Taker* controller = nullptr);
   // Drops the subscriptions it still holds: the enemies and items may outlive it.
   ~LevelManager() override;
   LevelManager(const LevelManager&) = delete;
   LevelManager& operator=(const LevelManager&) = delete;
 
-  // Listens to the enemies' deaths and the items' disabling.
+  // Listens to the enemies' deaths and the items' disabling. A manager owned by a shared_ptr
+  // also hands itself to the census' enemies and those of its waves.
   void Prepare() override;
   // Sets every enemy running, then reports "Level_Started".
   void Start() override;
@@ -50,6 +54,8 @@ class LevelManager : public ILevelManager {
   bool Lose() override;
   bool Won() const override { return _won; }
 
+  // The player's controller this level was handed to, or none.
+  Taker* Controller() const { return _controller.Get(); }
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
   // Whether the player's first touch has started the level.
   bool Started() const { return _started; }
@@ -65,6 +71,7 @@ class LevelManager : public ILevelManager {
   // No enemy is left: the next wave comes at once, or the level is won.
   void OnFieldClear();
 
+  Ref<Taker> _controller;
   std::vector<Ref<Enemy>> _enemies;
   std::vector<ItemInfo> _items;
   std::vector<Ref<EnemyWave>> _waves;

@@ -1,5 +1,6 @@
 #include "flow/SecondChanceTrigger.h"
 
+#include "flow/LevelLoader.h"
 #include "flow/LevelManager.h"
 #include "grab/CameraRotator.h"
 #include "grab/TakeableObject.h"
@@ -14,10 +15,9 @@ namespace {
 constexpr float LostBelowY = -5;
 }  // namespace
 
-bool SecondChanceTrigger::AnyItemLeft() {
+bool SecondChanceTrigger::AnyItemLeft(const Taker* controller) {
   Engine& e = Engine::Current();
-  Taker* taker = e.FindFirstActive<Taker>();
-  if (taker && taker->CurrentTakenObject()) return true;
+  if (controller && controller->CurrentTakenObject()) return true;
   CameraService* cameras = CameraService::Instance();
   Camera* camera = cameras ? cameras->Main() : nullptr;
   CameraRotator* rotator = camera ? camera->GetComponent<CameraRotator>() : nullptr;
@@ -32,18 +32,17 @@ bool SecondChanceTrigger::AnyItemLeft() {
 }
 
 void SecondChanceTrigger::Update() {
-  Taker* taker = Engine::Current().FindFirstActive<Taker>();
-  const ILevelManager* attempt = taker ? taker->LevelManager.get() : nullptr;
-  if (attempt != _attempt) {
-    _attempt = attempt;
+  const LevelLoader* loader = Engine::Current().FindFirstActive<LevelLoader>();
+  const LevelManager* level = loader ? loader->Level() : nullptr;
+  if (level != _attempt) {
+    _attempt = level;
     _fired = false;
     _emptyFor = 0;
   }
-  const auto* manager = dynamic_cast<const LevelManager*>(attempt);
   bool enemiesLeft = false;
-  if (manager && manager->Started())
-    for (const Ref<Enemy>& enemy : manager->Enemies()) enemiesLeft = enemiesLeft || static_cast<bool>(enemy);
-  if (_fired || !enemiesLeft || AnyItemLeft()) {
+  if (level && level->Started())
+    for (const Ref<Enemy>& enemy : level->Enemies()) enemiesLeft = enemiesLeft || static_cast<bool>(enemy);
+  if (_fired || !enemiesLeft || AnyItemLeft(level->Controller())) {
     _emptyFor = 0;
     return;
   }
@@ -56,4 +55,3 @@ void SecondChanceTrigger::Update() {
 void SecondChanceTrigger::Reflect(TypeBuilder<SecondChanceTrigger>& t) {
   t.Field("_noItemsLeft", &SecondChanceTrigger::_noItemsLeft).Field("_delay", &SecondChanceTrigger::_delay);
 }
-REGISTER_COMPONENT(SecondChanceTrigger, "SecondChanceTrigger");

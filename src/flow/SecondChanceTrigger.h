@@ -7,13 +7,15 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 
-class ILevelManager;
+class LevelManager;
+class Taker;
 
 class SecondChanceTrigger : public Behaviour {
  public:
   void Update() override;
-  // Whether the level being played has an item the player can still take or holds one.
-  static bool AnyItemLeft();
+  // Whether the level being played has an item the player can still take or `controller`
+  // holds one.
+  static bool AnyItemLeft(const Taker* controller);
   bool FiredThisAttempt() const { return _fired; }
 
   static void Reflect(TypeBuilder<SecondChanceTrigger>& t);
@@ -22,7 +24,8 @@ class SecondChanceTrigger : public Behaviour {
   EventHook _noItemsLeft;
   // Seconds that nothing must be left before the hook runs: a throw in the air may still win.
   float _delay = 2;
-  const ILevelManager* _attempt = nullptr;
+  // The level state last seen, compared by address only: a new one means a new attempt.
+  const LevelManager* _attempt = nullptr;
   bool _fired = false;
   float _emptyFor = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
 #include "platform/core/TemplateStore.h"
+#include "platform/data/DataFile.h"
 
 RunScoped<Ref<ServicesInitializer>> ServicesInitializer::_instance;
 
@@ -23,7 +24,7 @@ void ServicesInitializer::Setup() {
     }
   // Without the services nothing loads the user-interface scene nor the levels.
   if (!prototype) {
-    Application::Fail(std::string("resources.json: -: ") + ResourcePath + ": no template with a ServicesInitializer");
+    Application::Fail(FileProblem("resources.json", ResourcePath, "no template with a ServicesInitializer"));
     return;
   }
   SceneObject* copy = e.Instantiate(prototype);
@@ -31,10 +32,5 @@ void ServicesInitializer::Setup() {
   _instance = Ref<ServicesInitializer>(copy->GetComponent<ServicesInitializer>());
 }
 
-// The start-up copies it; without it nothing loads the user-interface scene nor the levels.
-static const bool s_servicesNeeded =
-    (Registry::Get().RequireInResource(ServicesInitializer::ResourcePath, typeid(ServicesInitializer)), true);
-
 // The services object loads the user-interface scene and the levels.
 void ServicesInitializer::Reflect(TypeBuilder<ServicesInitializer>& t) { t.Requires<SceneLoader>(); }
-REGISTER_COMPONENT(ServicesInitializer, "ServicesInitializer");

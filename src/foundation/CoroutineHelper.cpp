@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
@@ -134,23 +135,15 @@ Routine CoroutineHelper::FloatCounter(float from, float to, float totalTime, std
   }
 }
 
+// The whole counters count in float, as the float one does, and round each step.
 Routine CoroutineHelper::IntCounter(int32_t from, int32_t to, float totalTime,
                                     std::function<void(int32_t)> applyValue) {
-  float elapsed = 0;
-  while (elapsed < totalTime) {
-    elapsed += Time::DeltaTime();
-    applyValue(RoundToInt32(Lerp(static_cast<float>(from), static_cast<float>(to), elapsed / totalTime)));
-    co_await NextFrame();
-  }
+  return FloatCounter(static_cast<float>(from), static_cast<float>(to), totalTime,
+                      [apply = std::move(applyValue)](float v) { apply(RoundToInt32(v)); });
 }
 
 Routine CoroutineHelper::LongCounter(int64_t from, int64_t to, float totalTime,
                                      std::function<void(int64_t)> applyValue) {
-  float elapsed = 0;
-  while (elapsed < totalTime) {
-    elapsed += Time::DeltaTime();
-    int32_t v = RoundToInt32(Lerp(static_cast<float>(from), static_cast<float>(to), elapsed / totalTime));
-    applyValue(static_cast<int64_t>(v));
-    co_await NextFrame();
-  }
+  return FloatCounter(static_cast<float>(from), static_cast<float>(to), totalTime,
+                      [apply = std::move(applyValue)](float v) { apply(static_cast<int64_t>(RoundToInt32(v))); });
 }

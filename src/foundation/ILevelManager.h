@@ -1,14 +1,10 @@
 #pragma once
-// What the player's controller asks of the level being played. The controller builds one per
-// loaded level but sits below the level logic that implements it, so it builds it through a
-// factory that the level logic installs.
-
-#include <memory>
+// What the player's controller and the enemies ask of the level being played. The level
+// logic builds one per loaded level and owns it; the controller and the enemies sit below it
+// and get a weak handle, which reads as none once that level's state has been dropped.
 
 class ILevelManager {
  public:
-  using Factory = std::unique_ptr<ILevelManager> (*)();
-
   virtual ~ILevelManager() = default;
   // Listens to what the level's win and item restore need.
   virtual void Prepare() = 0;
@@ -21,9 +17,4 @@ class ILevelManager {
   virtual bool Lose() = 0;
   // Whether the last enemy has fallen in this attempt.
   virtual bool Won() const = 0;
-
-  // A manager for the level that has just loaded (a census of it); null while no factory is
-  // installed.
-  static std::unique_ptr<ILevelManager> Create();
-  static void SetFactory(Factory factory);
 };

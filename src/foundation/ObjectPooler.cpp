@@ -1,6 +1,7 @@
 #include "foundation/ObjectPooler.h"
 
 #include "foundation/CoroutineHelper.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
 
 Transform* ObjectPooler::mainPool() {
@@ -26,7 +27,11 @@ Component* ObjectPooler::MakeCopy(Component* templ, Vector3 position, Transform*
   const auto& from = src->Components();
   const auto& to = copy->Components();
   for (size_t i = 0; i < from.size() && i < to.size(); ++i)
-    if (from[i].get() == templ) return to[i].get();
+    if (from[i].get() == templ) {
+      const Component &made = *to[i], &wanted = *templ;  // typeid of plain references: nothing to evaluate
+      GAME_ASSERT(typeid(made) == typeid(wanted), "a pooled copy's component is the template's, at its place");
+      return to[i].get();
+    }
   return nullptr;
 }
 
@@ -74,4 +79,3 @@ Component* ObjectPooler::GetItem(Component* templ, Vector3 position, float showT
 }
 
 void ObjectPooler::Reflect(TypeBuilder<ObjectPooler>&) {}
-REGISTER_COMPONENT(ObjectPooler, "ObjectPooler");

@@ -2,12 +2,11 @@
 
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
-#include "platform/core/Engine.h"
 
 void HeldItemAid::OnEnable() { Show(false); }
 
 void HeldItemAid::Update() {
-  Taker* taker = Engine::Current().FindFirstActive<Taker>();
+  Taker* taker = _controller.Get();
   const bool holding = taker && taker->Holding();
   // The aid starts at the item in hand: placed where the gun pointed when the level began, it
   // ran in from the side once the view had turned.
@@ -22,4 +21,3 @@ void HeldItemAid::Show(bool shown) {
 }
 
 void HeldItemAid::Reflect(TypeBuilder<HeldItemAid>& t) { t.Field("_target", &HeldItemAid::_target); }
-REGISTER_COMPONENT(HeldItemAid, "HeldItemAid");

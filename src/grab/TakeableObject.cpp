@@ -30,7 +30,6 @@ void TakeableObject::Reflect(TypeBuilder<TakeableObject>& t) {
       .Method("Take", &TakeableObject::Take)
       .Method("ResetTaken", &TakeableObject::ResetTaken);
 }
-REGISTER_COMPONENT(TakeableObject, "TakeableObject");
 
 void TakeableObject::SetHighlight(Outline* o) { _highlight.Reset(o); }
 
@@ -102,7 +101,8 @@ void TakeableObject::Throw(Vector3 direction) {
   _root->SetVelocity(Vector3::zero());
   _root->SetAngularVelocity(Vector3::zero());
   SetHighlightEnabled(false);
-  _root->AddForce(direction * _throwForce * _root->Mass(), ForceMode::Impulse);
+  // A change of velocity: every item leaves at its throw speed, whatever its mass.
+  _root->AddForce(direction * _throwForce, ForceMode::VelocityChange);
   if (!_collisionCounter) return;
   // A copy: a hit may change what the item touches.
   std::vector<Collision> touching = _collisionCounter->Collisions();

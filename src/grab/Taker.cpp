@@ -1,9 +1,11 @@
 #include "grab/Taker.h"
 
+#include "foundation/ILevelManager.h"
 #include "foundation/SlicedProgressBar.h"
 #include "grab/CameraRotator.h"
 #include "grab/GunScope.h"
 #include "grab/TakeableObject.h"
+#include "grab/ThrowRule.h"
 #include "grab/Weapon.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -21,9 +23,6 @@ constexpr float HeldViewportY = 0.1f;
 constexpr float HeldDepth = 7;
 // The bar counts as full from here: the item starts to follow before the take completes.
 constexpr float FollowFromProgress = 0.99f;
-// Aim points nearer than this are replaced by a point far down the line of sight.
-constexpr float MinThrowDistance = 10;
-constexpr float ForwardThrowDistance = 100;
 constexpr float MissBeamLength = 1000;
 // The layer that default ray casts skip.
 constexpr int IgnoreRaycastLayer = 2;
@@ -33,16 +32,14 @@ void Taker::Reflect(TypeBuilder<Taker>& t) {
   t.Field("_followSpeed", &Taker::_followSpeed)
       .Field("_weapon", &Taker::_weapon)
       .Field("_text", &Taker::_text)
-      .Method("Init", &Taker::Init)
       .Method("StartLevel", &Taker::StartLevel)
       .Method("ResetTakenData", &Taker::ResetTakenData);
 }
-REGISTER_COMPONENT(Taker, "Taker");
 
 // ---------------------------------------------------------------------------------------------
 // Level start
 
-void Taker::Init() {
+void Taker::Init(std::weak_ptr<ILevelManager> level) {
   if (_text)
     _text->SetActive(true);
   else
@@ -52,11 +49,9 @@ void Taker::Init() {
   if (CameraService* cameras = CameraService::Instance())
     if (Camera* camera = cameras->Main())
       if (CameraRotator* rotator = camera->GetComponent<CameraRotator>()) rotator->ResetAim();
-  LevelManager = ILevelManager::Create();
-  if (LevelManager)
-    LevelManager->Prepare();
-  else
-    Log::Error("Taker on " + GetObject()->Path() + ": no level manager can be built; the level cannot start");
+  _level = std::move(level);
+  if (_level.expired())
+    Log::Error("Taker on " + GetObject()->Path() + ": no level state handed over; the level cannot start");
 }
 
 void Taker::StartLevel() {
@@ -74,19 +69,19 @@ void Taker::StartLevel() {
   _weapon.Reset(Engine::Current().FindFirstActive<Weapon>());
   if (!_weapon) Log::Error(where + "no active Weapon among the loaded scenes");
 
-  if (LevelManager)
-    LevelManager->Start();
+  if (std::shared_ptr<ILevelManager> level = _level.lock())
+    level->Start();
   else
-    Log::Error(where + "no level manager (no level has finished loading); the level is not started");
+    Log::Error(where + "no level state (no level has finished loading); the level is not started");
 
-  targetPosXX.Reset(Engine::Current().FindFirstActive<ItemPosTag>());
-  if (!targetPosXX)
+  _heldMarker.Reset(Engine::Current().FindFirstActive<ItemPosTag>());
+  if (!_heldMarker)
     Log::Error(where + "no active ItemPosTag among the loaded scenes; a taken item stays where it is");
   else if (camera)
-    targetPosXX->GetTransform()->SetPosition(camera->ViewportToWorldPoint({HeldViewportX, HeldViewportY, HeldDepth}));
+    _heldMarker->GetTransform()->SetPosition(camera->ViewportToWorldPoint({HeldViewportX, HeldViewportY, HeldDepth}));
 }
 
-Vector3 Taker::GetTakenPosition() const { return targetPosXX->GetTransform()->Position(); }
+Vector3 Taker::GetTakenPosition() const { return _heldMarker->GetTransform()->Position(); }
 
 // ---------------------------------------------------------------------------------------------
 // Pointer handling
@@ -243,7 +238,7 @@ void Taker::PhysicsUpdate() {
   SlicedProgressBar* bar = ScopeBar();
   if (!bar || bar->CurrentProgressValue() < FollowFromProgress) return;
   RigidBody* body = item->GetRigidbody();
-  if (!body || !targetPosXX) return;
+  if (!body || !_heldMarker) return;
   const Vector3 position = item->GetTransform()->Position();
   body->MovePosition(Vector3::Lerp(position, GetTakenPosition(), _followSpeed * Time::FixedDeltaTime()));
 }
@@ -256,20 +251,16 @@ bool Taker::TryToThrow() {
   const Vector3 origin = eye->Position();
   const Vector3 direction = eye->Forward();
   const Vector3 itemPosition = item->GetTransform()->Position();
-  auto ThrowForward = [&] {
-    const Vector3 target = origin + direction * ForwardThrowDistance;
-    item->Throw((target - itemPosition).Normalized());
-  };
 
   // The throw ray passes through the item's own object (not its children).
   SceneObject* itemObject = item->GetObject();
   const int layer = itemObject->Layer();
   itemObject->SetLayer(IgnoreRaycastLayer);
   RaycastHit hit;
-  if (Physics::Raycast(origin, direction, hit) && Vector3::Distance(origin, hit.point) >= MinThrowDistance)
-    item->Throw((hit.point - itemPosition).Normalized());
-  else
-    ThrowForward();
+  std::optional<Vector3> hitPoint;
+  if (Physics::Raycast(origin, direction, hit)) hitPoint = hit.point;
+  // The rule's speed is the item's throw force, which Throw gives it.
+  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowForce(), hitPoint).direction);
   itemObject->SetLayer(layer);
   Pop();
   Thrown.Invoke(item);

@@ -3,8 +3,8 @@
 // held, an aim ray along the camera's line of sight looks for an item every frame; an item on
 // it is taken over its take time while the crosshair's bar fills, then follows the held
 // position every physics step; releasing the pointer throws it along the line of sight.
-// Dragging turns the camera. It also builds each level's manager and starts the level on the
-// first press.
+// Dragging turns the camera. The level loader hands it each level's state, which it starts on
+// the first press.
 //
 // Derived states: Idle (no press, no item), Aiming (press held, no item), Taking (an item and
 // a take in progress), Holding (an item whose take has completed).
@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/ILevelManager.h"
 #include "grab/ItemPosTag.h"
 #include "platform/core/Event.h"
 #include "platform/core/Registry.h"
@@ -21,6 +20,7 @@
 
 class CameraRotator;
 class GunScope;
+class ILevelManager;
 class SlicedProgressBar;
 class TakeableObject;
 class Weapon;
@@ -29,10 +29,11 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
  public:
   static void Reflect(TypeBuilder<Taker>& t);
 
-  // A level scene has finished loading: shows the start hint and builds its manager.
-  void Init();
-  // Finds the camera rotator, weapon and held-position marker anew, starts the level manager
-  // and places the marker. Not guarded against repetition.
+  // A level scene has finished loading: shows the start hint and keeps the level's state, which
+  // its owner (the level loader) holds for as long as that level is loaded.
+  void Init(std::weak_ptr<ILevelManager> level);
+  // Finds the camera rotator, weapon and held-position marker anew, starts the level and places
+  // the marker. Not guarded against repetition.
   void StartLevel();
   // A release (a held item is thrown), then forgets the last taken item too.
   void ResetTakenData();
@@ -41,6 +42,8 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   TakeableObject* LastTakenObject() const { return _lastTakenObject.Get(); }
   // An item whose take has completed is held.
   bool Holding() const { return _takenObject && !_taking; }
+  // Whether the level has a held-position marker; without one a taken item stays put.
+  bool HasTakenPosition() const { return static_cast<bool>(_heldMarker); }
   // The world position of the held-position marker, read anew at every call.
   Vector3 GetTakenPosition() const;
 
@@ -84,19 +87,11 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   Ref<Weapon> _weapon;
   Ref<SceneObject> _text;
   Ref<CameraRotator> _cameraRotator;
-
- public:
-  // The current level's manager; the panels reach it here to restore items.
-  std::unique_ptr<ILevelManager> LevelManager;
-
- private:
+  // The loaded level's state; none before the first load and once its level is dropped.
+  std::weak_ptr<ILevelManager> _level;
   bool _taking = false;
-
- public:
   // The held-position marker.
-  Ref<ItemPosTag> targetPosXX;
-
- private:
+  Ref<ItemPosTag> _heldMarker;
   bool _reportedNoRotatorForDrag = false;
   int _completedTakes = 0;
 };

@@ -1,7 +1,6 @@
 #include "ui/AddItemsPanel.h"
 
 #include "enemies/Enemy.h"
-#include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "ui/GameFlowLinks.h"
 
@@ -26,12 +25,10 @@ void AddItemsPanel::OnHideCompleted() {
   }
   _shouldBeRewarded = false;
   for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) e->StartMove();
-  Taker* taker = Engine::Current().FindFirstActive<Taker>();
-  if (taker && taker->LevelManager) taker->LevelManager->RestoreItems();
+  GameFlowLinks::RestoreItems("AddItemsPanel");
 }
 
 void AddItemsPanel::Reflect(TypeBuilder<AddItemsPanel>& t) {
   ReflectPanel(t);
   t.Method("RewardedAddItems", &AddItemsPanel::RewardedAddItems);
 }
-REGISTER_COMPONENT(AddItemsPanel, "AddItemsPanel");

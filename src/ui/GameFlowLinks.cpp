@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/LevelLoader.h"
+#include "flow/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -19,5 +20,10 @@ void RestartLevel(const char* who) {
 
 void LoadNext(const char* who) {
   if (LevelLoader* loader = FindLevelLoader(who)) loader->LoadNext();
+}
+
+void RestoreItems(const char* who) {
+  if (LevelLoader* loader = FindLevelLoader(who))
+    if (LevelManager* level = loader->Level()) level->RestoreItems();
 }
 }  // namespace GameFlowLinks

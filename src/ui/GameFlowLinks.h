@@ -9,4 +9,6 @@ namespace GameFlowLinks {
 LevelLoader* FindLevelLoader(const char* who);
 void RestartLevel(const char* who);
 void LoadNext(const char* who);
+// Puts the taken items of the level loaded last back, if one has loaded.
+void RestoreItems(const char* who);
 }  // namespace GameFlowLinks

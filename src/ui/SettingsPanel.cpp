@@ -53,4 +53,3 @@ void SettingsPanel::Reflect(TypeBuilder<SettingsPanel>& t) {
       .Field("_sound", &SettingsPanel::_sound)
       .Field("_vibration", &SettingsPanel::_vibration);
 }
-REGISTER_COMPONENT(SettingsPanel, "SettingsPanel");

@@ -34,7 +34,7 @@ class Configured : public Behaviour {
     t.Field("speed", &Configured::speed).Field("target", &Configured::target).Field("peer", &Configured::peer);
   }
 };
-REGISTER_COMPONENT(Configured, "Test.Configured");
+TEST_COMPONENT(Configured, "Test.Configured");
 
 // Has only some of the per-frame callbacks; can add another behaviour from its Update.
 class Partial : public Behaviour {
@@ -304,6 +304,20 @@ TEST(FatalFaults, ABrokenInvariantIsNamedWithItsPlace) {
   EXPECT_DEATH(GAME_ASSERT(handles == 3, "one handle per body"),
                "LifecycleTest.cpp:[0-9]+: broken invariant \\(handles == 3\\): one handle per body");
   GAME_ASSERT(handles == 2, "a kept invariant costs nothing more");
+}
+
+// Order the engine relies on and a caller can break: ended at once, not later as a lifecycle
+// run at the wrong time.
+TEST(FatalFaults, ConstructionEndedWithoutABeginningIsNamed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Engine e;
+        e.BeginConstruction();
+        e.EndConstruction({});
+        e.EndConstruction({});
+      },
+      "broken invariant \\(m.constructing > 0\\): each EndConstruction closes a BeginConstruction");
 }
 
 TEST(Systems, AddedOnceFoundByTypeAndAbsentUntilAdded) {

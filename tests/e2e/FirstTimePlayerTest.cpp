@@ -82,11 +82,13 @@ class FirstTimePlayer : public ::testing::Test {
     ASSERT_TRUE(StepUntil([&] { return LevelLoaded(); }, 300));
     Steps(2);
   }
-  bool LevelLoaded() {
-    Taker* t = Controller();
-    return t && t->LevelManager && !Engine::Current().FindAllActive<Enemy>().empty();
-  }
+  bool LevelLoaded() { return Level() && !Engine::Current().FindAllActive<Enemy>().empty(); }
   Taker* Controller() { return Engine::Current().FindFirstActive<Taker>(); }
+  // The state of the level loaded last; compared by address only.
+  const LevelManager* Level() {
+    LevelLoader* loader = Engine::Current().FindFirstActive<LevelLoader>();
+    return loader ? loader->Level() : nullptr;
+  }
   void Steps(int n) {
     for (int i = 0; i < n; ++i) run->Step();
   }
@@ -305,8 +307,8 @@ TEST_F(FirstTimePlayer, ThePressThatClosesTheStartPanelDragsAndReleasesTheContro
 
   // A restart looks ahead again.
   Engine::Current().FindFirstActive<LevelLoader>()->RestartLevel();
-  const ILevelManager* old = Controller()->LevelManager.get();
-  ASSERT_TRUE(StepUntil([&] { return Controller()->LevelManager.get() != old; }, 300));
+  const LevelManager* old = Level();
+  ASSERT_TRUE(StepUntil([&] { return Level() != old; }, 300));
   Steps(1);
   EXPECT_NEAR(rotator->EulerAngles().y, ahead.y, 1e-3f);
   EXPECT_NEAR(rotator->EulerAngles().x, ahead.x, 1e-3f);
@@ -519,9 +521,9 @@ TEST_F(FirstTimePlayer, DecliningTheSecondChanceRestartsTheLevel) {
   ASSERT_TRUE(StepUntil([&] { return Up(2); }, 4 * 60));
   ASSERT_TRUE(StepUntil([&] { return Panel(2)->CanBeClosed(); }, 5 * 60));
   Steps(70);
-  const ILevelManager* attempt = Controller()->LevelManager.get();
+  const LevelManager* attempt = Level();
   ASSERT_TRUE(Tap("DeclineButton"));
-  ASSERT_TRUE(StepUntil([&] { return Controller()->LevelManager.get() != attempt && LevelLoaded(); }, 5 * 60));
+  ASSERT_TRUE(StepUntil([&] { return Level() != attempt && LevelLoaded(); }, 5 * 60));
   EXPECT_EQ(Progress::CurrentLevelIndex(), 1);
   EXPECT_FALSE(Up(2));
 }

@@ -6,6 +6,7 @@
 
 #include "app/GameSystems.h"
 #include "flow/DebugPanel.h"
+#include "flow/LevelManager.h"
 #include "flow/SceneSequence.h"
 #include "kit/LevelWorld.h"
 #include "kit/TempFolder.h"
@@ -94,6 +95,35 @@ TEST_F(LevelLoaderTest, FreshInstallLoadsTheFirstLevelAndRunsInit) {
   EXPECT_TRUE(world.InitRan());
   EXPECT_EQ(engine->Scenes().ActiveScene()->Name(), "L0");
   EXPECT_EQ(world.announced, 0);
+}
+
+TEST_F(LevelLoaderTest, EachLoadHandsANewLevelStateToTheControllerAndDropsTheLast) {
+  Make({std::string("L0"), std::string("L1")});
+  world.StartLoader();
+  EXPECT_EQ(world.loader->Level(), nullptr);
+  Settle();
+  LevelManager* first = world.loader->Level();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Controller(), world.taker);
+  std::weak_ptr<LevelManager> firstHandle = first->weak_from_this();
+
+  for (bool next : {false, true}) {
+    SCOPED_TRACE(next ? "next" : "restart");
+    std::weak_ptr<LevelManager> last = world.loader->Level()->weak_from_this();
+    world.HideHint();
+    next ? world.loader->LoadNext() : world.loader->RestartLevel();
+    Settle();
+    EXPECT_TRUE(world.InitRan());
+    EXPECT_TRUE(last.expired());
+    ASSERT_NE(world.loader->Level(), nullptr);
+    EXPECT_EQ(world.loader->Level()->Controller(), world.taker);
+  }
+  EXPECT_TRUE(firstHandle.expired());
+
+  // The level's first press starts the state handed last.
+  EXPECT_FALSE(world.loader->Level()->Started());
+  world.taker->StartLevel();
+  EXPECT_TRUE(world.loader->Level()->Started());
 }
 
 TEST_F(LevelLoaderTest, StoredIndexBeyondTheSequenceWrapsToTheFirst) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "enemies/EnemyWave.h"
+#include "flow/LevelGuide.h"
 #include "flow/LevelManager.h"
+#include "grab/Taker.h"
 #include "kit/EnemyWorld.h"
 #include "platform/animation/Animator.h"
 
@@ -132,6 +134,48 @@ TEST_F(LevelManagerTest, ADroppedManagerLeavesNoListenerBehind) {
   Kill(enemies[0]);
   enemies[0]->StartMove();
   EXPECT_EQ(Reports("Level_Completed"), 0);
+}
+
+TEST_F(LevelManagerTest, TheLevelsEnemiesLoseItsAttemptOnceAndADroppedLevelLeavesThemNothingToReach) {
+  std::vector<Enemy*> enemies = SpawnEnemies(1);
+  std::vector<Enemy*> waveEnemies;
+  MakeWave(1, 1, waveEnemies);
+  engine->Frame();
+  auto manager = std::make_shared<LevelManager>();
+  manager->Prepare();
+  manager->Start();
+
+  // Every attack shows the lose panel; only the first one, by any enemy of the level, loses.
+  enemies[0]->DealDamage();
+  EXPECT_TRUE(ui.LoseShown());
+  waveEnemies[0]->DealDamage();
+  enemies[0]->DealDamage();
+  EXPECT_EQ(Reports("Level_Failed"), 1);
+  EXPECT_FALSE(manager->Lose());
+
+  // The loader has dropped the level: the enemy's handle reads as none, every attack a loss.
+  manager.reset();
+  enemies[0]->DealDamage();
+  EXPECT_EQ(Reports("Level_Failed"), 2);
+}
+
+TEST_F(LevelManagerTest, TheLevelsGuideWatchesTheControllerTheLevelWasHandedTo) {
+  Taker* controller = SceneObject::Create("TouchSurface")->AddComponent<Taker>();
+  LevelGuide* guide = SceneObject::Create("FirstSteps")->AddComponent<LevelGuide>();
+  engine->Frame();
+  {
+    // A level state without a controller hands the guide nothing to watch.
+    LevelManager unhanded;
+    unhanded.Prepare();
+    controller->TakeCompleted.Invoke(nullptr);
+    EXPECT_FALSE(guide->Done());
+  }
+  auto manager = std::make_shared<LevelManager>(controller);
+  manager->Prepare();
+  EXPECT_EQ(manager->Controller(), controller);
+  controller->TakeCompleted.Invoke(nullptr);
+  EXPECT_TRUE(guide->Done());
+  EXPECT_EQ(controller->TakeCompleted.Count(), 0u);
 }
 
 TEST_F(LevelManagerTest, RestorePutsTakenItemsBackAndLeavesUntakenOnesWhereTheyLie) {

@@ -25,7 +25,7 @@ class HitCounter : public Behaviour {
   void Hit() { ++hits; }
   static void Reflect(TypeBuilder<HitCounter>& t) { t.Method("Hit", &HitCounter::Hit); }
 };
-REGISTER_COMPONENT(HitCounter, "test.HitCounter");
+TEST_COMPONENT(HitCounter, "test.HitCounter");
 
 class Animations : public EngineTest {
  protected:
@@ -292,8 +292,13 @@ TEST_F(Animations, BrokenFilesAreRefusedWithOneLineNamingTheFileAndThePlace) {
     const char* message;
   };
   const Case cases[] = {
-      {"a.clip.json", R"({"curves": [ })", "a.clip.json: parse error at line 1"},
-      {"b.clip.json", R"({"lenght": 1})", "b.clip.json: unknown field \"lenght\""},
+      {"a.clip.json", R"({"curves": [ })", "a.clip.json: line 1, column 14: syntax error"},
+      {"b.clip.json", R"({"lenght": 1})", "b.clip.json: unknown field lenght"},
+      {"b2.clip.json", R"({"curves": [{"property": "scale", "kyes": []}]})", "b2.clip.json: curves[0]: unknown field kyes"},
+      {"b3.clip.json", R"({"curves": [{"property": "scale", "keys": [{"time": "0", "value": [1, 1, 1]}]}]})",
+       "b3.clip.json: curves[0].keys[0].time: expected a number"},
+      {"b4.clip.json", R"({"events": [{"time": 0, "function": "Hit", "arg": [1]}]})",
+       "b4.clip.json: events[0].arg: expected a number, a bool, a string or null"},
       {"c.clip.json",
        R"({"curves": [{"path": "A", "property": "position",
            "keys": [{"time": 0.5, "value": [0, 0, 0]}, {"time": 0.2, "value": [1, 0, 0]}]}]})",
@@ -319,6 +324,10 @@ TEST_F(Animations, BrokenFilesAreRefusedWithOneLineNamingTheFileAndThePlace) {
       {"k.controller.json", R"({"states": [{"name": "A"}, {"name": "B"}], "transitions": [{"from": "A", "to": "B"}]})",
        "k.controller.json: transitions[0]: needs conditions or an exit time"},
       {"l.controller.json", R"({"states": []})", "l.controller.json: states"},
+      {"m.controller.json", R"({"parameters": [{"name": "N", "type": "int", "default": 1.5}], "states": [{"name": "A"}]})",
+       "m.controller.json: parameters[0].default: expected an integer of 32 bits"},
+      {"n.controller.json", R"({"states": [{"name": "A", "speed": true}]})",
+       "n.controller.json: states[0].speed: expected a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -46,6 +46,25 @@ TEST_F(Items, ActivationSpeedIsHalfTheThrowForceInclusive) {
   }
 }
 
+// A throw is a change of velocity: every mass leaves at exactly direction * throw force, with
+// no round trip through the mass that rounds it off in the last bit.
+TEST_F(Items, EveryMassLeavesAtExactlyItsThrowSpeed) {
+  const Vector3 direction = Vector3(1, 2, 7).Normalized();
+  const float masses[] = {1, 1.2f, 1.5f, 3, 10, 0.3f};
+  for (float mass : masses) {
+    SCOPED_TRACE(mass);
+    TakeableObject* item = Item<TakeableObject>("Crate", {0, 3, 0}, {1, 1, 1}, mass, 23.7f, false, false);
+    engine->Frame();
+    BodyOf(item)->SetVelocity({5, -4, 3});
+    item->Throw(direction);
+    const Vector3 expected = direction * 23.7f;
+    EXPECT_EQ(BodyOf(item)->Velocity().x, expected.x);
+    EXPECT_EQ(BodyOf(item)->Velocity().y, expected.y);
+    EXPECT_EQ(BodyOf(item)->Velocity().z, expected.z);
+    engine->DestroyImmediate(item->GetObject());
+  }
+}
+
 // The whole flight: taken (gravity off), thrown at the wall, straight and level until the
 // hit, then gravity again and one use reported.
 TEST_F(Items, ThrownItemFliesStraightUntilAHardHitThenFalls) {

@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "enemies/Enemy.h"
-#include "enemies/Player.h"
-#include "enemies/RagdollEntity.h"
+#include "foundation/ILevelManager.h"
 #include "grab/CameraRotator.h"
 #include "grab/ItemPosTag.h"
 #include "grab/TakeableObject.h"
@@ -17,7 +15,6 @@
 #include "kit/FieldConfig.h"
 #include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
-#include "platform/animation/Animator.h"
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -59,12 +56,17 @@ void SetSprite(Component* c, const std::string& field, std::shared_ptr<Sprite> s
   ASSERT_TRUE(Registry::Get().TypeOf(c)->FindField(field)->Read(c, cfg::Str("sprites/x.png"), ctx)) << field;
 }
 
-int CountLogged(const std::string& text) {
-  int n = 0;
-  for (const Log::Entry& e : Log::Entries())
-    if (e.text == text) ++n;
-  return n;
-}
+// The state of a loaded level as the controller sees it: only counted.
+struct CountingLevel : ILevelManager {
+  void Prepare() override { ++prepares; }
+  void Start() override { ++starts; }
+  void RestoreItems() override { ++restores; }
+  bool Lose() override { return false; }
+  bool Won() const override { return false; }
+  int prepares = 0;
+  int starts = 0;
+  int restores = 0;
+};
 
 // The controller's world: a camera with its rotator and the held-position marker under it, a
 // gun with its beam and crosshair, the controller on a full-screen surface with its start
@@ -160,11 +162,14 @@ class TakerRig : public EngineTest {
   }
   void MakeWallAt(float nearZ) { MakeWall({0, 0, nearZ + 0.5f}, {200, 200, 1}); }
 
-  // The level scene has loaded: what the level loader does, then a first frame.
+  // The level scene has loaded: the level loader hands over a new level state (and drops the
+  // last one), then a first frame.
   void LevelLoaded() {
-    taker->Init();
+    level = std::make_shared<CountingLevel>();
+    taker->Init(level);
     engine->Frame();
   }
+  std::shared_ptr<CountingLevel> level;
 
   Vector2 ScreenCentre() const { return {Screen::Width() / 2.0f, Screen::Height() / 2.0f}; }
   void Press(int finger = 0) {
@@ -468,55 +473,48 @@ TEST_F(TakerTest, ResetTakenDataThrowsAHeldItemAndForgetsIt) {
   EXPECT_NEAR(item->GetRigidbody()->Velocity().Magnitude(), ThrowForce, 1e-3f);
 }
 
-namespace {
-// An enemy that runs at the player once the level starts.
-Enemy* MakeEnemy(Vector3 position) {
-  SceneObject* root = SceneObject::Create("Enemy");
-  root->GetTransform()->SetPosition(position);
-  auto* body = root->AddComponent<RigidBody>();
-  auto* capsule = root->AddComponent<CapsuleCollider>();
-  SceneObject* model = SceneObject::Create("Model", root->GetTransform());
-  auto* animator = model->AddComponent<Animator>();
-  animator->SetController(AssetStore::Load<AnimatorController>("animations/enemy.controller.json"));
-  auto* ragdoll = model->AddComponent<RagdollEntity>();
-  ragdoll->SetAnimator(animator);
-  auto* enemy = root->AddComponent<Enemy>();
-  enemy->Configure(animator, ragdoll, body, capsule);
-  enemy->SetSpeed(4);
-  return enemy;
-}
-}  // namespace
-
-TEST_F(TakerTest, FirstPressStartsTheLevel) {
-  SceneObject::Create("Player")->AddComponent<Player>();
-  Enemy* enemy = MakeEnemy({20, 0, 20});
+TEST_F(TakerTest, FirstPressStartsTheLevelItWasHandedOnce) {
   LevelLoaded();
-  ASSERT_TRUE(taker->LevelManager);
   EXPECT_TRUE(hint->ActiveSelf());
   engine->Frames(3);
-  ExpectNear(enemy->GetTransform()->Position(), {20, 0, 20}, 1e-4f);
-  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 0);
+  EXPECT_EQ(level->starts, 0);
 
   Press();
   Release();
   engine->Frame();
   EXPECT_FALSE(hint->ActiveSelf());
-  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 1);
-  engine->Frames(4);
-  EXPECT_LT(enemy->GetTransform()->Position().Magnitude(), Vector3(20, 0, 20).Magnitude() - 0.5f);
-  EXPECT_TRUE(enemy->GetAnimator()->GetBool("IsMoving"));
+  EXPECT_EQ(level->starts, 1);
 
   // Later presses only aim.
   Press();
   Release();
   engine->Frame();
-  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 1);
+  EXPECT_EQ(level->starts, 1);
 
-  // The next level load brings a new manager and shows the hint again.
-  const ILevelManager* first = taker->LevelManager.get();
+  // The next level load shows the hint again and its first press starts the new level only.
+  std::weak_ptr<CountingLevel> first = level;
   LevelLoaded();
-  EXPECT_NE(taker->LevelManager.get(), first);
+  EXPECT_TRUE(first.expired());
   EXPECT_TRUE(hint->ActiveSelf());
+  Press();
+  Release();
+  engine->Frame();
+  EXPECT_EQ(level->starts, 1);
+  // The controller never prepares or restores a level: its owner does.
+  EXPECT_EQ(level->prepares, 0);
+  EXPECT_EQ(level->restores, 0);
+}
+
+TEST_F(TakerTest, ALevelDroppedByItsOwnerIsNotStarted) {
+  LevelLoaded();
+  level.reset();
+  Log::Clear();
+  Press();
+  Release();
+  engine->Frame();
+  EXPECT_FALSE(hint->ActiveSelf());
+  EXPECT_TRUE(Log::Contains(
+      "Taker on Canvas/TouchSurface: no level state (no level has finished loading); the level is not started"));
 }
 
 TEST_F(TakerTest, LevelWithoutGunOrMarkerIsReportedAndThePressAimsAtNothing) {
@@ -556,6 +554,6 @@ TEST_F(TakerTest, TheGamesSurfaceTemplateTakesThePress) {
   Pointer::Press(_finger[0]);
   engine->Frame();
   EXPECT_FALSE(startHint->ActiveSelf());
-  EXPECT_EQ(CountLogged("LogEvent: Level_Started"), 1);
+  EXPECT_EQ(level->starts, 1);
   EXPECT_EQ(taker->CurrentTakenObject(), item);
 }

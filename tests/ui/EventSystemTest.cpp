@@ -133,6 +133,25 @@ TEST_F(EventSystemTest, DragsCarryTheMovementSinceThePreviousDrag) {
   EXPECT_FALSE(Pointer::IsDown());
 }
 
+// The window gates its moves and releases on the press it has queued, before the frame
+// delivers it: held follows the queue, down the delivered input.
+TEST_F(EventSystemTest, HeldCountsQueuedInputAndDownOnlyDelivered) {
+  Pointer::Press({10, 10});
+  EXPECT_TRUE(Pointer::IsHeld());
+  EXPECT_FALSE(Pointer::IsDown());
+  Pointer::Move({20, 10});
+  EXPECT_TRUE(Pointer::IsHeld());
+  engine->Frame();
+  EXPECT_TRUE(Pointer::IsDown());
+  Pointer::Release({20, 10});
+  EXPECT_FALSE(Pointer::IsHeld());
+  EXPECT_TRUE(Pointer::IsDown());
+  EXPECT_FALSE(Pointer::IsHeld(1));  // another pointer is its own
+  engine->Frame();
+  EXPECT_FALSE(Pointer::IsDown());
+  EXPECT_FALSE(Pointer::IsHeld());
+}
+
 TEST_F(EventSystemTest, EventsBubbleToTheNearestHandlerAndButtonsClick) {
   SceneObject* b = UiBuilder::MakeImage("Button", canvas->GetTransform(), 0, 0, 200, 100)->GetObject();
   auto* button = b->AddComponent<Button>();

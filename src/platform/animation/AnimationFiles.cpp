@@ -1,89 +1,160 @@
-// Clip and controller files. Every problem is reported as one line naming the file and the
-// place in it; nothing half-read is kept.
+// Clip and controller files, read through the registry's records: the file's shape is
+// declared once (the Reflect functions below) and read like level data; what the shape cannot
+// say (orders, names that must exist, kinds that depend on another field) is checked after.
+// Every problem is reported as one line naming the file and the place in it; nothing
+// half-read is kept.
 
 #include <algorithm>
-#include <initializer_list>
+#include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Assets.h"
-#include "platform/core/FileRead.h"
-
-using json = nlohmann::json;
+#include "platform/data/DataFile.h"
 
 namespace {
-class Reader {
+// A number or vector the file leaves out reads as this, to tell "missing" from a value.
+constexpr float kAbsent = std::numeric_limits<float>::quiet_NaN();
+bool Absent(float f) { return std::isnan(f); }
+bool Absent(const Vector3& v) { return std::isnan(v.x); }
+
+struct KeyFile {
+  float time = kAbsent;
+  Vector3 value{kAbsent, kAbsent, kAbsent};
+  static void Reflect(RecordBuilder<KeyFile>& r) { r.Field("time", &KeyFile::time).Field("value", &KeyFile::value); }
+};
+struct CurveFile {
+  std::string path, property;
+  std::vector<KeyFile> keys;
+  static void Reflect(RecordBuilder<CurveFile>& r) {
+    r.Field("path", &CurveFile::path).Field("property", &CurveFile::property).Field("keys", &CurveFile::keys);
+  }
+};
+struct EventFile {
+  float time = kAbsent;
+  std::string function;
+  HookArg arg;
+  static void Reflect(RecordBuilder<EventFile>& r) {
+    r.Field("time", &EventFile::time).Field("function", &EventFile::function).Field("arg", &EventFile::arg);
+  }
+};
+struct ClipFile {
+  std::string name;
+  float length = kAbsent;
+  bool loop = false;
+  std::vector<CurveFile> curves;
+  std::vector<EventFile> events;
+  static void Reflect(RecordBuilder<ClipFile>& r) {
+    r.Field("name", &ClipFile::name)
+        .Field("length", &ClipFile::length)
+        .Field("loop", &ClipFile::loop)
+        .Field("curves", &ClipFile::curves)
+        .Field("events", &ClipFile::events);
+  }
+};
+
+struct ParameterFile {
+  std::string name, type;
+  HookArg defaultValue;
+  static void Reflect(RecordBuilder<ParameterFile>& r) {
+    r.Field("name", &ParameterFile::name)
+        .Field("type", &ParameterFile::type)
+        .Field("default", &ParameterFile::defaultValue);
+  }
+};
+struct StateFile {
+  std::string name, cycleOffset;
+  std::shared_ptr<AnimationClip> clip;
+  float speed = 1;
+  static void Reflect(RecordBuilder<StateFile>& r) {
+    r.Field("name", &StateFile::name)
+        .Field("clip", &StateFile::clip)
+        .Field("speed", &StateFile::speed)
+        .Field("cycleOffset", &StateFile::cycleOffset);
+  }
+};
+struct ConditionFile {
+  std::string parameter, mode;
+  float threshold = kAbsent;
+  static void Reflect(RecordBuilder<ConditionFile>& r) {
+    r.Field("parameter", &ConditionFile::parameter)
+        .Field("mode", &ConditionFile::mode)
+        .Field("threshold", &ConditionFile::threshold);
+  }
+};
+struct TransitionFile {
+  std::string from, to;
+  std::vector<ConditionFile> conditions;
+  float exitTime = kAbsent;
+  bool canTransitionToSelf = false;
+  static void Reflect(RecordBuilder<TransitionFile>& r) {
+    r.Field("from", &TransitionFile::from)
+        .Field("to", &TransitionFile::to)
+        .Field("conditions", &TransitionFile::conditions)
+        .Field("exitTime", &TransitionFile::exitTime)
+        .Field("canTransitionToSelf", &TransitionFile::canTransitionToSelf);
+  }
+};
+struct ControllerFile {
+  std::string name, defaultState;
+  std::vector<ParameterFile> parameters;
+  std::vector<StateFile> states;
+  std::vector<TransitionFile> transitions;
+  static void Reflect(RecordBuilder<ControllerFile>& r) {
+    r.Field("name", &ControllerFile::name)
+        .Field("parameters", &ControllerFile::parameters)
+        .Field("states", &ControllerFile::states)
+        .Field("defaultState", &ControllerFile::defaultState)
+        .Field("transitions", &ControllerFile::transitions);
+  }
+};
+
+// Reads a file's records, keeping the first problem as "path: place: what" with the place
+// the reader was in ("curves[0].keys[1].time"), and checks what follows in the same shape.
+class FileReader final : public LoadContext {
  public:
-  Reader(const std::string& path, std::string& error) : _path(path), _error(error) {}
+  FileReader(const std::string& path, std::string& error) : _path(path), _error(error) {}
+
+  template <class Record>
+  bool Read(const std::string& text, Record& out) {
+    std::string parseError;
+    auto doc = ParseDataText(text, parseError);
+    if (!doc) return Fail("", parseError);
+    if (!doc->Root().Is(DataNode::Kind::Object)) return Fail("", "expected an object at the top");
+    FieldCodec<Record>::Read(doc->Root(), out, *this);
+    return _error.empty();
+  }
   bool Fail(const std::string& where, const std::string& what) {
-    _error = _path + ": " + (where.empty() ? "" : where + ": ") + what;
+    if (_error.empty()) _error = _path + ": " + (where.empty() ? "" : where + ": ") + what;
     return false;
   }
-  bool Parse(const std::string& text, json& out) {
-    try {
-      out = json::parse(text);
-    } catch (const json::exception& e) {
-      // Syntax errors and numbers beyond a double's range alike.
-      std::string what = e.what();
-      size_t close = what.find("] ");
-      if (close != std::string::npos) what = what.substr(close + 2);
-      if (e.id != 101) what = TextPlace(text, QuotedTokenOffset(text, what)) + ": " + what;
-      return Fail("", what);
-    }
-    if (!out.is_object()) return Fail("", "expected an object at the top");
-    return true;
+
+  void Error(const std::string& what) override { Fail(Place(), what); }
+  void EnterField(const std::string& name) override { _places.push_back(name); }
+  void EnterItem(size_t index) override { _places.push_back("[" + std::to_string(index) + "]"); }
+  void Leave() override { _places.pop_back(); }
+  std::shared_ptr<Asset> LoadAsset(std::type_index type, const std::string& path) override {
+    std::string error;
+    auto asset = AssetStore::Load(type, path, error);
+    if (!asset) Error(error);
+    return asset;
   }
-  bool Keys(const json& j, const std::string& where, std::initializer_list<const char*> allowed) {
-    if (!j.is_object()) return Fail(where, "expected an object");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      bool ok = false;
-      for (const char* a : allowed) ok = ok || it.key() == a;
-      if (!ok) return Fail(where, "unknown field \"" + it.key() + "\"");
-    }
-    return true;
-  }
-  bool Number(const json& j, const std::string& where, float& out) {
-    if (!j.is_number()) return Fail(where, "expected a number");
-    const double d = j.get<double>(), limit = std::numeric_limits<float>::max();
-    if (!(d >= -limit && d <= limit)) return Fail(where, "the number is out of range");
-    out = static_cast<float>(d);
-    return true;
-  }
-  bool String(const json& j, const std::string& where, std::string& out) {
-    if (!j.is_string()) return Fail(where, "expected a string");
-    out = j.get<std::string>();
-    return true;
-  }
-  bool Bool(const json& j, const std::string& where, bool& out) {
-    if (!j.is_boolean()) return Fail(where, "expected true or false");
-    out = j.get<bool>();
-    return true;
-  }
-  bool Vec3(const json& j, const std::string& where, Vector3& out) {
-    if (!j.is_array() || j.size() != 3) return Fail(where, "expected 3 numbers");
-    for (size_t i = 0; i < 3; ++i)
-      if (!j[i].is_number()) return Fail(where, "expected 3 numbers");
-    return Number(j[0], where, out.x) && Number(j[1], where, out.y) && Number(j[2], where, out.z);
-  }
-  bool Arg(const json& j, const std::string& where, HookArg& out) {
-    if (j.is_null())
-      out = std::monostate{};
-    else if (j.is_boolean())
-      out = j.get<bool>();
-    else if (j.is_number())
-      out = j.get<double>();
-    else if (j.is_string())
-      out = j.get<std::string>();
-    else
-      return Fail(where, "expected a number, a bool, a string or null");
-    return true;
-  }
+  // Nothing in these files refers to objects or templates.
+  void ResolveObject(const std::string&, std::function<void(SceneObject*)>) override {}
+  void ResolveComponent(const std::string&, const std::string&, std::function<void(Component*)>) override {}
+  SceneObject* LoadTemplate(const std::string&) override { return nullptr; }
+  Component* Current() override { return nullptr; }
 
  private:
+  std::string Place() const {
+    std::string p;
+    for (const std::string& s : _places) p += (p.empty() || s[0] == '[' ? "" : ".") + s;
+    return p;
+  }
   const std::string& _path;
   std::string& _error;
+  std::vector<std::string> _places;
 };
 
 // Clips and controllers are small hand-made files; anything near this is not one.
@@ -102,79 +173,53 @@ std::string DefaultName(const std::string& path) {
 
 std::shared_ptr<AnimationClip> AnimationClip::FromJsonText(const std::string& text, const std::string& path,
                                                            std::string& error) {
-  Reader r(path, error);
-  json j;
-  if (!r.Parse(text, j) || !r.Keys(j, "", {"name", "length", "loop", "curves", "events"})) return nullptr;
+  FileReader r(path, error);
+  ClipFile f;
+  if (!r.Read(text, f)) return nullptr;
   auto clip = std::make_shared<AnimationClip>();
-  clip->name = DefaultName(path);
-  if (j.contains("name") && !r.String(j["name"], "name", clip->name)) return nullptr;
-  if (j.contains("loop") && !r.Bool(j["loop"], "loop", clip->loop)) return nullptr;
+  clip->name = f.name.empty() ? DefaultName(path) : f.name;
+  clip->loop = f.loop;
   float lastKey = 0;
-  if (j.contains("curves")) {
-    const json& cs = j["curves"];
-    if (!cs.is_array()) return r.Fail("curves", "expected a list"), nullptr;
-    for (size_t i = 0; i < cs.size(); ++i) {
-      std::string where = "curves[" + std::to_string(i) + "]";
-      const json& c = cs[i];
-      if (!r.Keys(c, where, {"path", "property", "keys"})) return nullptr;
-      AnimationCurve curve;
-      if (c.contains("path") && !r.String(c["path"], where + ".path", curve.path)) return nullptr;
-      std::string prop;
-      if (!c.contains("property") || !r.String(c["property"], where + ".property", prop)) {
-        if (error.empty()) r.Fail(where, "missing \"property\"");
-        return nullptr;
-      }
-      if (prop == "position")
-        curve.property = AnimationCurve::Property::Position;
-      else if (prop == "rotation")
-        curve.property = AnimationCurve::Property::Rotation;
-      else if (prop == "scale")
-        curve.property = AnimationCurve::Property::Scale;
-      else
-        return r.Fail(where + ".property", "expected \"position\", \"rotation\" or \"scale\""), nullptr;
-      if (!c.contains("keys") || !c["keys"].is_array() || c["keys"].empty())
-        return r.Fail(where + ".keys", "expected a list of at least one key"), nullptr;
-      const json& ks = c["keys"];
-      for (size_t k = 0; k < ks.size(); ++k) {
-        std::string kw = where + ".keys[" + std::to_string(k) + "]";
-        AnimationKey key;
-        if (!r.Keys(ks[k], kw, {"time", "value"})) return nullptr;
-        if (!ks[k].contains("time") || !ks[k].contains("value"))
-          return r.Fail(kw, "needs \"time\" and \"value\""), nullptr;
-        if (!r.Number(ks[k]["time"], kw + ".time", key.time) || !r.Vec3(ks[k]["value"], kw + ".value", key.value))
-          return nullptr;
-        if (key.time < 0) return r.Fail(kw + ".time", "must not be negative"), nullptr;
-        if (!curve.keys.empty() && key.time <= curve.keys.back().time)
-          return r.Fail(kw + ".time", "keys must be in increasing time order"), nullptr;
-        curve.keys.push_back(key);
-        lastKey = std::max(lastKey, key.time);
-      }
-      clip->curves.push_back(std::move(curve));
+  for (size_t i = 0; i < f.curves.size(); ++i) {
+    const std::string where = "curves[" + std::to_string(i) + "]";
+    const CurveFile& c = f.curves[i];
+    AnimationCurve curve;
+    curve.path = c.path;
+    if (c.property.empty()) return r.Fail(where, "missing \"property\""), nullptr;
+    if (c.property == "position")
+      curve.property = AnimationCurve::Property::Position;
+    else if (c.property == "rotation")
+      curve.property = AnimationCurve::Property::Rotation;
+    else if (c.property == "scale")
+      curve.property = AnimationCurve::Property::Scale;
+    else
+      return r.Fail(where + ".property", "expected \"position\", \"rotation\" or \"scale\""), nullptr;
+    if (c.keys.empty()) return r.Fail(where + ".keys", "expected a list of at least one key"), nullptr;
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+      const std::string kw = where + ".keys[" + std::to_string(k) + "]";
+      const KeyFile& key = c.keys[k];
+      if (Absent(key.time) || Absent(key.value)) return r.Fail(kw, "needs \"time\" and \"value\""), nullptr;
+      if (key.time < 0) return r.Fail(kw + ".time", "must not be negative"), nullptr;
+      if (!curve.keys.empty() && key.time <= curve.keys.back().time)
+        return r.Fail(kw + ".time", "keys must be in increasing time order"), nullptr;
+      curve.keys.push_back({key.time, key.value});
+      lastKey = std::max(lastKey, key.time);
     }
+    clip->curves.push_back(std::move(curve));
   }
-  if (j.contains("events")) {
-    const json& es = j["events"];
-    if (!es.is_array()) return r.Fail("events", "expected a list"), nullptr;
-    for (size_t i = 0; i < es.size(); ++i) {
-      std::string where = "events[" + std::to_string(i) + "]";
-      AnimationEvent e;
-      if (!r.Keys(es[i], where, {"time", "function", "arg"})) return nullptr;
-      if (!es[i].contains("time") || !es[i].contains("function"))
-        return r.Fail(where, "needs \"time\" and \"function\""), nullptr;
-      if (!r.Number(es[i]["time"], where + ".time", e.time) ||
-          !r.String(es[i]["function"], where + ".function", e.functionName))
-        return nullptr;
-      if (e.time < 0) return r.Fail(where + ".time", "must not be negative"), nullptr;
-      if (es[i].contains("arg") && !r.Arg(es[i]["arg"], where + ".arg", e.arg)) return nullptr;
-      lastKey = std::max(lastKey, e.time);
-      clip->events.push_back(std::move(e));
-    }
-    std::stable_sort(clip->events.begin(), clip->events.end(),
-                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+  for (size_t i = 0; i < f.events.size(); ++i) {
+    const std::string where = "events[" + std::to_string(i) + "]";
+    const EventFile& e = f.events[i];
+    if (Absent(e.time) || e.function.empty()) return r.Fail(where, "needs \"time\" and \"function\""), nullptr;
+    if (e.time < 0) return r.Fail(where + ".time", "must not be negative"), nullptr;
+    lastKey = std::max(lastKey, e.time);
+    clip->events.push_back({e.time, e.function, e.arg});
   }
+  std::stable_sort(clip->events.begin(), clip->events.end(),
+                   [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
   clip->length = lastKey;
-  if (j.contains("length")) {
-    if (!r.Number(j["length"], "length", clip->length)) return nullptr;
+  if (!Absent(f.length)) {
+    clip->length = f.length;
     if (clip->length < 0) return r.Fail("length", "must not be negative"), nullptr;
     for (const AnimationEvent& e : clip->events)
       if (e.time > clip->length) return r.Fail("events", "an event lies after the clip's end"), nullptr;
@@ -184,157 +229,114 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJsonText(const std::string& te
 
 std::shared_ptr<AnimatorController> AnimatorController::FromJsonText(const std::string& text, const std::string& path,
                                                                      std::string& error) {
-  Reader r(path, error);
-  json j;
-  if (!r.Parse(text, j) || !r.Keys(j, "", {"name", "parameters", "states", "defaultState", "transitions"}))
-    return nullptr;
+  FileReader r(path, error);
+  ControllerFile f;
+  if (!r.Read(text, f)) return nullptr;
   auto ctl = std::make_shared<AnimatorController>();
-  ctl->name = DefaultName(path);
-  if (j.contains("name") && !r.String(j["name"], "name", ctl->name)) return nullptr;
+  ctl->name = f.name.empty() ? DefaultName(path) : f.name;
 
-  if (j.contains("parameters")) {
-    const json& ps = j["parameters"];
-    if (!ps.is_array()) return r.Fail("parameters", "expected a list"), nullptr;
-    for (size_t i = 0; i < ps.size(); ++i) {
-      std::string where = "parameters[" + std::to_string(i) + "]";
-      const json& p = ps[i];
-      if (!r.Keys(p, where, {"name", "type", "default"})) return nullptr;
-      AnimatorParameter param;
-      std::string type;
-      if (!p.contains("name") || !p.contains("type")) return r.Fail(where, "needs \"name\" and \"type\""), nullptr;
-      if (!r.String(p["name"], where + ".name", param.name) || !r.String(p["type"], where + ".type", type))
-        return nullptr;
-      param.nameHash = Animator::StringToHash(param.name);
-      if (ctl->FindParameter(param.nameHash) >= 0)
-        return r.Fail(where + ".name", "a second parameter " + param.name), nullptr;
-      const json* def = p.contains("default") ? &p["default"] : nullptr;
-      if (type == "bool" || type == "trigger") {
-        param.type = type == "bool" ? AnimatorParameterType::Bool : AnimatorParameterType::Trigger;
-        if (def && !r.Bool(*def, where + ".default", param.defaultBool)) return nullptr;
-      } else if (type == "float") {
-        param.type = AnimatorParameterType::Float;
-        if (def && !r.Number(*def, where + ".default", param.defaultFloat)) return nullptr;
-      } else if (type == "int") {
-        param.type = AnimatorParameterType::Int;
-        bool fits =
-            def && def->is_number_integer() &&
-            (def->is_number_unsigned() ? def->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
-                                       : def->get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                             def->get<int64_t>() <= std::numeric_limits<int>::max());
-        if (def && !fits) return r.Fail(where + ".default", "expected an integer of 32 bits"), nullptr;
-        if (def) param.defaultInt = def->get<int>();
-      } else {
-        return r.Fail(where + ".type", "expected \"bool\", \"float\", \"int\" or \"trigger\""), nullptr;
-      }
-      ctl->parameters.push_back(param);
+  for (size_t i = 0; i < f.parameters.size(); ++i) {
+    const std::string where = "parameters[" + std::to_string(i) + "]";
+    const ParameterFile& p = f.parameters[i];
+    if (p.name.empty() || p.type.empty()) return r.Fail(where, "needs \"name\" and \"type\""), nullptr;
+    AnimatorParameter param;
+    param.name = p.name;
+    param.nameHash = Animator::StringToHash(param.name);
+    if (ctl->FindParameter(param.nameHash) >= 0)
+      return r.Fail(where + ".name", "a second parameter " + param.name), nullptr;
+    const bool given = !std::holds_alternative<std::monostate>(p.defaultValue);
+    const bool* flag = std::get_if<bool>(&p.defaultValue);
+    const double* number = std::get_if<double>(&p.defaultValue);
+    if (p.type == "bool" || p.type == "trigger") {
+      param.type = p.type == "bool" ? AnimatorParameterType::Bool : AnimatorParameterType::Trigger;
+      if (given && !flag) return r.Fail(where + ".default", "expected true or false"), nullptr;
+      if (flag) param.defaultBool = *flag;
+    } else if (p.type == "float") {
+      param.type = AnimatorParameterType::Float;
+      if (given && !number) return r.Fail(where + ".default", "expected a number"), nullptr;
+      if (number) param.defaultFloat = static_cast<float>(*number);
+    } else if (p.type == "int") {
+      param.type = AnimatorParameterType::Int;
+      const bool fits = number && std::floor(*number) == *number && *number >= std::numeric_limits<int>::min() &&
+                        *number <= std::numeric_limits<int>::max();
+      if (given && !fits) return r.Fail(where + ".default", "expected an integer of 32 bits"), nullptr;
+      if (number) param.defaultInt = static_cast<int>(*number);
+    } else {
+      return r.Fail(where + ".type", "expected \"bool\", \"float\", \"int\" or \"trigger\""), nullptr;
     }
+    ctl->parameters.push_back(param);
   }
 
-  if (!j.contains("states") || !j["states"].is_array() || j["states"].empty())
-    return r.Fail("states", "expected a list of at least one state"), nullptr;
-  const json& ss = j["states"];
-  for (size_t i = 0; i < ss.size(); ++i) {
-    std::string where = "states[" + std::to_string(i) + "]";
-    const json& s = ss[i];
-    if (!r.Keys(s, where, {"name", "clip", "speed", "cycleOffset"})) return nullptr;
+  if (f.states.empty()) return r.Fail("states", "expected a list of at least one state"), nullptr;
+  for (size_t i = 0; i < f.states.size(); ++i) {
+    const std::string where = "states[" + std::to_string(i) + "]";
+    const StateFile& s = f.states[i];
+    if (s.name.empty()) return r.Fail(where, "needs \"name\""), nullptr;
+    if (ctl->FindState(s.name) >= 0) return r.Fail(where + ".name", "a second state " + s.name), nullptr;
     AnimatorState state;
-    if (!s.contains("name") || !r.String(s["name"], where + ".name", state.name)) {
-      if (error.empty()) r.Fail(where, "needs \"name\"");
-      return nullptr;
-    }
-    if (ctl->FindState(state.name) >= 0) return r.Fail(where + ".name", "a second state " + state.name), nullptr;
+    state.name = s.name;
     state.nameHash = Animator::StringToHash(state.name);
-    if (s.contains("clip") && !s["clip"].is_null()) {
-      std::string clipPath, clipError;
-      if (!r.String(s["clip"], where + ".clip", clipPath)) return nullptr;
-      state.clip = AssetStore::Load<AnimationClip>(clipPath, clipError);
-      if (!state.clip) return r.Fail(where + ".clip", clipError), nullptr;
-    }
-    if (s.contains("speed") && !r.Number(s["speed"], where + ".speed", state.speed)) return nullptr;
-    if (s.contains("cycleOffset")) {
-      std::string pname;
-      if (!r.String(s["cycleOffset"], where + ".cycleOffset", pname)) return nullptr;
-      int pi = ctl->FindParameter(Animator::StringToHash(pname));
+    state.speed = s.speed;
+    state.clip = s.clip;
+    if (!s.cycleOffset.empty()) {
+      int pi = ctl->FindParameter(Animator::StringToHash(s.cycleOffset));
       if (pi < 0 || ctl->parameters[static_cast<size_t>(pi)].type != AnimatorParameterType::Float)
-        return r.Fail(where + ".cycleOffset", "no float parameter " + pname), nullptr;
+        return r.Fail(where + ".cycleOffset", "no float parameter " + s.cycleOffset), nullptr;
       state.cycleOffsetParameter = pi;
     }
     ctl->states.push_back(std::move(state));
   }
 
-  if (j.contains("defaultState")) {
-    std::string name;
-    if (!r.String(j["defaultState"], "defaultState", name)) return nullptr;
-    ctl->defaultState = ctl->FindState(name);
-    if (ctl->defaultState < 0) return r.Fail("defaultState", "no state " + name), nullptr;
+  if (!f.defaultState.empty()) {
+    ctl->defaultState = ctl->FindState(f.defaultState);
+    if (ctl->defaultState < 0) return r.Fail("defaultState", "no state " + f.defaultState), nullptr;
   }
 
-  if (j.contains("transitions")) {
-    const json& ts = j["transitions"];
-    if (!ts.is_array()) return r.Fail("transitions", "expected a list"), nullptr;
-    for (size_t i = 0; i < ts.size(); ++i) {
-      std::string where = "transitions[" + std::to_string(i) + "]";
-      const json& t = ts[i];
-      if (!r.Keys(t, where, {"from", "to", "conditions", "exitTime", "canTransitionToSelf"})) return nullptr;
-      AnimatorTransition tr;
-      std::string from, to;
-      if (!t.contains("from") || !t.contains("to")) return r.Fail(where, "needs \"from\" and \"to\""), nullptr;
-      if (!r.String(t["from"], where + ".from", from) || !r.String(t["to"], where + ".to", to)) return nullptr;
-      tr.from = from == "*" ? -1 : ctl->FindState(from);
-      if (from != "*" && tr.from < 0) return r.Fail(where + ".from", "no state " + from), nullptr;
-      tr.to = ctl->FindState(to);
-      if (tr.to < 0) return r.Fail(where + ".to", "no state " + to), nullptr;
-      if (t.contains("exitTime")) {
-        tr.hasExitTime = true;
-        if (!r.Number(t["exitTime"], where + ".exitTime", tr.exitTime)) return nullptr;
+  for (size_t i = 0; i < f.transitions.size(); ++i) {
+    const std::string where = "transitions[" + std::to_string(i) + "]";
+    const TransitionFile& t = f.transitions[i];
+    if (t.from.empty() || t.to.empty()) return r.Fail(where, "needs \"from\" and \"to\""), nullptr;
+    AnimatorTransition tr;
+    tr.from = t.from == "*" ? -1 : ctl->FindState(t.from);
+    if (t.from != "*" && tr.from < 0) return r.Fail(where + ".from", "no state " + t.from), nullptr;
+    tr.to = ctl->FindState(t.to);
+    if (tr.to < 0) return r.Fail(where + ".to", "no state " + t.to), nullptr;
+    tr.hasExitTime = !Absent(t.exitTime);
+    if (tr.hasExitTime) tr.exitTime = t.exitTime;
+    tr.canTransitionToSelf = t.canTransitionToSelf;
+    for (size_t k = 0; k < t.conditions.size(); ++k) {
+      const std::string cw = where + ".conditions[" + std::to_string(k) + "]";
+      const ConditionFile& c = t.conditions[k];
+      if (c.parameter.empty()) return r.Fail(cw, "needs \"parameter\""), nullptr;
+      AnimatorCondition cond;
+      cond.parameter = ctl->FindParameter(Animator::StringToHash(c.parameter));
+      if (cond.parameter < 0) return r.Fail(cw + ".parameter", "no parameter " + c.parameter), nullptr;
+      AnimatorParameterType type = ctl->parameters[static_cast<size_t>(cond.parameter)].type;
+      const bool flag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
+      const std::string mode = c.mode.empty() && flag ? "true" : c.mode;
+      if (flag && mode == "true")
+        cond.mode = AnimatorCondition::Mode::If;
+      else if (type == AnimatorParameterType::Bool && mode == "false")
+        cond.mode = AnimatorCondition::Mode::IfNot;
+      else if (!flag && mode == "greater")
+        cond.mode = AnimatorCondition::Mode::Greater;
+      else if (!flag && mode == "less")
+        cond.mode = AnimatorCondition::Mode::Less;
+      else if (!flag && mode == "equals")
+        cond.mode = AnimatorCondition::Mode::Equals;
+      else if (!flag && mode == "notEqual")
+        cond.mode = AnimatorCondition::Mode::NotEqual;
+      else
+        return r.Fail(cw + ".mode", "\"" + mode + "\" does not suit a " + (flag ? "flag" : "number") + " parameter"),
+               nullptr;
+      if (!flag) {
+        if (Absent(c.threshold)) return r.Fail(cw, "needs \"threshold\""), nullptr;
+        cond.threshold = c.threshold;
       }
-      if (t.contains("canTransitionToSelf") &&
-          !r.Bool(t["canTransitionToSelf"], where + ".canTransitionToSelf", tr.canTransitionToSelf))
-        return nullptr;
-      if (t.contains("conditions")) {
-        const json& cs = t["conditions"];
-        if (!cs.is_array()) return r.Fail(where + ".conditions", "expected a list"), nullptr;
-        for (size_t k = 0; k < cs.size(); ++k) {
-          std::string cw = where + ".conditions[" + std::to_string(k) + "]";
-          if (!r.Keys(cs[k], cw, {"parameter", "mode", "threshold"})) return nullptr;
-          AnimatorCondition cond;
-          std::string pname, mode;
-          if (!cs[k].contains("parameter") || !r.String(cs[k]["parameter"], cw + ".parameter", pname)) {
-            if (error.empty()) r.Fail(cw, "needs \"parameter\"");
-            return nullptr;
-          }
-          cond.parameter = ctl->FindParameter(Animator::StringToHash(pname));
-          if (cond.parameter < 0) return r.Fail(cw + ".parameter", "no parameter " + pname), nullptr;
-          AnimatorParameterType type = ctl->parameters[static_cast<size_t>(cond.parameter)].type;
-          bool flag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
-          mode = flag ? "true" : "";
-          if (cs[k].contains("mode") && !r.String(cs[k]["mode"], cw + ".mode", mode)) return nullptr;
-          if (flag && mode == "true")
-            cond.mode = AnimatorCondition::Mode::If;
-          else if (type == AnimatorParameterType::Bool && mode == "false")
-            cond.mode = AnimatorCondition::Mode::IfNot;
-          else if (!flag && mode == "greater")
-            cond.mode = AnimatorCondition::Mode::Greater;
-          else if (!flag && mode == "less")
-            cond.mode = AnimatorCondition::Mode::Less;
-          else if (!flag && mode == "equals")
-            cond.mode = AnimatorCondition::Mode::Equals;
-          else if (!flag && mode == "notEqual")
-            cond.mode = AnimatorCondition::Mode::NotEqual;
-          else
-            return r.Fail(cw + ".mode",
-                          "\"" + mode + "\" does not suit a " + (flag ? "flag" : "number") + " parameter"),
-                   nullptr;
-          if (!flag) {
-            if (!cs[k].contains("threshold")) return r.Fail(cw, "needs \"threshold\""), nullptr;
-            if (!r.Number(cs[k]["threshold"], cw + ".threshold", cond.threshold)) return nullptr;
-          }
-          tr.conditions.push_back(cond);
-        }
-      }
-      if (!tr.hasExitTime && tr.conditions.empty()) return r.Fail(where, "needs conditions or an exit time"), nullptr;
-      ctl->transitions.push_back(std::move(tr));
+      tr.conditions.push_back(cond);
     }
+    if (!tr.hasExitTime && tr.conditions.empty()) return r.Fail(where, "needs conditions or an exit time"), nullptr;
+    ctl->transitions.push_back(std::move(tr));
   }
   return ctl;
 }
@@ -352,7 +354,9 @@ std::shared_ptr<Asset> LoadControllerFile(const std::string& full, const std::st
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(AnimationClip, LoadClipFile);
-REGISTER_ASSET_LOADER(AnimatorController, LoadControllerFile);
-REGISTER_ASSET_FILE_KIND(AnimationClip, ".clip.json");
-REGISTER_ASSET_FILE_KIND(AnimatorController, ".controller.json");
+void RegisterAnimationFileAssets() {
+  AssetStore::Register<AnimationClip>(LoadClipFile);
+  AssetStore::Register<AnimatorController>(LoadControllerFile);
+  AssetStore::RegisterFileKind(".clip.json", typeid(AnimationClip));
+  AssetStore::RegisterFileKind(".controller.json", typeid(AnimatorController));
+}

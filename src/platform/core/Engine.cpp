@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/core/Application.h"
+#include "platform/core/Assert.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -136,6 +137,8 @@ size_t Engine::Impl::BehaviourList::NextLive(size_t i) const {
 void Engine::Impl::Drop(Behaviour* b, int k) {
   int& i = b->_listIndex[k];
   if (i < 0) return;
+  GAME_ASSERT(static_cast<size_t>(i) < lists[k].items.size() && lists[k].items[static_cast<size_t>(i)] == b,
+              "a behaviour's slot in a callback list names its place");
   lists[k].items[static_cast<size_t>(i)] = nullptr;
   lists[k].SetLive(static_cast<size_t>(i), false);
   i = -1;
@@ -169,6 +172,8 @@ void Engine::Impl::RunList(int k, F&& call) {
   BehaviourList& l = lists[k];
   for (size_t i = l.NextLive(0); i < l.items.size(); i = l.NextLive(i + 1)) {
     Behaviour* b = l.items[i];
+    GAME_ASSERT(b && b->_listIndex[k] == static_cast<int>(i), "a live slot of a callback list holds its behaviour");
+    GAME_ASSERT(!b->_destroyNotified, "no callbacks for a behaviour told of its destruction");
     // Found empty on an earlier call: the default does nothing, so skipping it changes nothing.
     if (b->_emptyCallbacks & (1u << k)) {
       Drop(b, k);
@@ -186,6 +191,8 @@ void Engine::Impl::RunStarts() {
   BehaviourList& l = lists[Behaviour::kStartList];
   for (size_t i = l.NextLive(0); i < l.items.size(); i = l.NextLive(i + 1)) {
     Behaviour* b = l.items[i];
+    GAME_ASSERT(!b->_started, "Start runs once");
+    GAME_ASSERT(b->_enabledState && !b->_destroyNotified, "Start runs only for an enabled behaviour not being destroyed");
     b->_started = true;
     Drop(b, Behaviour::kStartList);
     RefreshSlots(b);
@@ -364,6 +371,7 @@ void Engine::DestroyImmediate(SceneObject* o) {
 }
 
 void Engine::Impl::ReleaseDestroys() {
+  GAME_ASSERT(destroyHolds > 0, "each release of the destroy hold follows a hold");
   if (--destroyHolds > 0) return;
   while (!destroyAfter.empty()) {
     Ref<SceneObject> next = destroyAfter.front();
@@ -387,6 +395,7 @@ void Engine::BeginConstruction() { ++_impl->constructing; }
 
 void Engine::EndConstruction(const std::vector<SceneObject*>& roots) {
   Impl& m = *_impl;
+  GAME_ASSERT(m.constructing > 0, "each EndConstruction closes a BeginConstruction");
   for (SceneObject* r : roots) m.constructed.emplace_back(r);
   if (--m.constructing > 0) return;
   std::vector<Ref<SceneObject>> todo;

@@ -119,6 +119,33 @@ struct FieldCodec<std::string> {
   static std::string Schema() { return R"({"type":"string"})"; }
 };
 
+// A plain value of a hook call or an animation event: a number, true or false, a string or
+// null (references are set in code, not read).
+template <>
+struct FieldCodec<HookArg> {
+  static bool Read(const DataNode& n, HookArg& v, LoadContext& ctx) {
+    switch (n.GetKind()) {
+      case DataNode::Kind::Null:
+        v = std::monostate{};
+        return true;
+      case DataNode::Kind::Bool:
+        v = n.AsBool();
+        return true;
+      case DataNode::Kind::Number:
+        v = n.AsNumber();
+        return true;
+      case DataNode::Kind::String:
+        v = n.AsString();
+        return true;
+      default:
+        ctx.Error("expected a number, a bool, a string or null");
+        return false;
+    }
+  }
+  static void Copy(const HookArg& s, HookArg& d, const CloneContext&) { d = s; }
+  static std::string Schema() { return R"({"type":["number","boolean","string","null"]})"; }
+};
+
 template <>
 struct FieldCodec<Vector2> {
   static bool Read(const DataNode& n, Vector2& v, LoadContext& ctx) {
@@ -177,7 +204,11 @@ struct FieldCodec<std::vector<T>> {
     v.clear();
     v.resize(n.Size());
     bool ok = true;
-    for (size_t i = 0; i < n.Size(); ++i) ok = FieldCodec<T>::Read(n.At(i), v[i], ctx) && ok;
+    for (size_t i = 0; i < n.Size(); ++i) {
+      ctx.EnterItem(i);
+      ok = FieldCodec<T>::Read(n.At(i), v[i], ctx) && ok;
+      ctx.Leave();
+    }
     return ok;
   }
   static void Copy(const std::vector<T>& s, std::vector<T>& d, const CloneContext& c) {

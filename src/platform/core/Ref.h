@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "platform/core/Assert.h"
+
 class Object;
 
 namespace detail {
@@ -53,9 +55,10 @@ class Ref {
   bool WasDestroyed() const { return _life && !_life->target; }
   void Reset(T* p = nullptr) {
     _ptr = p;
-    if (p)
+    if (p) {
       _life = static_cast<const Object*>(p)->LifeToken();
-    else
+      GAME_ASSERT(_life->target == static_cast<const Object*>(p), "a Ref is set only to a live object");
+    } else
       _life.reset();
   }
   template <class U>

@@ -277,7 +277,9 @@ bool ReadRecord(const TypeInfo& info, void* obj, const DataNode& n, LoadContext&
       ok = false;
       continue;
     }
+    ctx.EnterField(key);
     ok = f->Read(obj, *n.Get(key), ctx) && ok;
+    ctx.Leave();
   }
   return ok;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 
 RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine) {
@@ -30,6 +31,9 @@ RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine) {
 }
 
 void RoutineScheduler::Resume(const std::shared_ptr<detail::RoutineState>& r) {
+  GAME_ASSERT(!r->running, "a routine is not resumed from inside itself");
+  GAME_ASSERT(r->handle && !r->handle.done() && !r->finished, "only an unfinished routine is resumed");
+  GAME_ASSERT(!r->host->_destroyNotified, "no routine runs for a host told of its destruction");
   r->running = true;
   r->handle.resume();
   r->running = false;
@@ -40,6 +44,7 @@ void RoutineScheduler::Resume(const std::shared_ptr<detail::RoutineState>& r) {
     return;
   }
   if (!r->finished) {
+    GAME_ASSERT(r->host->_routineCount > 0, "a host counts each of its unfinished routines");
     r->finished = true;
     r->host->_routineCount--;
   }
@@ -51,6 +56,7 @@ void RoutineScheduler::Stop(Behaviour* host, const RoutineHandle& h) {
   auto s = h.State().lock();
   if (!s || s->host != host || s->finished) return;
   // The host may be going away: settle its count now, free the frame once it is not running.
+  GAME_ASSERT(host->_routineCount > 0, "a host counts each of its unfinished routines");
   s->stopped = true;
   s->finished = true;
   host->_routineCount--;
@@ -65,6 +71,7 @@ void RoutineScheduler::StopAllOf(Behaviour* host) {
     auto& s = _routines[i];
     if (s->host == host && !s->finished) Stop(host, RoutineHandle(s));
   }
+  GAME_ASSERT(host->_routineCount == 0, "stopping all of a host's routines leaves it none");
 }
 
 void RoutineScheduler::RunDue() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Log.h"
@@ -19,7 +20,10 @@ unsigned long long detail::ObjectTreeVersion() { return g_treeStructureVersion; 
 
 Object::Object() : _life(std::make_shared<detail::Life>()), _instanceId(++g_nextInstanceId) { _life->target = this; }
 
-Object::~Object() { _life->target = nullptr; }
+Object::~Object() {
+  GAME_ASSERT(_life->target == this, "an object's life token points at it until it goes");
+  _life->target = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Component and Behaviour

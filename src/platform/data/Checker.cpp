@@ -44,7 +44,7 @@ void CheckFolderLinks(const fs::path& root, const std::string& sub, std::vector<
     if (!it->is_symlink(ec) || !it->is_directory(ec)) continue;
     std::string rel = it->path().lexically_relative(root).generic_string();
     std::string error;
-    if (AssetStore::Resolve(rel, error).empty()) found.push_back(rel + ": -: -: the path leads out of the data folder");
+    if (AssetStore::Resolve(rel, error).empty()) found.push_back(FileProblem(rel, "", "the path leads out of the data folder"));
   }
   std::sort(found.begin(), found.end());
   problems.insert(problems.end(), found.begin(), found.end());
@@ -62,7 +62,7 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
     if (!doc) continue;  // the asset loader reports unreadable files
     const DataNode* names = doc->Root().Get("_sceneNames");
     if (!names || !names->Is(DataNode::Kind::Array)) continue;
-    if (names->Size() == 0) problems.push_back(file + ": -: _sceneNames: the sequence names no level");
+    if (names->Size() == 0) problems.push_back(FileProblem(file, "_sceneNames", "the sequence names no level"));
     bool gapFound = false;
     for (size_t i = 0; i < names->Size(); ++i) {
       const DataNode& n = names->At(i);
@@ -74,18 +74,19 @@ void CheckSequences(const fs::path& root, const std::vector<std::string>& build,
         size_t after = 0;
         for (size_t k = i + 1; k < names->Size(); ++k) after += names->At(k).Is(DataNode::Kind::String) ? 1 : 0;
         if (after > 0)
-          problems.push_back(file + ": -: " + field + ": null: play wraps to the first level here, so the " +
-                             std::to_string(after) +
-                             (after == 1 ? " level after it is never played" : " levels after it are never played"));
+          problems.push_back(FileProblem(
+              file, field,
+              "null: play wraps to the first level here, so the " + std::to_string(after) +
+                  (after == 1 ? " level after it is never played" : " levels after it are never played")));
       }
       if (!n.Is(DataNode::Kind::String)) continue;
       const std::string name = n.AsString();
       if (std::find(build.begin(), build.end(), name) == build.end()) {
-        problems.push_back(file + ": -: " + field + ": scene " + name + " is not in build.json");
+        problems.push_back(FileProblem(file, field, "scene " + name + " is not in build.json"));
         continue;
       }
       if (AssetStore::Resolve(LevelData::SceneFile(name), error).empty())
-        problems.push_back(file + ": -: " + field + ": scene " + name + ": " + error);
+        problems.push_back(FileProblem(file, field, "scene " + name + ": " + error));
       else
         entries.push_back({file, field, name});
     }
@@ -150,8 +151,7 @@ void CheckLevelNeeds(const std::vector<SequenceEntry>& entries, const LevelData:
     std::sort(missing.begin(), missing.end());
     std::string what;
     for (auto& m : missing) what += (what.empty() ? "no " : ", no ") + m;
-    problems.push_back(e.file + ": -: " + e.field + ": scene " + e.scene + " has " + what +
-                       ": it is not a level that can be won");
+    problems.push_back(FileProblem(e.file, e.field, "scene " + e.scene + " has " + what + ": it is not a level that can be won"));
   }
 }
 
@@ -170,7 +170,7 @@ void CheckRequiredFiles(bool wholeGame, std::vector<std::string>& problems) {
   for (const RequiredFile& f : RequiredFiles()) {
     std::string error;
     if (!AssetStore::Resolve(f.path, error).empty()) continue;
-    problems.push_back(f.path + ": -: -: " + AssetStore::WithoutPath(error, f.path) + " (" + f.use + ")");
+    problems.push_back(FileProblem(f.path, "", AssetStore::WithoutPath(error, f.path) + " (" + f.use + ")"));
   }
 }
 
@@ -193,8 +193,8 @@ void CheckResourceNeeds(const std::map<std::string, std::vector<std::string>>& r
     }
     if (!found && !broken) {
       const TypeInfo* ti = Registry::Get().Find(type);
-      problems.push_back("resources.json: -: " + path + ": no template with a " +
-                         (ti ? ti->name : Registry::DemangledName(type)));
+      problems.push_back(
+          FileProblem("resources.json", path, "no template with a " + (ti ? ti->name : Registry::DemangledName(type))));
     }
   }
 }
@@ -206,13 +206,13 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   std::vector<std::string> problems;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    problems.push_back(dir + ": -: -: not a data folder");
+    problems.push_back(FileProblem(dir, "", "not a data folder"));
     return problems;
   }
   if (!HoldsDataFiles(dir)) {
-    problems.push_back(dir +
-                       ": -: -: not a data folder: it holds no build.json, project.json, resources.json, nor any "
-                       "level, scene, template or asset file");
+    problems.push_back(FileProblem(dir, "",
+                                   "not a data folder: it holds no build.json, project.json, resources.json, nor "
+                                   "any level, scene, template or asset file"));
     return problems;
   }
   std::string oldRoot = AssetStore::DataRoot();
@@ -226,7 +226,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   for (size_t i = 0; i < build.size(); ++i) {
     std::string error, file = LevelData::SceneFile(build[i]);
     if (AssetStore::Resolve(file, error).empty())
-      problems.push_back("build.json: -: scenes[" + std::to_string(i) + "]: scene " + build[i] + ": " + error);
+      problems.push_back(FileProblem("build.json", "scenes[" + std::to_string(i) + "]", "scene " + build[i] + ": " + error));
   }
   std::vector<SequenceEntry> sequence;
   CheckSequences(root, build, problems, sequence);
@@ -241,7 +241,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
     for (auto& t : templates) {
       std::string error;
       if (AssetStore::Resolve(t, error).empty())
-        problems.push_back("resources.json: -: " + path + ": " + error);
+        problems.push_back(FileProblem("resources.json", path, error));
       else
         LevelData::CheckTemplateFile(t, session);
     }
@@ -257,7 +257,7 @@ std::vector<std::string> CheckDataProblems(const std::string& dir) {
   // Every file of a known asset kind, loaded as the game would load it, whether or not a
   // scene names it.
   for (const AssetStore::FileProblem& f : AssetStore::LoadEveryFile())
-    session.problems.push_back(f.path + ": -: -: " + f.what);
+    session.problems.push_back(FileProblem(f.path, "", f.what));
   // A scene's copy of a broken template is left out (the template's own line says why), so
   // what the scene seems to lack may be in it: one line per level blaming the level would
   // bury the cause. The needs are checked once every template loads.

@@ -24,8 +24,16 @@ std::unique_ptr<DataDocument> ParseDataText(const std::string& text, std::string
 // Reads and parses a file by its full path.
 std::unique_ptr<DataDocument> ParseDataFile(const std::string& fullPath, std::string& error);
 
-// Kind names for messages: "a number", "a list"...
+// A problem of a data file as one line, the shape every loader and the checker report:
+// "file: place: field: what". The place is the object path; an empty place or field (the
+// file as a whole, a top-level field) reads "-".
+std::string DataProblem(const std::string& file, const std::string& place, const std::string& field,
+                        const std::string& what);
+// "file: -: field: what" (the field "-" when empty).
+std::string FileProblem(const std::string& file, const std::string& field, const std::string& what);
+
 // An asset file whose root must be a JSON object; errors read `path: -: -: what`.
 std::unique_ptr<DataDocument> ParseAssetObject(const std::string& fullPath, const std::string& path,
                                                std::string& error);
+// Kind names for messages: "a number", "a list"...
 std::string DescribeKind(DataNode::Kind k);

@@ -76,8 +76,7 @@ class FileLoader final : public LoadContext {
 
   void Error(const std::string& what) override {
     // The object path is made of names read from the file: they may hold line breaks too.
-    _s.problems->push_back(_file + ": " + (_path.empty() ? "-" : OneLine(_path)) + ": " +
-                           (_field.empty() ? "-" : _field) + ": " + OneLine(what));
+    _s.problems->push_back(DataProblem(_file, OneLine(_path), _field, OneLine(what)));
   }
   void ResolveObject(const std::string& id, std::function<void(SceneObject*)> set) override {
     _pending.push_back({_path, _field, _current, id, std::move(set)});
@@ -574,7 +573,7 @@ void CheckSceneDoc(const std::string& file, const std::unique_ptr<DataDocument>&
   s.reportBroken = false;
   s.problems = &session.problems;
   if (!doc) {
-    session.problems.push_back(file + ": -: -: " + parseError);
+    session.problems.push_back(FileProblem(file, "", parseError));
     return;
   }
   Engine& e = Engine::Current();
@@ -602,7 +601,7 @@ bool LoadScene(const std::string& sceneName, Scene& scene, std::string& error) {
   std::string perr;
   auto doc = ParseDataFile(full, perr);
   if (!doc) {
-    error = file + ": -: -: " + perr;
+    error = FileProblem(file, "", perr);
     return false;
   }
   std::vector<std::string> problems;
@@ -642,7 +641,7 @@ void CheckSceneFile(const std::string& path, CheckSession& session) {
   std::string error;
   std::string full = AssetStore::Resolve(path, error);
   if (full.empty()) {
-    session.problems.push_back(path + ": -: -: " + AssetStore::WithoutPath(error, path));
+    session.problems.push_back(FileProblem(path, "", AssetStore::WithoutPath(error, path)));
     return;
   }
   auto doc = ParseDataFile(full, error);
@@ -662,7 +661,7 @@ void CheckTemplateFile(const std::string& path, CheckSession& session) {
   s.problems = &session.problems;
   std::string error;
   if (AssetStore::Resolve(path, error).empty()) {
-    session.problems.push_back(path + ": -: -: " + AssetStore::WithoutPath(error, path));
+    session.problems.push_back(FileProblem(path, "", AssetStore::WithoutPath(error, path)));
     return;
   }
   FileLoader caller(s, Normalized(path));
@@ -685,7 +684,7 @@ void Install(Engine& engine) {
       if (SceneObject* proto = LoadTemplate(path, error))
         out.push_back(proto);
       else
-        Log::Error("resources.json: -: " + resourcePath + ": " + error);
+        Log::Error(FileProblem("resources.json", resourcePath, error));
     }
     return out;
   };

@@ -21,16 +21,16 @@ std::unique_ptr<DataDocument> OpenProjectFile(const std::string& name, std::vect
   std::string error;
   std::string full = AssetStore::Resolve(name, error);
   if (full.empty()) {
-    problems.push_back(name + ": -: -: " + AssetStore::WithoutPath(error, name));
+    problems.push_back(FileProblem(name, "", AssetStore::WithoutPath(error, name)));
     return nullptr;
   }
   auto doc = ParseDataFile(full, error);
   if (!doc) {
-    problems.push_back(name + ": -: -: " + error);
+    problems.push_back(FileProblem(name, "", error));
     return nullptr;
   }
   if (!doc->Root().Is(DataNode::Kind::Object)) {
-    problems.push_back(name + ": -: -: expected an object");
+    problems.push_back(FileProblem(name, "", "expected an object"));
     return nullptr;
   }
   return doc;
@@ -38,7 +38,7 @@ std::unique_ptr<DataDocument> OpenProjectFile(const std::string& name, std::vect
 
 void Problem(std::vector<std::string>& problems, const std::string& file, const std::string& field,
              const std::string& what) {
-  problems.push_back(file + ": -: " + field + ": " + what);
+  problems.push_back(FileProblem(file, field, what));
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "platform/data/Schema.h"
 
 #include "platform/core/Registry.h"
-#include "platform/data/JsonNode.h"
+#include "platform/data/JsonText.h"
 
 namespace {
 Json DefRef(const std::string& def) { return Json{{"$ref", "#/$defs/" + def}}; }

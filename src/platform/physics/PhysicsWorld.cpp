@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/data/ProjectSettings.h"
 #include "platform/physics/PhysicsInternal.h"
 
@@ -260,18 +261,21 @@ const btTransform& BodyPose(BodyEntry& b) {
 
 void WorldImpl::EnterWorld(BodyEntry& b) {
   if (b.inWorld) return;
+  GAME_ASSERT(!b.body->getBroadphaseHandle(), "a body the world does not hold has no broadphase proxy");
   world.addRigidBody(b.body.get(), kFilterGroup, kFilterMask);
   b.inWorld = true;
 }
 
 void WorldImpl::LeaveWorld(BodyEntry& b) {
   if (!b.inWorld) return;
+  GAME_ASSERT(b.body->getBroadphaseHandle(), "a body the world holds has a broadphase proxy");
   world.removeRigidBody(b.body.get());
   b.inWorld = false;
 }
 
 void WorldImpl::EnterWorld(ColliderEntry& c) {
   if (c.inWorld || !c.object3d) return;
+  GAME_ASSERT(!c.object3d->getBroadphaseHandle(), "a collider the world does not hold has no broadphase proxy");
   world.addCollisionObject(c.object3d.get(), kFilterGroup, kFilterMask);
   c.inWorld = true;
 }
@@ -414,8 +418,12 @@ void WorldImpl::Sync() {
   structureDirty = false;
   for (auto& c : colliders)
     if (c->pendingResolve) ResolveCollider(*c);
-  for (auto& b : bodies)
+  for (auto& b : bodies) {
+    GAME_ASSERT(b->component->Entry() == b.get() && b->slot == static_cast<size_t>(&b - bodies.data()),
+                "a body and its entry point at each other, and the entry knows its slot");
+    GAME_ASSERT(b->transform == b->component->GetTransform(), "a body entry moves its own body's transform");
     if (b->shapeDirty) RebuildBody(*b);
+  }
   for (auto& j : joints)
     if (j->dirty) BuildJoint(*j);
   if (orderDirty) {
@@ -670,6 +678,8 @@ void PhysicsWorld::Remove(RigidBody* rb) {
   WorldImpl& w = *_impl;
   BodyEntry* e = rb->Entry();
   if (!e) return;
+  GAME_ASSERT(e->slot < w.bodies.size() && w.bodies[e->slot].get() == e, "a body's slot names its place in the world");
+  GAME_ASSERT(e->component == rb, "a body entry belongs to the body that holds it");
   for (JointEntry* j : std::vector<JointEntry*>(e->joints)) {
     w.DropConstraint(*j);
     j->dirty = true;
@@ -718,6 +728,9 @@ void PhysicsWorld::Remove(Collider* c) {
   WorldImpl& w = *_impl;
   ColliderEntry* e = c->Entry();
   if (!e) return;
+  GAME_ASSERT(e->slot < w.colliders.size() && w.colliders[e->slot].get() == e,
+              "a collider's slot names its place in the world");
+  GAME_ASSERT(e->component == c, "a collider entry belongs to the collider that holds it");
   w.EndTouchesOf(e);
   BodyEntry* owner = e->owner;
   w.DetachCollider(*e);
@@ -751,6 +764,8 @@ void PhysicsWorld::Remove(Joint* j) {
   WorldImpl& w = *_impl;
   JointEntry* e = j->Entry();
   if (!e) return;
+  GAME_ASSERT(e->slot < w.joints.size() && w.joints[e->slot].get() == e, "a joint's slot names its place in the world");
+  GAME_ASSERT(e->component == j, "a joint entry belongs to the joint that holds it");
   w.DropConstraint(*e);
   j->SetEntry(nullptr);
   w.gaps = true;

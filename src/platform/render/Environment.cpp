@@ -88,12 +88,12 @@ std::shared_ptr<Asset> LoadTheme(const std::string& full, const std::string& pat
       ctx.Error("unknown key");
     }
     if (!ctx.error.empty()) {
-      error = path + ": -: " + key + ": " + ctx.error;
+      error = FileProblem(path, key, ctx.error);
       return nullptr;
     }
   }
   if (s->fogEnd <= s->fogStart) {
-    error = path + ": -: fogEnd: must lie beyond fogStart";
+    error = FileProblem(path, "fogEnd", "must lie beyond fogStart");
     return nullptr;
   }
   return s;
@@ -109,7 +109,7 @@ bool KnownTheme(const std::string& name) {
 ActiveList<EnvironmentTheme> s_enabled;
 }  // namespace
 
-REGISTER_ASSET_LOADER(EnvironmentSettings, LoadTheme);
+void RegisterEnvironmentAssets() { AssetStore::Register<EnvironmentSettings>(LoadTheme); }
 
 bool FieldCodec<ThemeChoice>::Read(const DataNode& n, ThemeChoice& v, LoadContext& ctx) {
   if (!n.Is(DataNode::Kind::String)) {
@@ -139,7 +139,6 @@ std::string FieldCodec<ThemeChoice>::Schema() {
 }
 
 void EnvironmentTheme::Reflect(TypeBuilder<EnvironmentTheme>& t) { t.Field("theme", &EnvironmentTheme::_theme); }
-REGISTER_COMPONENT(EnvironmentTheme, "EnvironmentTheme");
 
 void EnvironmentTheme::SetTheme(const std::string& name) {
   if (!KnownTheme(name)) {

@@ -23,7 +23,7 @@ std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& 
   if (!doc) return nullptr;
   const DataNode& root = doc->Root();
   auto fail = [&](const std::string& field, const std::string& what) {
-    error = path + ": -: " + field + ": " + what;
+    error = FileProblem(path, field, what);
     return nullptr;
   };
   auto m = std::make_shared<Material>();
@@ -64,4 +64,4 @@ std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& 
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(Material, LoadMaterial);
+void RegisterMaterialAssets() { AssetStore::Register<Material>(LoadMaterial); }

@@ -28,7 +28,6 @@ void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
       .Field("drag", &ParticleEffect::_drag)
       .Field("upward", &ParticleEffect::_upward);
 }
-REGISTER_COMPONENT(ParticleEffect, "ParticleEffect");
 
 void ParticleEffect::OnEnable() {
   s_active.Add(this);

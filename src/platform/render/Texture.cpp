@@ -176,7 +176,7 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
   if (!doc) return nullptr;
   const DataNode& root = doc->Root();
   auto fail = [&](const std::string& field, const std::string& what) {
-    error = path + ": -: " + field + ": " + what;
+    error = FileProblem(path, field, what);
     return nullptr;
   };
   for (const std::string& key : root.Keys())
@@ -210,6 +210,8 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(Texture2D, LoadPng);
-REGISTER_ASSET_FILE_KIND(Texture2D, ".png");
-REGISTER_ASSET_LOADER(Sprite, LoadSprite);
+void RegisterTextureAssets() {
+  AssetStore::Register<Texture2D>(LoadPng);
+  AssetStore::RegisterFileKind(".png", typeid(Texture2D));
+  AssetStore::Register<Sprite>(LoadSprite);
+}

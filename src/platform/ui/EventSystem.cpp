@@ -51,6 +51,12 @@ bool EventSystem::IsPointerDown(int id) const {
   return it != _pointers.end() && it->second.down;
 }
 
+bool EventSystem::IsPointerHeld(int id) const {
+  for (auto it = _queue.rbegin(); it != _queue.rend(); ++it)
+    if (it->pointerId == id && it->kind != Input::Kind::Move) return it->kind == Input::Kind::Press;
+  return IsPointerDown(id);
+}
+
 void EventSystem::ProcessInput() {
   // Input queued by handlers waits for the next frame.
   std::vector<Input> batch;
@@ -145,3 +151,4 @@ void Pointer::Release(Vector2 position, int id) {
 }
 Vector2 Pointer::Position(int id) { return EventSystem::Current()->PointerPosition(id); }
 bool Pointer::IsDown(int id) { return EventSystem::Current()->IsPointerDown(id); }
+bool Pointer::IsHeld(int id) { return EventSystem::Current()->IsPointerHeld(id); }

@@ -42,7 +42,10 @@ class EventSystem : public EngineSystem {
   SceneObject* RaycastTop(Vector2 screenPoint) const;
 
   Vector2 PointerPosition(int pointerId = 0) const;
+  // As of the last delivered input.
   bool IsPointerDown(int pointerId = 0) const;
+  // As of the last queued input: what a window, feeding the queue, takes as held.
+  bool IsPointerHeld(int pointerId = 0) const;
 
   void ProcessInput() override;
   int Order() const override { return -10; }
@@ -72,4 +75,6 @@ class Pointer {
   // As of the last delivered input.
   static Vector2 Position(int pointerId = 0);
   static bool IsDown(int pointerId = 0);
+  // Counting input still queued: the press the window has passed on and not yet released.
+  static bool IsHeld(int pointerId = 0);
 };

@@ -12,7 +12,6 @@ struct GameWindow::Impl {
   SDL_GLContext context = nullptr;
   int width = 0, height = 0;
   std::string renderer;
-  bool pointerDown = false;
   int aspectW = 0, aspectH = 0;  // the shape asked for at opening
 };
 
@@ -98,6 +97,8 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
   if (_impl->window) SDL_GetWindowSize(_impl->window, &winW, &winH);
   float sx = winW > 0 ? static_cast<float>(_impl->width) / static_cast<float>(winW) : 1.0f;
   float sy = winH > 0 ? static_cast<float>(_impl->height) / static_cast<float>(winH) : 1.0f;
+  // From window points (origin at the top left) to screen pixels (origin at the bottom
+  // left); mouse and touch both come through here.
   auto pointer = [&](WindowEvent::Kind k, float x, float y) {
     WindowEvent w;
     w.kind = k;
@@ -115,7 +116,6 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        _impl->pointerDown = true;
         pointer(WindowEvent::Kind::PointerDown, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         break;
       case SDL_MOUSEMOTION:
@@ -124,20 +124,16 @@ void GameWindow::Poll(std::vector<WindowEvent>& out) {
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        _impl->pointerDown = false;
         pointer(WindowEvent::Kind::PointerUp, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        // Touch positions are normalised to the window.
-        WindowEvent w;
-        w.kind = e.type == SDL_FINGERDOWN ? WindowEvent::Kind::PointerDown
-                 : e.type == SDL_FINGERUP ? WindowEvent::Kind::PointerUp
-                                          : WindowEvent::Kind::PointerMove;
-        w.x = e.tfinger.x * static_cast<float>(_impl->width);
-        w.y = (1.0f - e.tfinger.y) * static_cast<float>(_impl->height);
-        out.push_back(w);
+        // Touch positions are fractions of the window.
+        pointer(e.type == SDL_FINGERDOWN ? WindowEvent::Kind::PointerDown
+                : e.type == SDL_FINGERUP ? WindowEvent::Kind::PointerUp
+                                         : WindowEvent::Kind::PointerMove,
+                e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH));
         break;
       }
       case SDL_WINDOWEVENT:

@@ -43,7 +43,6 @@ struct WindowSystem::Impl {
   bool open = false;
   bool screenshotDone = false;
   std::string screenshotError;
-  bool pointerDown = false;
   bool captureNext = false;
   std::vector<unsigned char> captured;
   std::vector<ParticleEffect::Particle> particles;
@@ -309,16 +308,13 @@ void WindowSystem::ReadWindow(bool paused) {
       // While paused the game takes no presses or drags (the click that brings the window
       // back is not a touch); a release still ends a press, once the game goes on.
       case WindowEvent::Kind::PointerDown:
-        if (paused) break;
-        _impl->pointerDown = true;
-        Pointer::Press(p);
+        if (!paused) Pointer::Press(p);
         break;
       case WindowEvent::Kind::PointerMove:
-        if (_impl->pointerDown && !paused) Pointer::Move(p);
+        if (Pointer::IsHeld() && !paused) Pointer::Move(p);
         break;
       case WindowEvent::Kind::PointerUp:
-        if (_impl->pointerDown) Pointer::Release(p);
-        _impl->pointerDown = false;
+        if (Pointer::IsHeld()) Pointer::Release(p);
         break;
       case WindowEvent::Kind::FocusLost:
         Application::SetPaused(true);

@@ -1,0 +1,2 @@
+# The data benchmark reads the shipped data folder.
+target_compile_definitions(${target} PRIVATE GAME_DATA_DIR="${PROJECT_SOURCE_DIR}/data")

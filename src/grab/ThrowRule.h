@@ -1,0 +1,28 @@
+#pragma once
+// Where a released item goes: at the first thing on the line of sight, or along it when that
+// is too near to aim at (or there is nothing). The controller throws by it and the bot aims by
+// it, so the two cannot drift apart.
+
+#include <optional>
+
+#include "platform/math/Math.h"
+
+struct ThrowAim {
+  // From the item, unit length.
+  Vector3 direction;
+  // The item's change of velocity, whatever its mass.
+  float speed = 0;
+};
+
+namespace ThrowRule {
+// A point on the line of sight nearer to the eye than this is not aimed at: the item would
+// leave at a steep angle past the eye's point of view.
+constexpr float MinAimDistance = 10;
+// Without a point to aim at, the item goes at the point this far down the line of sight.
+constexpr float ForwardAimDistance = 100;
+
+// origin, forward: the eye and its line of sight (unit length); item, itemSpeed: where the held
+// item is and its throw speed; hit: where the line of sight first meets something other than
+// the item, if it meets anything.
+ThrowAim Aim(Vector3 origin, Vector3 forward, Vector3 item, float itemSpeed, const std::optional<Vector3>& hit);
+}  // namespace ThrowRule
