@@ -3,7 +3,8 @@
 //   node bench/web_load.mjs [SITE]     (default build/web/site; web/build makes it)
 // Prints, each measured in a fresh browser profile:
 //   first visit   bytes sent by the server, first frame after navigation (loopback)
-//   second visit  bytes sent by the server for a reload, its first frame
+//   second visit  bytes sent by the server for a reload, its first frame (and once more in a
+//                 profile without service workers: the HTTP cache alone)
 //   offline       first frame with the server gone (served by the service worker)
 //   4G            first frame of a first visit on an emulated link: 9 Mbit/s down, 85 ms
 //                 latency (Chromium's network emulation through the DevTools protocol)
@@ -55,6 +56,21 @@ try {
   results.offlineFrame = await firstFrame(off);
   await ctx.close();
 
+  // The second visit again in a profile whose browser runs no service worker: the HTTP cache
+  // alone (long-lived hashed names, revalidated page).
+  const plain = await env.browser.newContext({ ...device, serviceWorkers: 'block' });
+  const v1 = await plain.newPage();
+  await v1.goto(env.url);
+  await firstFrame(v1);
+  await v1.close();
+  before = env.server.bytesSent;
+  const v2 = await plain.newPage();
+  await v2.goto(env.url);
+  await firstFrame(v2);
+  await v2.waitForTimeout(500);
+  results.httpSecondBytes = env.server.bytesSent - before;
+  await plain.close();
+
   // First visit on the emulated 4G link, in a new profile.
   const slow = await env.browser.newContext(device);
   const p4 = await slow.newPage();
@@ -77,6 +93,7 @@ const kb = (n) => `${(n / 1e3).toFixed(1)} kB`;
 const lines = [
   ['first visit', `${kb(results.firstBytes)} sent, first frame ${results.firstFrame.toFixed(0)} ms`, results.firstBytes <= goals.firstBytes, `<= ${kb(goals.firstBytes)}`],
   ['second visit', `${kb(results.secondBytes)} sent, first frame ${results.secondFrame.toFixed(0)} ms`, results.secondBytes <= goals.secondBytes, `<= ${kb(goals.secondBytes)}`],
+  ['second, no worker', `${kb(results.httpSecondBytes)} sent`, results.httpSecondBytes <= goals.secondBytes, `<= ${kb(goals.secondBytes)}`],
   ['offline', `first frame ${results.offlineFrame.toFixed(0)} ms`, results.offlineFrame > 0, 'starts'],
   ['4G (9 Mbit/s, 85 ms)', `first frame ${results.fourG.toFixed(0)} ms`, results.fourG <= goals.fourG, `<= ${goals.fourG} ms`],
 ];

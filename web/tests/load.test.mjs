@@ -58,6 +58,8 @@ test('loading', async (t) => {
       assert.equal(canvas.h, phone.viewport.height);
       assert.equal(canvas.pw, phone.viewport.width * phone.deviceScaleFactor);
       assert.deepEqual([s.width, s.height], [canvas.pw, canvas.ph]);
+      // No message points the player at a desktop's files.
+      assert.deepEqual(page.lines.filter((l) => /\/home\/|\.config\/|credentials/.test(l)), []);
       assert.deepEqual(page.problems, []);
       await page.close();
     });
