@@ -94,24 +94,26 @@ test('loading', async (t) => {
       await cdp.send('Network.enable');
       // Slow enough to watch the bar move.
       await cdp.send('Network.emulateNetworkConditions', {
-        offline: false, latency: 40, downloadThroughput: 1.5e6, uploadThroughput: 1.5e6,
+        offline: false, latency: 40, downloadThroughput: 1e6, uploadThroughput: 1e6,
       });
-      const seen = [];
-      await page.goto(env.url, { waitUntil: 'commit' });
-      let shot = false;
-      for (;;) {
-        const v = await page.evaluate(() => {
+      // Every value the bar shows, recorded in the page as it changes.
+      await page.addInitScript(() => {
+        window.barValues = [];
+        document.addEventListener('DOMContentLoaded', () => {
           const bar = document.getElementById('bar');
-          return bar ? { pct: Number(bar.getAttribute('aria-valuenow')), loading: !document.getElementById('loading').hidden } : null;
+          new MutationObserver(() => window.barValues.push(Number(bar.getAttribute('aria-valuenow')))).observe(bar, {
+            attributes: true,
+            attributeFilter: ['aria-valuenow'],
+          });
         });
-        if (v && v.loading) seen.push(v.pct);
-        if (v && !shot && v.pct >= 30 && v.pct < 90) {
-          saveShot('loading.png', await page.screenshot());
-          shot = true;
-        }
-        if (v && !v.loading) break;
-        await page.waitForTimeout(50);
-      }
+      });
+      await page.goto(env.url, { waitUntil: 'commit' });
+      await page.waitForFunction(() => window.barValues && window.barValues.some((v) => v >= 30 && v < 90), null, {
+        timeout: 60000,
+      });
+      saveShot('loading.png', await page.screenshot());
+      await page.waitForFunction(() => document.getElementById('loading').hidden, null, { timeout: 60000 });
+      const seen = await page.evaluate(() => window.barValues);
       const levels = [...new Set(seen)];
       assert.ok(levels.length >= 5, `the bar moved through ${levels.join(', ')}`);
       for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] >= seen[i - 1], `the bar went back: ${seen.join(',')}`);
