@@ -289,7 +289,7 @@ void Load(Store& s) {
   struct stat st;
   std::string target, why;
   if (r == FileReadResult::Failed && ::stat(s.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      SaveTarget(s.path, target, why)) {
+      RegularFileTarget(s.path, target, why)) {
     // A regular file too large or unreadable: set aside whole, like an unparsable one, so
     // that the game can save again.
     std::string aside;
