@@ -18,6 +18,22 @@ void Progress::SetCurrentLevelIndex(int32_t value) {
   Prefs::Save();
 }
 
+namespace {
+// The level StoreLevelWon stored as the next, for NextAfterWin in the same run (-1: none).
+RunScoped<int32_t> g_storedNext(-1);
+}  // namespace
+
+void Progress::StoreLevelWon() {
+  // After a level picked on the map the next is the place in the sequence, stored with the
+  // detour's end in the same save.
+  int32_t back = Prefs::GetInt(MapReturnKey, -1);
+  int32_t next = back >= 0 ? back : CurrentLevelIndex() + 1;
+  g_storedNext = next;
+  Prefs::DeleteKey(MapReturnKey);
+  Prefs::SetInt(CurrentLevelIndexKey, next);
+  Prefs::Save();
+}
+
 int32_t Progress::MaxCompletedLevelIndex() {
   if (_maxCompletedLevelIndex.Get() < 0) _maxCompletedLevelIndex = Prefs::GetInt(MaxLevelIndexKey, -1);
   return _maxCompletedLevelIndex.Get();
@@ -52,6 +68,10 @@ void Progress::PlayFromMap(int32_t index) {
 }
 
 int32_t Progress::NextAfterWin() {
+  if (int32_t stored = g_storedNext.Get(); stored >= 0) {
+    g_storedNext = -1;
+    return stored;
+  }
   int32_t back = Prefs::GetInt(MapReturnKey, -1);
   if (back < 0) return CurrentLevelIndex() + 1;
   Prefs::DeleteKey(MapReturnKey);

@@ -21,6 +21,11 @@ class Progress {
   // 0-based index into the level sequence.
   static int32_t CurrentLevelIndex();
   static void SetCurrentLevelIndex(int32_t value);
+  // The level being played is won: stores the next index with every unsaved value (the
+  // reward) in one save, while the level stays current until it is left
+  // (the level loader's LoadNext then raises the index to the value already stored). After a
+  // level picked on the map, the next is the place in the sequence.
+  static void StoreLevelWon();
   // Highest completed level index, -1 when none. The setter only ever raises it.
   static int32_t MaxCompletedLevelIndex();
   static void SetMaxCompletedLevelIndex(int32_t value);

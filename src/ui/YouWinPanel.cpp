@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/LevelStars.h"
+#include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "foundation/BehaviourExtensions.h"
 #include "foundation/CoroutineHelper.h"
@@ -25,10 +26,13 @@ void YouWinPanel::OnEnable() {
       star->GetTransform()->SetLocalScale(Vector3::one());
     }
   Showing->Invoke();
+  // The win is kept the moment the panel appears: its reward and the next level's index in
+  // one save, so a game closed at the panel neither loses the win nor pays it twice.
+  Wallet::TryToAddMoney(static_cast<int64_t>(MoneyReward), true);
+  Progress::StoreLevelWon();
 }
 
 void YouWinPanel::OnShowCompleted() {
-  Wallet::TryToAddMoney(static_cast<int64_t>(MoneyReward), true);
   CountReward(0, MoneyReward);
   RevealStars();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The win panel: pays the level reward once it has appeared, shows the stars the win earned
-// one after another, offers a bonus that triples the shown reward, and leads to the next level
-// when it closes.
+// The win panel: pays the level reward and stores the win as it appears, counts the reward
+// up and lights the stars the win earned one after another once it has appeared, offers a
+// bonus that triples the shown reward, and leads to the next level when it closes.
 
 #include <cstdint>
 

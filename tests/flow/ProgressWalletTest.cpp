@@ -211,4 +211,9 @@ TEST_F(Persistence, ALevelPickedOnTheMapLeadsBackToThePlaceInTheSequence) {
   EXPECT_FALSE(Prefs::HasKey(Progress::MapReturnKey));
   Progress::PlayFromMap(1);
   EXPECT_EQ(Prefs::GetInt(Progress::MapReturnKey), 7);
+  // Its win stores the place as the next level at once, as any win stores the next.
+  Progress::StoreLevelWon();
+  EXPECT_EQ(Prefs::GetInt(Progress::CurrentLevelIndexKey), 7);
+  EXPECT_FALSE(Prefs::HasKey(Progress::MapReturnKey));
+  EXPECT_EQ(Progress::NextAfterWin(), 7);
 }

@@ -32,20 +32,32 @@ def level(name, change):
     return json.dumps(desc, indent=1)
 
 
+# The first enemy line of Level04, whatever its tuning: COUNT KIND ANGLE DISTANCE [more].
+FIRST = next(lv for lv in json.loads(ORIGINAL)["levels"] if lv["name"] == "Level04")["enemies"][0]
+COUNT, KIND, ANGLE, DISTANCE, *MORE = FIRST.split()
+REST = " ".join(MORE)
+
+
+def enemy(*words):
+    return " ".join(w for w in words if w)
+
+
 CASES = [
-    ("a missing distance", replaced('"1 plain -6 22 s1.8"', '"1 plain -6 s1.8"'),
-     "{file}:{line}: Level04: '1 plain -6 s1.8' DISTANCE 's1.8' is not a number "
-     "(a number or a range like 20..30)", '"1 plain -6 s1.8"'),
-    ("too few words", replaced('"1 plain -6 22 s1.8"', '"1 plain -6"'),
-     "{file}:{line}: Level04: '1 plain -6' an enemy group of 3 words, expected COUNT KIND "
-     "ANGLE[..ANGLE] DISTANCE[..DISTANCE] [sSPEED] [hHITS]", '"1 plain -6"'),
-    ("an unknown kind", replaced('"1 plain -6 22 s1.8"', '"1 ghost -6 22 s1.8"'),
-     "{file}:{line}: Level04: '1 ghost -6 22 s1.8' unknown enemy KIND 'ghost' (plain, armoured, boss)",
-     '"1 ghost -6 22 s1.8"'),
-    ("a count that is not a number", replaced('"1 plain -6 22 s1.8"', '"one plain -6 22 s1.8"'),
-     "{file}:{line}: Level04: 'one plain -6 22 s1.8' COUNT 'one' is not a whole number", '"one plain -6 22 s1.8"'),
-    ("a bad range", replaced('"1 plain -6 22 s1.8"', '"1 plain -6 22..x s1.8"'),
-     "{file}:{line}: Level04: '1 plain -6 22..x s1.8' DISTANCE 'x' is not a number", '"1 plain -6 22..x s1.8"'),
+    ("a missing distance", replaced(f'"{FIRST}"', f'"{enemy(COUNT, KIND, ANGLE, REST)}"'),
+     f"{{file}}:{{line}}: Level04: '{enemy(COUNT, KIND, ANGLE, REST)}' DISTANCE '{REST}' is not a number "
+     "(a number or a range like 20..30)", f'"{enemy(COUNT, KIND, ANGLE, REST)}"'),
+    ("too few words", replaced(f'"{FIRST}"', f'"{enemy(COUNT, KIND, ANGLE)}"'),
+     f"{{file}}:{{line}}: Level04: '{enemy(COUNT, KIND, ANGLE)}' an enemy group of 3 words, expected COUNT KIND "
+     "ANGLE[..ANGLE] DISTANCE[..DISTANCE] [sSPEED] [hHITS]", f'"{enemy(COUNT, KIND, ANGLE)}"'),
+    ("an unknown kind", replaced(f'"{FIRST}"', f'"{enemy(COUNT, "ghost", ANGLE, DISTANCE, REST)}"'),
+     f"{{file}}:{{line}}: Level04: '{enemy(COUNT, 'ghost', ANGLE, DISTANCE, REST)}' unknown enemy KIND 'ghost' "
+     "(plain, armoured, boss)", f'"{enemy(COUNT, "ghost", ANGLE, DISTANCE, REST)}"'),
+    ("a count that is not a number", replaced(f'"{FIRST}"', f'"{enemy("one", KIND, ANGLE, DISTANCE, REST)}"'),
+     f"{{file}}:{{line}}: Level04: '{enemy('one', KIND, ANGLE, DISTANCE, REST)}' COUNT 'one' is not a whole number",
+     f'"{enemy("one", KIND, ANGLE, DISTANCE, REST)}"'),
+    ("a bad range", replaced(f'"{FIRST}"', f'"{enemy(COUNT, KIND, ANGLE, DISTANCE + "..x", REST)}"'),
+     f"{{file}}:{{line}}: Level04: '{enemy(COUNT, KIND, ANGLE, DISTANCE + '..x', REST)}' DISTANCE 'x' is not a number",
+     f'"{enemy(COUNT, KIND, ANGLE, DISTANCE + "..x", REST)}"'),
     ("an item count", replaced('"ice 3"', '"ice three"'),
      "{file}:{line}: Level04: 'ice three' COUNT 'three' is not a whole number", '"ice three"'),
     ("a short scenery line", level("Level05", lambda lv: lv["scenery"].__setitem__(0, "wall 10")),

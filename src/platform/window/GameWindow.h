@@ -17,7 +17,9 @@ struct WindowEvent {
     FocusLost,
     FocusGained,
     Resized,
-    KeyEscape
+    KeyEscape,
+    // The GL context was lost and is back, empty: every GPU object must be made again.
+    ContextRestored
   } kind = Kind::None;
   float x = 0, y = 0;  // pointer position in pixels, origin bottom-left
   int width = 0, height = 0;
