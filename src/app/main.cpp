@@ -1,9 +1,12 @@
 // The game: parses the command line and plays, in a window when there is a display, else
 // headless with the bot, printing one line per level that ended.
 
+#include <stdlib.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -58,6 +61,7 @@ struct Command {
   bool check = false;
   std::string checkDir;
   std::string replayPath;
+  std::string replayScratch;
 };
 
 // A value option read by `read`, which returns why it refuses a value ("" when it takes it).
@@ -244,7 +248,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "beamgame: replay %s: refused: %s\n", c.replayPath.c_str(), error.c_str());
       return 1;
     }
-    // The replay says how the run starts and how long it lasts.
+    // The replay says how the run starts and how long it lasts. Watching it is no play: what
+    // the run would write to the player's data folder (analytics outboxes) goes to a scratch
+    // folder dropped at the end.
+    char scratch[] = "/tmp/beamgame-replay-XXXXXX";
+    if (::mkdtemp(scratch)) c.replayScratch = o.persistentDataPath = scratch;
     o.replay = replay;
     o.seed = replay->seed;
     o.debug = replay->debug;
@@ -296,6 +304,10 @@ int main(int argc, char** argv) {
   if (!run.Problem().empty()) {
     if (!AlreadyPrinted(run.Problem())) std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
     return 1;
+  }
+  if (!c.replayScratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(c.replayScratch, ec);
   }
   if (o.replay && run.Problem().empty()) {
     if (run.BodiesHash() != o.replay->bodies) {
