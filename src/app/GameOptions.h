@@ -2,9 +2,12 @@
 // How a run of the game is set up: window or headless, the bot, limits and files.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "BotSkill.h"
+
+struct Replay;
 
 struct GameOptions {
   enum class BotMode { None, Play, Idle };
@@ -32,4 +35,9 @@ struct GameOptions {
   int screenHeight = 0;
   bool quiet = false;            // nothing of the log on the terminal (a run inside a tool)
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
+  std::string showPanel;         // object activated a few frames before the screenshot (a panel to picture)
+  std::string recordReplay;     // replay file written by Finish (or WriteReplay)
+  // Plays this replay's input and frame times, from its preference store, instead of the
+  // window's or the bot's.
+  std::shared_ptr<const Replay> replay;
 };

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <thread>
 
 #include "Bot.h"
 #include "GameSystems.h"
 #include "LevelTracker.h"
+#include "Replay.h"
 #include "flow/DebugTools.h"
 #include "flow/Progress.h"
 #include "platform/audio/AudioMixer.h"
@@ -23,6 +25,7 @@
 #include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/window/WindowSystem.h"
@@ -47,6 +50,13 @@ void HashBytes(uint64_t& h, const void* data, size_t n) {
   }
 }
 
+SceneObject* FindByName(SceneObject& o, const std::string& name) {
+  if (o.Name() == name) return &o;
+  for (auto& c : o.Children())
+    if (SceneObject* found = FindByName(*c, name)) return found;
+  return nullptr;
+}
+
 void HashBodies(uint64_t& h, const SceneObject& o) {
   if (o.ActiveInHierarchy())
     if (o.GetComponent<RigidBody>()) {
@@ -67,6 +77,7 @@ GameRun::~GameRun() {
   _bot.reset();
   _tracker.reset();
   _engine.reset();
+  _replayInput.reset();
 }
 
 bool GameRun::Start(std::string& error) {
@@ -82,7 +93,8 @@ bool GameRun::Start(std::string& error) {
   if (_options.quiet) Log::SetEcho(false, false);
   DebugTools::SetEnabled(_options.debug);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
-  if (_options.memoryPrefs)
+  // A replay starts from the store its recording started from and changes no file.
+  if (_options.memoryPrefs || _options.replay)
     Prefs::SetMemoryOnly();
   else
     Prefs::SetPath(_options.prefs);  // the player's own file, also headless
@@ -128,8 +140,32 @@ bool GameRun::Start(std::string& error) {
     Screen::SetSize(_options.screenWidth, _options.screenHeight);
   }
   AddGameSystems(*_engine);
-  // Stored like any change of level, once the preference store is in place.
-  if (_options.startLevel >= 0) Progress::SetCurrentLevelIndex(_options.startLevel);
+  if (std::string refused = Prefs::Refused(); !refused.empty()) {
+    error = refused;
+    return false;
+  }
+  if (_options.replay) {
+    if (!_windowOpen) Screen::SetSize(_options.replay->screenWidth, _options.replay->screenHeight);
+    Prefs::SetEntries(_options.replay->prefs);
+    _replayInput = ReplayInput::Player(*_options.replay);
+    _replayInput->Attach();
+  } else if (_options.startLevel >= 0) {
+    // Stored like any change of level, once the preference store is in place.
+    Progress::SetCurrentLevelIndex(_options.startLevel);
+  }
+  if (!_options.recordReplay.empty()) {
+    _recording = std::make_unique<Replay>();
+    Replay& r = *_recording;
+    r.build = ReplayBuildId();
+    r.data = DataFolderHash(_options.data);
+    r.seed = _options.seed;
+    r.screenWidth = Screen::Width();
+    r.screenHeight = Screen::Height();
+    r.debug = _options.debug;
+    r.prefs = Prefs::Entries();
+    _replayInput = ReplayInput::Recorder(r);
+    _replayInput->Attach();
+  }
   if (!_options.recordAudio.empty() && !_engine->GetSystem<AudioMixer>().RecordTo(_options.recordAudio)) {
     error = "cannot record the sound to '" + _options.recordAudio + "'";
     return false;
@@ -156,7 +192,14 @@ float GameRun::FrameTime(double elapsed, float fixedStep) {
 
 bool GameRun::Step() {
   if (_over) return false;
+  const long long before = Time::FrameCount();
+  const Replay* replay = _options.replay.get();
+  PhysicsWorld* world = _engine->FindSystem<PhysicsWorld>();
+  const bool pending = world && world->SyncPending();
   _bot->Update();
+  if (_recording && pending && !world->SyncPending()) _recording->settles.push_back(before);
+  if (replay && world && std::binary_search(replay->settles.begin(), replay->settles.end(), before)) world->Sync();
+  constexpr double Unit = 1.0 / Replay::FrameTimeUnitsPerSecond;
   if (_options.window) {
     // Real frame times, at most the target frame rate.
     int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
@@ -164,21 +207,45 @@ bool GameRun::Step() {
     double now = WallSeconds();
     if (now < next && !_options.hostPaced) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     now = WallSeconds();
-    float dt = FrameTime(now - _lastRealTime, Time::FixedDeltaTime());
+    // In whole units, the rest carried to the next frame, so that a replay holds them exactly.
+    double real = static_cast<double>(FrameTime(now - _lastRealTime, Time::FixedDeltaTime())) + _timeDebt;
     _lastRealTime = now;
-    _engine->Frame(dt);
+    int units = std::max(1, static_cast<int>(std::lround(real / Unit)));
+    _timeDebt = real - units * Unit;
+    if (replay) units = 0;
+    if (replay && static_cast<size_t>(before) < replay->frameTimes.size()) units = replay->frameTimes[before];
+    if (units > 0)
+      _engine->Frame(static_cast<float>(units * Unit));
+    else
+      _engine->Frame();
+    if (_recording && Time::FrameCount() > before) _recording->frameTimes.push_back(static_cast<uint16_t>(units));
+  } else if (replay && static_cast<size_t>(before) < replay->frameTimes.size()) {
+    _engine->Frame(static_cast<float>(replay->frameTimes[before] * Unit));
   } else {
     _engine->Frame();
   }
   _tracker->Update();
 
   long long frame = Time::FrameCount();
+  // The panel settles (its opening animation, its contents) before the picture is taken.
+  if (!_options.showPanel.empty() && _options.frames >= 0 && frame == std::max(1LL, _options.frames - 30)) {
+    SceneObject* panel = nullptr;
+    _engine->Scenes().ForEachLoaded([&](Scene& s) {
+      for (auto& r : s.Roots())
+        if (!panel) panel = FindByName(*r, _options.showPanel);
+    });
+    if (panel)
+      panel->SetActive(true);
+    else
+      _problem = "no object named '" + _options.showPanel + "' to show", _over = true;
+  }
   if (!Application::Failure().empty()) {
     _problem = Application::Failure();
     _over = true;
   }
   if (Application::QuitRequested()) _over = true;
   if (_options.frames >= 0 && frame >= _options.frames) _over = true;
+  if (replay && frame >= replay->frames) _over = true;
   if (!_options.screenshot.empty() && _windowOpen && _engine->GetSystem<WindowSystem>().ScreenshotDone()) _over = true;
   if (_options.levels >= 0 && _tracker->ClosedCount() >= _options.levels) _over = true;
   if (!_options.screenshot.empty() && _windowOpen && !_engine->GetSystem<WindowSystem>().ScreenshotError().empty()) {
@@ -224,6 +291,7 @@ void GameRun::Finish() {
   // progress or recording could not be written has failed.
   std::string problem;
   if (!Prefs::Save()) problem = Prefs::SaveError();
+  if (std::string error; !WriteReplay(error) && problem.empty()) problem = error;
   if (AudioMixer* mixer = _engine->FindSystem<AudioMixer>()) {
     std::string error;
     if (!mixer->StopRecording(&error) && problem.empty()) problem = error;
@@ -257,6 +325,13 @@ uint64_t GameRun::BodiesHash() const {
   });
   for (auto& r : _engine->Scenes().PersistentScene()->Roots()) HashBodies(h, *r);
   return h;
+}
+
+bool GameRun::WriteReplay(std::string& error) {
+  if (!_recording) return true;
+  _recording->frames = FrameCount();
+  _recording->bodies = BodiesHash();
+  return WriteReplayFile(_options.recordReplay, *_recording, error);
 }
 
 long long GameRun::FrameCount() const { return _engine ? Time::FrameCount() : 0; }

@@ -14,6 +14,8 @@
 class Bot;
 class Engine;
 class LevelTracker;
+class ReplayInput;
+struct Replay;
 
 class GameRun {
  public:
@@ -50,6 +52,9 @@ class GameRun {
   // True when the run stopped because a level passed its game-time limit.
   bool Overran() const { return _overran; }
   long long FrameCount() const;
+  // Writes the replay asked for with recordReplay, as the run stands; false with a one-line
+  // reason. Finish calls it.
+  bool WriteReplay(std::string& error);
   Engine& GetEngine() { return *_engine; }
 
  private:
@@ -57,6 +62,9 @@ class GameRun {
   std::unique_ptr<Engine> _engine;
   std::unique_ptr<LevelTracker> _tracker;
   std::unique_ptr<Bot> _bot;
+  std::unique_ptr<Replay> _recording;
+  std::shared_ptr<ReplayInput> _replayInput;
+  double _timeDebt = 0;  // real seconds not yet given to a frame (window frame times are whole units)
   std::string _problem;
   bool _windowOpen = false;
   bool _over = false;

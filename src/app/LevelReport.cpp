@@ -21,6 +21,7 @@
 
 #include "BotSkill.h"
 #include "GameRun.h"
+#include "PlayReplays.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -75,6 +76,7 @@ void PlayGame(LevelPlay& p, const PlaySetup& setup, const std::string& scratch) 
   o.levelTimeLimit = setup.levelTimeLimit;
   o.screenWidth = setup.screen.width;
   o.screenHeight = setup.screen.height;
+  if (!GetPlayReplays().dir.empty()) o.recordReplay = PlayReplayPath(p);
   GameRun run(o);
   std::string error;
   if (!run.Start(error)) {
@@ -87,6 +89,7 @@ void PlayGame(LevelPlay& p, const PlaySetup& setup, const std::string& scratch) 
   p.stuck = run.Overran();
   if (run.Results().empty()) {
     p.problem = run.Problem().empty() ? "the level did not end" : run.Problem();
+    KeepPlayReplay(p, run);
     return;
   }
   const LevelResult& r = run.Results().front();
@@ -98,6 +101,7 @@ void PlayGame(LevelPlay& p, const PlaySetup& setup, const std::string& scratch) 
   p.enemies = r.enemies;
   p.itemsLeft = r.itemsLeft;
   p.scene = r.scene;
+  KeepPlayReplay(p, run);
 }
 
 // In the child: the play, with nothing printed, and its answer down the pipe.

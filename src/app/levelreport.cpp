@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "BotSkill.h"
 #include "CommandLine.h"
 #include "LevelShards.h"
+#include "PlayReplays.h"
+#include "ReportStars.h"
 #include "app/Registration.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
   unsigned long long seeds = 20, jobs = static_cast<unsigned long long>(sysconf(_SC_NPROCESSORS_ONLN));
   double slack = 0, doubt = 0;
   PlaySetup setup;
+  PlayReplays replays{"levelreport-replays", false};
   CLI::App app(
       "Plays every level headless with bots of several skills and reports how hard\n"
       "each one is.",
@@ -116,6 +120,11 @@ int main(int argc, char** argv) {
          },
          "the screen every play is played on (default 1080x1920, 9:16)")
       ->type_name("WxH");
+  app.add_option("--replays", replays.dir,
+                 "keep the replay of every lost or stuck play here, one file per play\n"
+                 "(default levelreport-replays; empty: none)")
+      ->type_name("DIR");
+  app.add_flag("--all-replays", replays.all, "keep the replay of every play, won ones too");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
   ShardSpec shard;
   if (!shardText.empty() && !ParseShard(shardText, shard))
@@ -159,6 +168,16 @@ int main(int argc, char** argv) {
   } else {
     plays = TakeShard(plays, shard, places);
   }
+  if (!replays.dir.empty() && mergePaths.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(replays.dir, ec);
+    if (ec) {
+      std::fprintf(stderr, "levelreport: %s: cannot create the replay folder (%s)\n", replays.dir.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
+  }
+  SetPlayReplays(replays);
   auto t0 = std::chrono::steady_clock::now();
   setup.data = data;
   if (mergePaths.empty()) PlayLevels(plays, static_cast<int>(jobs), setup);
@@ -189,6 +208,7 @@ int main(int argc, char** argv) {
     std::cout << "\n";
     WriteStuck(plays, std::cout);
   }
+  WriteStarsAndMoney(plays, data, std::cout);
   std::cout.flush();
   bool ok = true;
   if (!playsPath.empty() && !WritePlays(plays, playsPath)) {

@@ -1,15 +1,19 @@
 // The game: parses the command line and plays, in a window when there is a display, else
 // headless with the bot, printing one line per level that ended.
 
+#include <stdlib.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "CommandLine.h"
 #include "GameRun.h"
 #include "LevelReport.h"
+#include "Replay.h"
 #include "StartViewCheck.h"
 #include "app/Registration.h"
 #include "platform/core/Engine.h"
@@ -56,6 +60,8 @@ struct Command {
   bool botChosen = false;
   bool check = false;
   std::string checkDir;
+  std::string replayPath;
+  std::string replayScratch;
 };
 
 // A value option read by `read`, which returns why it refuses a value ("" when it takes it).
@@ -171,12 +177,25 @@ int ParseArgs(int argc, char** argv, Command& c) {
                                       "prints each problem, exits non-zero on any")
                            ->expected(0, 1)
                            ->type_name("[DIR]");
+  AddPath(app, "--record-replay",
+          "write the run's replay (its seed, start and input) to PATH\n"
+          "when it ends",
+          o.recordReplay);
+  AddPath(app, "--replay",
+          "play a replay back, in a window or headless, and check that\n"
+          "it ends with the body hash it recorded (exit 1 if not); it\n"
+          "refuses one from another build or data",
+          c.replayPath);
   AddPath(app, "--record-audio", "write the sound mix to a WAV file", o.recordAudio);
   AddPath(app, "--screenshot",
           "save frame N (--frames N, default 120) as PNG and exit;\n"
           "works headless through an offscreen context; a run that\n"
           "ends before frame N (see --levels) fails",
           o.screenshot);
+  app.add_option("--show-panel", o.showPanel,
+                 "open the panel of that name (SettingsPanel, LevelMapPanel) 30\n"
+                 "frames before frame N, for a screenshot of it")
+      ->type_name("NAME");
   AddValue(app, "--screen", "WxH",
            "the window's (or screenshot's) size in pixels (default 540x960);\n"
            "headless, the screen the bot sees (default 1080x1920)",
@@ -218,7 +237,32 @@ int main(int argc, char** argv) {
 
   GameOptions& o = c.game;
   o.window = !c.headless && DisplayAvailable();
-  if (!o.window) {
+  if (!c.replayPath.empty()) {
+    auto replay = std::make_shared<Replay>();
+    std::string error;
+    if (!ReadReplayFile(c.replayPath, *replay, error)) {
+      std::fprintf(stderr, "beamgame: %s\n", error.c_str());
+      return 1;
+    }
+    if (!ReplayFits(*replay, o.data, error)) {
+      std::fprintf(stderr, "beamgame: replay %s: refused: %s\n", c.replayPath.c_str(), error.c_str());
+      return 1;
+    }
+    // The replay says how the run starts and how long it lasts. Watching it is no play: what
+    // the run would write to the player's data folder (analytics outboxes) goes to a scratch
+    // folder dropped at the end.
+    char scratch[] = "/tmp/beamgame-replay-XXXXXX";
+    if (::mkdtemp(scratch)) c.replayScratch = o.persistentDataPath = scratch;
+    o.replay = replay;
+    o.seed = replay->seed;
+    o.debug = replay->debug;
+    o.bot = GameOptions::BotMode::None;
+    o.levels = -1;
+    if (o.window || !o.screenshot.empty()) {
+      o.screenWidth = replay->screenWidth;
+      o.screenHeight = replay->screenHeight;
+    }
+  } else if (!o.window) {
     // Nobody can touch a headless game: the bot plays a few levels unless told otherwise.
     if (!c.botChosen) o.bot = GameOptions::BotMode::Play;
     if (o.levels < 0 && o.frames < 0) o.levels = 3;
@@ -246,7 +290,7 @@ int main(int argc, char** argv) {
   for (; printed < run.Results().size(); ++printed)
     std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str());
   run.Finish();
-  if (!o.window) {
+  if (!o.window || o.replay) {
     int won = 0;
     long long money = 0;
     for (const LevelResult& r : run.Results()) {
@@ -260,6 +304,20 @@ int main(int argc, char** argv) {
   if (!run.Problem().empty()) {
     if (!AlreadyPrinted(run.Problem())) std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
     return 1;
+  }
+  if (!c.replayScratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(c.replayScratch, ec);
+  }
+  if (o.replay && run.Problem().empty()) {
+    if (run.BodiesHash() != o.replay->bodies) {
+      std::fprintf(stderr, "beamgame: replay %s: ended with bodies %016llx, not the recorded %016llx\n",
+                   c.replayPath.c_str(), static_cast<unsigned long long>(run.BodiesHash()),
+                   static_cast<unsigned long long>(o.replay->bodies));
+      return 1;
+    }
+    std::printf("beamgame: replay %s: bodies %016llx as recorded\n", c.replayPath.c_str(),
+                static_cast<unsigned long long>(run.BodiesHash()));
   }
   if (std::string missed = MissedScreenshot(run, o); !missed.empty()) {
     std::fprintf(stderr, "beamgame: %s\n", missed.c_str());

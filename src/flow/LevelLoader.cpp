@@ -15,7 +15,7 @@ void LevelLoader::Start() { LoadLevelFromProgress(); }
 void LevelLoader::RestartLevel() { LoadLevelFromProgress(); }
 
 void LevelLoader::LoadNext() {
-  Progress::SetCurrentLevelIndex(Progress::CurrentLevelIndex() + 1);
+  Progress::SetCurrentLevelIndex(Progress::NextAfterWin());
   LoadLevelFromProgress();
 }
 
@@ -58,6 +58,12 @@ void LevelLoader::BuildLevel(Taker& controller) {
   // has the address of the one it replaces.
   auto level = std::make_shared<LevelManager>(&controller);
   _level = level;
+  {
+    int32_t index = Progress::CurrentLevelIndex();
+    std::optional<std::string> name;
+    if (_sceneSeqence) _sceneSeqence->GetSceneNameAt(index, name);
+    level->SetPlace(index, name.value_or(""));
+  }
   level->Prepare();
   controller.Init(level);
 }

@@ -22,6 +22,7 @@ class LevelLoader : public Behaviour {
   // Raises the stored index and loads that level; past the last one play wraps to the first.
   void LoadNext();
   void SetSceneSequence(std::shared_ptr<SceneSequence> sequence) { _sceneSeqence = std::move(sequence); }
+  const SceneSequence* Sequence() const { return _sceneSeqence.get(); }
   // The state of the level loaded last, or none before the first load has ended. Ask again at
   // each use: the next load replaces it.
   LevelManager* Level() const { return _level.get(); }

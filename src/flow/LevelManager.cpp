@@ -5,12 +5,15 @@
 #include "enemies/Enemy.h"
 #include "enemies/EnemyWave.h"
 #include "flow/LevelGuide.h"
+#include "flow/LevelStars.h"
+#include "flow/Progress.h"
 #include "foundation/IGameOverPanels.h"
 #include "grab/HeldItemAid.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/physics/RigidBody.h"
 #include "services/analytics/AnalyticsService.h"
 
@@ -46,6 +49,7 @@ LevelManager::~LevelManager() {
     if (info.Item) info.Item->Disabling.Unsubscribe(this, &LevelManager::OnTakeableDestroyed);
   for (const Ref<EnemyWave>& wave : _waves)
     if (wave) wave->Arrived.Unsubscribe(this, &LevelManager::OnWaveArrived);
+  if (Taker* controller = _controller.Get()) controller->Thrown.Unsubscribe(this, &LevelManager::OnThrown);
 }
 
 void LevelManager::Prepare() {
@@ -63,10 +67,16 @@ void LevelManager::Prepare() {
   for (const Ref<Enemy>& enemy : _enemies) enemy->DeathEvent.Subscribe(this, &LevelManager::OnEnemyDied);
   for (const ItemInfo& info : _items) info.Item->Disabling.Subscribe(this, &LevelManager::OnTakeableDestroyed);
   for (const Ref<EnemyWave>& wave : _waves) wave->Arrived.Subscribe(this, &LevelManager::OnWaveArrived);
+  if (Taker* controller = _controller.Get()) controller->Thrown.Subscribe(this, &LevelManager::OnThrown);
+}
+
+void LevelManager::OnThrown(TakeableObject*) {
+  if (_started && !_won && !_lost) ++_throws;
 }
 
 void LevelManager::Start() {
   _started = true;
+  _startTime = Time::TimeSinceStart();
   // A level that teaches keeps its enemies standing until the player's first take or the end
   // of the guide's patience.
   LevelGuide* guide = engine().FindFirstActive<LevelGuide>();
@@ -132,6 +142,12 @@ void LevelManager::OnFieldClear() {
     }
   }
   _won = true;
+  if (auto rules = LevelStarRules::Current())
+    _stars = rules->StarsFor(_scene, _throws, _kills, Time::TimeSinceStart() - _startTime);
+  else
+    _stars = 1;
+  LevelStars::Record(_index, _stars);
+  Progress::SetMaxCompletedLevelIndex(_index);
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else
@@ -144,6 +160,7 @@ void LevelManager::OnEnemyDied(Enemy* enemy) {
   auto it = std::find_if(_enemies.begin(), _enemies.end(), [enemy](const Ref<Enemy>& e) { return e.Get() == enemy; });
   if (it == _enemies.end()) return;
   _enemies.erase(it);
+  if (!_won && !_lost) ++_kills;
   if (!_enemies.empty()) return;
   OnFieldClear();
 }

@@ -6,6 +6,7 @@
 // and can put taken items back. The controller and the enemies hold weak handles to it.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/ILevelManager.h"
@@ -54,6 +55,17 @@ class LevelManager : public ILevelManager, public std::enable_shared_from_this<L
   bool Lose() override;
   bool Won() const override { return _won; }
 
+  // Which level of the sequence this is, for the stars its win earns.
+  void SetPlace(int32_t index, std::string scene) {
+    _index = index;
+    _scene = std::move(scene);
+  }
+  // How the level is going: items thrown and enemies killed since the start.
+  int Throws() const { return _throws; }
+  int Kills() const { return _kills; }
+  // Stars the win earned (0 before a win).
+  int Stars() const { return _stars; }
+
   // The player's controller this level was handed to, or none.
   Taker* Controller() const { return _controller.Get(); }
   const std::vector<Ref<Enemy>>& Enemies() const { return _enemies; }
@@ -70,6 +82,7 @@ class LevelManager : public ILevelManager, public std::enable_shared_from_this<L
   void OnWaveArrived(EnemyWave* wave);
   // No enemy is left: the next wave comes at once, or the level is won.
   void OnFieldClear();
+  void OnThrown(TakeableObject* item);
 
   Ref<Taker> _controller;
   std::vector<Ref<Enemy>> _enemies;
@@ -81,4 +94,10 @@ class LevelManager : public ILevelManager, public std::enable_shared_from_this<L
   bool _enemiesRunning = false;
   bool _won = false;
   bool _lost = false;
+  int32_t _index = -1;
+  std::string _scene;
+  int _throws = 0;
+  int _kills = 0;
+  int _stars = 0;
+  double _startTime = 0;
 };

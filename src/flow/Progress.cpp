@@ -18,8 +18,19 @@ void Progress::SetCurrentLevelIndex(int32_t value) {
   Prefs::Save();
 }
 
+namespace {
+// The level StoreLevelWon stored as the next, for NextAfterWin in the same run (-1: none).
+RunScoped<int32_t> g_storedNext(-1);
+}  // namespace
+
 void Progress::StoreLevelWon() {
-  Prefs::SetInt(CurrentLevelIndexKey, CurrentLevelIndex() + 1);
+  // After a level picked on the map the next is the place in the sequence, stored with the
+  // detour's end in the same save.
+  int32_t back = Prefs::GetInt(MapReturnKey, -1);
+  int32_t next = back >= 0 ? back : CurrentLevelIndex() + 1;
+  g_storedNext = next;
+  Prefs::DeleteKey(MapReturnKey);
+  Prefs::SetInt(CurrentLevelIndexKey, next);
   Prefs::Save();
 }
 
@@ -36,4 +47,33 @@ void Progress::SetMaxLevelIndex(int32_t index) {
   _maxCompletedLevelIndex = index;
   Prefs::SetInt(MaxLevelIndexKey, index);
   Prefs::Save();
+}
+
+int32_t Progress::SequencePosition() {
+  int32_t back = Prefs::GetInt(MapReturnKey, -1);
+  return back >= 0 ? back : CurrentLevelIndex();
+}
+
+bool Progress::IsUnlocked(int32_t index) {
+  return index >= 0 && (index <= SequencePosition() || index <= MaxCompletedLevelIndex() + 1);
+}
+
+void Progress::PlayFromMap(int32_t index) {
+  const int32_t position = SequencePosition();
+  if (index == position)
+    Prefs::DeleteKey(MapReturnKey);
+  else
+    Prefs::SetInt(MapReturnKey, position);
+  SetCurrentLevelIndex(index);
+}
+
+int32_t Progress::NextAfterWin() {
+  if (int32_t stored = g_storedNext.Get(); stored >= 0) {
+    g_storedNext = -1;
+    return stored;
+  }
+  int32_t back = Prefs::GetInt(MapReturnKey, -1);
+  if (back < 0) return CurrentLevelIndex() + 1;
+  Prefs::DeleteKey(MapReturnKey);
+  return back;
 }

@@ -6,11 +6,13 @@
 #include "flow/GameSetup.h"
 #include "flow/LevelGuide.h"
 #include "flow/LevelLoader.h"
+#include "flow/LevelStars.h"
 #include "flow/RestartSceneButton.h"
 #include "flow/SceneLoader.h"
 #include "flow/SecondChanceTrigger.h"
 #include "flow/ServicesInitializer.h"
 #include "platform/core/Registry.h"
+#include "platform/data/Checker.h"
 
 // Defined beside the level sequence reader.
 void RegisterSceneSequenceAssets();
@@ -30,6 +32,8 @@ void RegisterFlowComponents() {
     // The start-up copies it; without it nothing loads the user-interface scene nor the levels.
     Registry::Get().RequireInResource(ServicesInitializer::ResourcePath, typeid(ServicesInitializer));
     RegisterSceneSequenceAssets();
+    RegisterLevelStarAssets();
+    RequireDataFile(LevelStarRules::Path, "the thresholds of the stars each level's win earns");
     return true;
   }();
   (void)done;

@@ -5,6 +5,7 @@
 #include "ui/GunPlacement.h"
 #include "ui/LessonHints.h"
 #include "ui/LevelCellsCaption.h"
+#include "ui/LevelMap.h"
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/MechanicCard.h"
@@ -27,6 +28,8 @@ void RegisterUiComponents() {
     RegisterComponent<GunPlacement>("GunPlacement");
     RegisterComponent<LessonHints>("LessonHints");
     RegisterComponent<LevelCellsCaption>("LevelCellsCaption");
+    RegisterComponent<LevelMapCell>("LevelMapCell");
+    RegisterComponent<LevelMapPanel>("LevelMapPanel");
     RegisterComponent<LevelNumberPanel>("LevelNumberPanel");
     RegisterComponent<LevelProgressBar>("LevelProgressBar");
     RegisterComponent<MechanicCard>("MechanicCard");

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "services/AudioService.h"
+#include "services/EffectSettings.h"
 #include "services/VibrationService.h"
 #include "ui/BaseGameOverPanel.h"
 
@@ -21,6 +22,8 @@ void SettingsPanel::OnEnable() {
     _sound->SetState(!audio->SoundMuted());
   }
   if (vibration) _vibration->SetState(vibration->IsEnabled());
+  if (_shake) _shake->SetState(EffectSettings::ShakeOn());
+  if (_slowMotion) _slowMotion->SetState(EffectSettings::SlowMotionOn());
 }
 
 void SettingsPanel::OnDisable() {
@@ -46,10 +49,14 @@ void SettingsPanel::Start() {
   _vibration->ChangeStateEvent.Subscribe([vibration](bool on) {
     if (vibration) vibration->SetVibrationEnabled(on);
   });
+  if (_shake) _shake->ChangeStateEvent.Subscribe([](bool on) { EffectSettings::SetShakeOn(on); });
+  if (_slowMotion) _slowMotion->ChangeStateEvent.Subscribe([](bool on) { EffectSettings::SetSlowMotionOn(on); });
 }
 
 void SettingsPanel::Reflect(TypeBuilder<SettingsPanel>& t) {
   t.Field("_music", &SettingsPanel::_music)
       .Field("_sound", &SettingsPanel::_sound)
-      .Field("_vibration", &SettingsPanel::_vibration);
+      .Field("_vibration", &SettingsPanel::_vibration)
+      .Field("_shake", &SettingsPanel::_shake)
+      .Field("_slowMotion", &SettingsPanel::_slowMotion);
 }

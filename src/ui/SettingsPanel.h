@@ -1,6 +1,6 @@
 #pragma once
-// The settings panel: shows the stored music, sound and vibration settings on its three
-// switches whenever it opens, and passes each toggle to the service that stores it. While it
+// The settings panel: shows the stored music, sound, vibration, camera shake and slow motion
+// settings on its switches whenever it opens, and passes each toggle to the service that stores it. While it
 // is open the level stands still (game time stops), and a game-over panel that is asked for
 // meanwhile appears once it has closed; it does not open over a game-over panel.
 
@@ -27,6 +27,8 @@ class SettingsPanel : public Behaviour {
   Ref<OnOffSettings> _music;
   Ref<OnOffSettings> _sound;
   Ref<OnOffSettings> _vibration;
+  Ref<OnOffSettings> _shake;       // optional: a panel without it leaves the setting alone
+  Ref<OnOffSettings> _slowMotion;  // optional
   float _timeScaleBefore = 1;
   bool _stoppedTime = false;
   std::vector<std::function<void()>> _afterClose;

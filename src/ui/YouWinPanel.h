@@ -1,13 +1,14 @@
 #pragma once
 // The win panel: pays the level reward and stores the win as it appears, counts the reward
-// up once it has appeared, offers a bonus that triples the shown reward, and leads to the
-// next level when it closes.
+// up and lights the stars the win earned one after another once it has appeared, offers a
+// bonus that triples the shown reward, and leads to the next level when it closes.
 
 #include <cstdint>
 
 #include "platform/core/Event.h"
 #include "platform/core/RunScoped.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "ui/BaseGameOverPanel.h"
 
@@ -29,8 +30,10 @@ class YouWinPanel : public BaseGameOverPanel {
 
  private:
   void CountReward(int32_t from, int32_t to);
+  void RevealStars();
 
   Ref<Text> _rewardLabel;
   Ref<Text> _videoRewardLabel;
   Ref<Button> _rewardButton;
+  Ref<Image> _star1, _star2, _star3;
 };

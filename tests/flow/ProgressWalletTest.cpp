@@ -183,3 +183,37 @@ TEST_F(Persistence, EachRunStartsWithEmptyCachesAndNoSubscribers) {
   EXPECT_FALSE(Progress::LevelChanged->HasSubscribers());
   EXPECT_FALSE(Wallet::MoneyChangedEvent->HasSubscribers());
 }
+
+// A level picked on the map is played and won; Continue then goes back to the place in the
+// sequence, so the fixed order and its wrap stay as they were.
+TEST_F(Persistence, ALevelPickedOnTheMapLeadsBackToThePlaceInTheSequence) {
+  Progress::SetCurrentLevelIndex(7);
+  Progress::SetMaxCompletedLevelIndex(6);
+  EXPECT_TRUE(Progress::IsUnlocked(0));
+  EXPECT_TRUE(Progress::IsUnlocked(7));
+  EXPECT_FALSE(Progress::IsUnlocked(8));
+  EXPECT_FALSE(Progress::IsUnlocked(-1));
+
+  Progress::PlayFromMap(2);
+  EXPECT_EQ(Progress::CurrentLevelIndex(), 2);
+  EXPECT_EQ(Progress::SequencePosition(), 7);
+  EXPECT_TRUE(Progress::IsUnlocked(7));
+  // Another pick while away keeps the first place to go back to.
+  Progress::PlayFromMap(4);
+  EXPECT_EQ(Progress::SequencePosition(), 7);
+  EXPECT_EQ(Progress::NextAfterWin(), 7);
+  EXPECT_FALSE(Prefs::HasKey(Progress::MapReturnKey));
+  Progress::SetCurrentLevelIndex(7);
+  EXPECT_EQ(Progress::NextAfterWin(), 8);
+
+  // Picking the place itself is no detour; the place is stored across runs.
+  Progress::PlayFromMap(7);
+  EXPECT_FALSE(Prefs::HasKey(Progress::MapReturnKey));
+  Progress::PlayFromMap(1);
+  EXPECT_EQ(Prefs::GetInt(Progress::MapReturnKey), 7);
+  // Its win stores the place as the next level at once, as any win stores the next.
+  Progress::StoreLevelWon();
+  EXPECT_EQ(Prefs::GetInt(Progress::CurrentLevelIndexKey), 7);
+  EXPECT_FALSE(Prefs::HasKey(Progress::MapReturnKey));
+  EXPECT_EQ(Progress::NextAfterWin(), 7);
+}

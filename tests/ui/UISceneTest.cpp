@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/LevelStars.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "grab/GunScope.h"
@@ -12,12 +13,16 @@
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 #include "platform/data/LevelData.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
 #include "services/AudioService.h"
+#include "services/EffectSettings.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/MoneyPanel.h"
 #include "ui/SettingsPanel.h"
@@ -107,19 +112,62 @@ TEST_F(UISceneTest, WinningPaysAndMovesOnToTheNextLevel) {
   EXPECT_EQ(Label("HudCanvas/SafeTop/Money/Amount"), "150");
 }
 
-TEST_F(UISceneTest, TheSettingsButtonOpensThePanelWithItsThreeSwitches) {
+TEST_F(UISceneTest, TheSettingsButtonOpensThePanelWithItsSwitches) {
   Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
   SceneObject* settings = Find("PanelsCanvas/SettingsPanel");
   ASSERT_TRUE(settings->ActiveSelf());
   auto* panel = settings->GetComponent<SettingsPanel>();
   ASSERT_NE(panel, nullptr);
   std::vector<OnOffSettings*> switches = panel->GetComponentsInChildren<OnOffSettings>();
-  EXPECT_EQ(switches.size(), 3u);
+  EXPECT_EQ(switches.size(), 5u);
   engine->Frame();
   Find("PanelsCanvas/SettingsPanel/Window/MusicRow/Switch")->GetComponent<Button>()->Click();
   EXPECT_TRUE(AudioService::Instance()->MusicMuted());
+  // The screen effects are on until turned off, and stored when they are.
+  EXPECT_TRUE(EffectSettings::ShakeOn());
+  EXPECT_TRUE(EffectSettings::SlowMotionOn());
+  Find("PanelsCanvas/SettingsPanel/Window/ShakeRow/Switch")->GetComponent<Button>()->Click();
+  EXPECT_FALSE(EffectSettings::ShakeOn());
+  EXPECT_TRUE(EffectSettings::SlowMotionOn());
+  Find("PanelsCanvas/SettingsPanel/Window/SlowMotionRow/Switch")->GetComponent<Button>()->Click();
+  EXPECT_FALSE(EffectSettings::SlowMotionOn());
+  EXPECT_EQ(Prefs::GetInt(EffectSettings::ShakeKey, 1), 0);
   Find("PanelsCanvas/SettingsPanel/Window/CloseButton")->GetComponent<Button>()->Click();
   EXPECT_FALSE(settings->ActiveSelf());
+}
+
+// The settings lead to the map: its cells show each level's best stars, the levels reached can
+// be picked, and a picked one is played at once.
+TEST_F(UISceneTest, TheMapShowsTheStarsAndPlaysAPickedLevel) {
+  Progress::SetCurrentLevelIndex(2);
+  LevelStars::Record(0, 3);
+  LevelStars::Record(1, 1);
+  Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
+  engine->Frame();
+  Find("PanelsCanvas/SettingsPanel/Window/LevelsButton")->GetComponent<Button>()->Click();
+  EXPECT_FALSE(Find("PanelsCanvas/SettingsPanel")->ActiveSelf());
+  SceneObject* map = Find("PanelsCanvas/LevelMapPanel");
+  ASSERT_TRUE(map->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  // One cell per level of the sequence; those beyond the player's place are locked.
+  EXPECT_TRUE(Find("PanelsCanvas/LevelMapPanel/Window/Cell30")->ActiveSelf());
+  EXPECT_FALSE(Find("PanelsCanvas/LevelMapPanel/Window/Cell04")->GetComponent<Button>()->Interactable());
+  auto starLit = [&](const std::string& cell, int k) {
+    Color c = Find("PanelsCanvas/LevelMapPanel/Window/" + cell + "/Star" + std::to_string(k))->GetComponent<Image>()->GetColor();
+    return c.b < 0.3f;  // gold, not grey
+  };
+  EXPECT_TRUE(starLit("Cell01", 3));
+  EXPECT_TRUE(starLit("Cell02", 1));
+  EXPECT_FALSE(starLit("Cell02", 2));
+  EXPECT_FALSE(starLit("Cell03", 1));
+  EXPECT_TRUE(Find("PanelsCanvas/LevelMapPanel/Window/Cell03")->GetComponent<Button>()->Interactable());
+
+  Find("PanelsCanvas/LevelMapPanel/Window/Cell01")->GetComponent<Button>()->Click();
+  EXPECT_FALSE(map->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+  EXPECT_EQ(Progress::CurrentLevelIndex(), 0);
+  EXPECT_EQ(Progress::SequencePosition(), 2);
+  ASSERT_TRUE(engine->RunUntil([&] { return engine->Scenes().GetSceneByName("Level01") != nullptr; }, 120));
 }
 
 // However much a long player has saved, the money label fits its box in the game's own font:

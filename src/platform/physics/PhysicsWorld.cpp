@@ -624,6 +624,7 @@ void PhysicsWorld::FixedStep(float dt) {
 }
 
 void PhysicsWorld::Sync() { _impl->Sync(); }
+bool PhysicsWorld::SyncPending() const { return _impl->gaps || _impl->structureDirty; }
 int PhysicsWorld::BodyCount() const {
   return static_cast<int>(std::count_if(_impl->bodies.begin(), _impl->bodies.end(), [](auto& b) { return !!b; }));
 }

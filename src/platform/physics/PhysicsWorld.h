@@ -26,6 +26,8 @@ class PhysicsWorld : public EngineSystem {
 
   // Brings pending additions and shape changes into the world (queries do it themselves).
   void Sync();
+  // Whether Sync (or a query) has anything to bring in.
+  bool SyncPending() const;
   int BodyCount() const;
   int ColliderCount() const;
   // What Bullet steps: bodies in its world and joints in its constraint list (kinematic

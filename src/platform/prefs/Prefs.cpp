@@ -37,6 +37,7 @@ struct Store {
   bool dirty = false;
   // The file could not be read, or is no regular file: never write over it in this run.
   bool readOnly = false;
+  bool refused = false;  // a newer build's file
   std::string readOnlyWhy;
   bool saveWarned = false;
   std::string saveError;
@@ -106,9 +107,10 @@ bool FitsInt32(const nlohmann::json& v) {
 }  // namespace
 
 bool ParsePrefsText(const std::string& original, std::map<std::string, PrefsValue>& values, std::string& error,
-                    std::vector<std::string>& skipped) {
+                    std::vector<std::string>& skipped, int32_t* version) {
   values.clear();
   skipped.clear();
+  if (version) *version = 0;
   std::string text = original;
   nlohmann::json doc;
   for (int attempt = 0;; ++attempt) {
@@ -133,6 +135,12 @@ bool ParsePrefsText(const std::string& original, std::map<std::string, PrefsValu
   if (!doc.is_object()) {
     error = "the top level is not an object";
     return false;
+  }
+  if (auto it = doc.find("version"); it != doc.end()) {
+    // A version that is no small whole number is none this build knows: newer.
+    int32_t v = FitsInt32(*it) && it->get<int64_t>() >= 0 ? static_cast<int32_t>(it->get<int64_t>())
+                                                          : std::numeric_limits<int32_t>::max();
+    if (version) *version = v;
   }
   // Every entry that can be read is kept; the others are named and dropped.
   if (auto it = doc.find("ints"); it != doc.end()) {
@@ -178,7 +186,7 @@ std::string Serialize(const std::map<std::string, Value>& values) {
     else
       strings[key] = std::get<std::string>(v);
   }
-  nlohmann::json doc = {{"ints", ints}, {"strings", strings}};
+  nlohmann::json doc = {{"version", PrefsFormatVersion}, {"ints", ints}, {"strings", strings}};
   // Invalid UTF-8 in a key or value must not stop the save.
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -309,7 +317,19 @@ void Load(Store& s) {
     return;
   }
   std::vector<std::string> skipped;
-  if (ParsePrefsText(text, s.values, error, skipped)) {
+  int32_t version = 0;
+  if (ParsePrefsText(text, s.values, error, skipped, &version)) {
+    if (version > PrefsFormatVersion) {
+      s.values.clear();
+      s.readOnly = true;
+      s.refused = true;
+      s.readOnlyWhy = "written by a newer build of the game (save version " +
+                      (version == std::numeric_limits<int32_t>::max() ? std::string("unknown")
+                                                                      : std::to_string(version)) +
+                      ", this build reads up to " + std::to_string(PrefsFormatVersion) + "); it is left as it is";
+      Log::Error(where + s.readOnlyWhy);
+      return;
+    }
     if (!skipped.empty()) {
       std::string list;
       for (auto& k : skipped) list += (list.empty() ? "" : "; ") + k;
@@ -444,6 +464,19 @@ void Prefs::SetMemoryOnly() {
 bool Prefs::HasUnsavedChanges() {
   Store& s = g_store.Get();
   return s.loaded && s.dirty;
+}
+
+std::string Prefs::Refused() {
+  Store& s = Loaded();
+  return s.refused ? "preferences file " + OneLine(s.path) + ": " + s.readOnlyWhy : "";
+}
+
+std::map<std::string, PrefsValue> Prefs::Entries() { return Loaded().values; }
+
+void Prefs::SetEntries(const std::map<std::string, PrefsValue>& entries) {
+  Store& s = Loaded();
+  s.values = entries;
+  s.dirty = true;
 }
 
 void Prefs::Install(Engine& engine) { engine.AddSystem<PrefsExitFlush>(); }

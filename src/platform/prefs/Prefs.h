@@ -14,7 +14,10 @@
 // written; through a link, saves replace the link's target and the link stays.
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "platform/prefs/PrefsFile.h"
 
 class Engine;
 
@@ -43,4 +46,11 @@ class Prefs {
   static void SetMemoryOnly();
   // Whether a change has been made since the last successful Save.
   static bool HasUnsavedChanges();
+  // Why the file was refused ("" when it was not): one written by a newer build, which this
+  // run neither reads nor writes over. The game does not start on it.
+  static std::string Refused();
+  // Every entry as it stands (a replay starts from the store its recording started from).
+  static std::map<std::string, PrefsValue> Entries();
+  // Replaces every entry (unsaved until Save).
+  static void SetEntries(const std::map<std::string, PrefsValue>& entries);
 };

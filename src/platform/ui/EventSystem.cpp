@@ -110,6 +110,7 @@ void EventSystem::ProcessInput() {
   // Input queued by handlers waits for the next frame.
   std::vector<Input> batch;
   batch.swap(_queue);
+  if (_tap) _tap(batch);
   for (const Input& in : batch) {
     PointerState& p = _pointers[in.pointerId];
     switch (in.kind) {

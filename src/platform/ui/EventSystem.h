@@ -13,6 +13,7 @@
 // since (a panel over the view) is cancelled: the target gets its release and the rest of that touch goes nowhere.
 // Input that comes before any canvas exists waits for one.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,11 @@ class EventSystem : public EngineSystem {
   // Drops the input queued so far, undelivered (a test that takes the pointer away from
   // whoever plays).
   void DropQueuedInput() { _queue.clear(); }
+
+  // Sees each frame's input just before it is delivered, and may change it: a recording keeps
+  // it, a replay puts its own in its place. None by default.
+  using InputTap = std::function<void(std::vector<Input>&)>;
+  void SetInputTap(InputTap tap) { _tap = std::move(tap); }
 
   // Pixels a press must move before it becomes a drag.
   float DragThreshold() const { return _dragThreshold; }
@@ -68,6 +74,7 @@ class EventSystem : public EngineSystem {
   void Cancel(PointerState& p);
 
   std::vector<Input> _queue;
+  InputTap _tap;
   std::map<int, PointerState> _pointers;
   std::map<int, Vector2> _positions;
   float _dragThreshold = 10;

@@ -1,0 +1,85 @@
+#include "ui/LevelMap.h"
+
+#include <string>
+
+#include "flow/LevelLoader.h"
+#include "flow/LevelStars.h"
+#include "flow/Progress.h"
+#include "platform/core/Time.h"
+#include "ui/GameFlowLinks.h"
+
+namespace {
+const Color StarEarned(1.0f, 0.82f, 0.2f, 1.0f);
+const Color StarMissed(0.35f, 0.35f, 0.42f, 0.6f);
+const Color CellOpen(0.27f, 0.78f, 0.42f, 1.0f);
+const Color CellCurrent(0.25f, 0.55f, 0.95f, 1.0f);
+const Color CellLocked(0.3f, 0.3f, 0.36f, 1.0f);
+
+int SequenceCount() {
+  LevelLoader* loader = GameFlowLinks::FindLevelLoader("LevelMapPanel");
+  return loader && loader->Sequence() ? loader->Sequence()->ScenesCount() : 0;
+}
+}  // namespace
+
+void LevelMapCell::Refresh() {
+  const bool unlocked = Progress::IsUnlocked(_index);
+  if (_button) _button->SetInteractable(unlocked);
+  if (_background)
+    _background->SetColor(!unlocked                                 ? CellLocked
+                          : _index == Progress::SequencePosition() ? CellCurrent
+                                                                    : CellOpen);
+  if (_label) _label->SetText(std::to_string(_index + 1));
+  const int best = LevelStars::Best(_index);
+  int i = 0;
+  for (Image* star : {_star1.Get(), _star2.Get(), _star3.Get()}) {
+    if (star) star->SetColor(i < best ? StarEarned : StarMissed);
+    ++i;
+  }
+}
+
+void LevelMapCell::Play() {
+  if (!Progress::IsUnlocked(_index)) return;
+  Progress::PlayFromMap(_index);
+  if (_panel) _panel->Close();
+  if (LevelLoader* loader = GameFlowLinks::FindLevelLoader("LevelMapCell")) loader->RestartLevel();
+}
+
+void LevelMapCell::Reflect(TypeBuilder<LevelMapCell>& t) {
+  t.Field("_index", &LevelMapCell::_index)
+      .Field("_button", &LevelMapCell::_button)
+      .Field("_background", &LevelMapCell::_background)
+      .Field("_label", &LevelMapCell::_label)
+      .Field("_star1", &LevelMapCell::_star1)
+      .Field("_star2", &LevelMapCell::_star2)
+      .Field("_star3", &LevelMapCell::_star3)
+      .Field("_panel", &LevelMapCell::_panel)
+      .Method("Play", &LevelMapCell::Play);
+}
+
+void LevelMapPanel::OnEnable() {
+  if (!_stoppedTime) {
+    _timeScaleBefore = Time::TimeScale();
+    Time::SetTimeScale(0);
+    _stoppedTime = true;
+  }
+  const int count = SequenceCount();
+  for (const Ref<LevelMapCell>& cell : _cells) {
+    if (!cell) continue;
+    const bool inSequence = cell->Index() < count;
+    cell->GetObject()->SetActive(inSequence);
+    if (inSequence) cell->Refresh();
+  }
+}
+
+void LevelMapPanel::OnDisable() {
+  if (_stoppedTime) {
+    Time::SetTimeScale(_timeScaleBefore);
+    _stoppedTime = false;
+  }
+}
+
+void LevelMapPanel::Close() { GetObject()->SetActive(false); }
+
+void LevelMapPanel::Reflect(TypeBuilder<LevelMapPanel>& t) {
+  t.Field("_cells", &LevelMapPanel::_cells).Method("Close", &LevelMapPanel::Close);
+}
