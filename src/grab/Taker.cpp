@@ -1,5 +1,7 @@
 #include "grab/Taker.h"
 
+#include <cmath>
+
 #include "foundation/ILevelManager.h"
 #include "foundation/SlicedProgressBar.h"
 #include "grab/CameraRotator.h"
@@ -12,6 +14,8 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/RectTransform.h"
 #include "services/CameraService.h"
 #include "services/VibrationService.h"
 
@@ -25,6 +29,8 @@ constexpr float HeldDepth = 3;
 // The bar counts as full from here: the item starts to follow before the take completes.
 constexpr float FollowFromProgress = 0.99f;
 constexpr float MissBeamLength = 1000;
+// Rays through each of two circles inside the crosshair's ring, beside the centre ray.
+constexpr int RingRays = 8;
 // The layer that default ray casts skip.
 constexpr int IgnoreRaycastLayer = 2;
 }  // namespace
@@ -198,7 +204,7 @@ void Taker::FindObjectToTake() {
     return;
   }
   _weapon->ShootAt(hit.point);
-  SceneObject* target = hit.transform ? hit.transform->GetObject() : nullptr;
+  SceneObject* target = ItemInRing(hit.transform ? hit.transform->GetObject() : nullptr);
   if (_takenObject && target == _takenObject->GetObject()) return;
   // Once the bar is full the item already follows the held position and leaves the line of
   // sight in the steps before the completion runs; what the ray finds behind it then must not
@@ -208,6 +214,31 @@ void Taker::FindObjectToTake() {
   _takenObject.Reset();
   ScopeBar()->SetValue(0);
   TryToTakeObject(target);
+}
+
+SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
+  // The whole ring aims, as the player sees it, not only its centre: an item the centre ray
+  // just misses but the ring covers is taken (the item in hand is kept first).
+  if (centreTarget && centreTarget->GetComponent<TakeableObject>()) return centreTarget;
+  Camera* camera = _cameraRotator->GetObject()->GetComponent<Camera>();
+  RectTransform* ring = Scope() ? Scope()->GetObject()->GetComponent<RectTransform>() : nullptr;
+  if (!camera || !ring) return centreTarget;
+  const Rect r = ring->ScreenRect();
+  const Vector2 centre = r.center();
+  const float radius = std::fmin(r.width, r.height) * 0.5f;
+  SceneObject* found = nullptr;
+  for (float reach : {0.5f, 1.0f})
+    for (int i = 0; i < RingRays; ++i) {
+      const float a = static_cast<float>(i) * 2 * Mathf::PI / RingRays;
+      const Vector2 p = centre + Vector2(std::cos(a), std::sin(a)) * (radius * reach);
+      RaycastHit hit;
+      if (!Physics::Raycast(camera->ScreenPointToRay({p.x, p.y, 0}), hit) || !hit.transform) continue;
+      SceneObject* o = hit.transform->GetObject();
+      if (!o->GetComponent<TakeableObject>()) continue;
+      if (_takenObject && o == _takenObject->GetObject()) return o;
+      if (!found) found = o;
+    }
+  return found ? found : centreTarget;
 }
 
 void Taker::TryToTakeObject(SceneObject* target) {

@@ -69,6 +69,8 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   void Drag(Vector2 moveDelta);
 
   void FindObjectToTake();
+  // The centre ray's target if it is an item, else an item under the crosshair's ring.
+  SceneObject* ItemInRing(SceneObject* centreTarget) const;
   void TryToTakeObject(SceneObject* target);
   void CompleteTake();
   bool TryToThrow();
