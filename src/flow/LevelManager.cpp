@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/RigidBody.h"
+#include "services/GameFeel.h"
 #include "services/analytics/AnalyticsService.h"
 
 using Services::Analytics::AnalyticsService;
@@ -132,6 +133,7 @@ void LevelManager::OnFieldClear() {
     }
   }
   _won = true;
+  GameFeel::LastKill();
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else

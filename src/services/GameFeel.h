@@ -1,0 +1,62 @@
+#pragma once
+// The weight of a hit: a short hit-stop and a camera shake scaled by the hit, and the level's
+// last kill (a sting, a moment of slow motion). Its numbers come from data (services.json).
+// Players who get sick from motion turn shake and slow motion off in the settings (the
+// MotionEffectsKey preference); the sting plays either way.
+//
+// The shake moves the drawn view only (platform/render/CameraShake). Hit-stop and slow motion
+// change the game's clock, so headless runs (the bot's seeded runs, whose bodies hashes are
+// pinned) leave them out.
+
+#include <memory>
+
+#include "foundation/Singleton.h"
+
+class AudioClip;
+
+class GameFeel : public Singleton<GameFeel> {
+ public:
+  static constexpr const char* MotionEffectsKey = "MotionEffects";
+
+  // A hit of `strength` (an item's speed into an enemy, m/s; a blast counts as its own).
+  // `felled`: the hit kills (a longer stop).
+  static void Hit(float strength, bool felled);
+  static void Blast(float strength);
+  // The level's last enemy fell.
+  static void LastKill();
+
+  bool MotionEnabled() const { return _motionEnabled; }
+  void SetMotionEnabled(bool on);
+  // Whether the time effects run in this run (a window, and the player allows them).
+  bool TimeEffectsActive() const;
+
+  void Start() override;
+  void Update() override;
+  static void Reflect(TypeBuilder<GameFeel>& t);
+
+ private:
+  void Shake(float amplitude);
+  // Holds the clock at `scale` (0: a stop) for `seconds` of unscaled time.
+  void HoldTime(float scale, float seconds);
+  void ApplyTime();
+
+  // Hit-stop: real seconds of a stop for a felling hit and for an absorbed one.
+  float _hitStop = 0.07f;
+  float _absorbedHitStop = 0.05f;
+  // Shake: metres of view offset per m/s of the hit, its cap, its seconds; a blast's own.
+  float _shakePerSpeed = 0.006f;
+  float _maxShake = 0.18f;
+  float _shakeTime = 0.3f;
+  float _blastShake = 0.25f;
+  // Slow motion of the last kill: the time scale and how long it holds (real seconds).
+  float _lastKillTimeScale = 0.3f;
+  float _lastKillSlowTime = 0.8f;
+  std::shared_ptr<AudioClip> _lastKillSting;
+  float _stingVolume = 0.8f;
+
+  bool _motionEnabled = true;
+  double _stopUntil = 0;  // unscaled time the hit-stop ends
+  double _slowUntil = 0;  // unscaled time the slow motion ends
+  float _slowScale = 1;
+  float _heldScale = 1;   // the time scale this service set (1: none held)
+};
