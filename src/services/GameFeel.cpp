@@ -9,7 +9,7 @@
 #include "platform/render/CameraShake.h"
 #include "services/AudioService.h"
 
-void GameFeel::Start() {
+void GameFeel::OnCreate() {
   _motionEnabled = Prefs::GetInt(MotionEffectsKey, 1) != 0;
   CameraShake::SetEnabled(_motionEnabled);
 }

@@ -30,7 +30,7 @@ class GameFeel : public Singleton<GameFeel> {
   // Whether the time effects run in this run (a window, and the player allows them).
   bool TimeEffectsActive() const;
 
-  void Start() override;
+  void OnCreate() override;
   void Update() override;
   static void Reflect(TypeBuilder<GameFeel>& t);
 

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "services/AudioService.h"
+#include "services/GameFeel.h"
 #include "services/VibrationService.h"
 #include "ui/BaseGameOverPanel.h"
 
@@ -21,6 +22,7 @@ void SettingsPanel::OnEnable() {
     _sound->SetState(!audio->SoundMuted());
   }
   if (vibration) _vibration->SetState(vibration->IsEnabled());
+  if (GameFeel* feel = GameFeel::Instance(); feel && _motion) _motion->SetState(feel->MotionEnabled());
 }
 
 void SettingsPanel::OnDisable() {
@@ -46,11 +48,16 @@ void SettingsPanel::Start() {
   _vibration->ChangeStateEvent.Subscribe([vibration](bool on) {
     if (vibration) vibration->SetVibrationEnabled(on);
   });
+  if (_motion)
+    _motion->ChangeStateEvent.Subscribe([](bool on) {
+      if (GameFeel* feel = GameFeel::Instance()) feel->SetMotionEnabled(on);
+    });
 }
 
 void SettingsPanel::Reflect(TypeBuilder<SettingsPanel>& t) {
   t.Field("_music", &SettingsPanel::_music)
       .Field("_sound", &SettingsPanel::_sound)
-      .Field("_vibration", &SettingsPanel::_vibration);
+      .Field("_vibration", &SettingsPanel::_vibration)
+      .Field("_motion", &SettingsPanel::_motion);
 }
 REGISTER_COMPONENT(SettingsPanel, "SettingsPanel");

@@ -1,8 +1,9 @@
 #pragma once
-// The settings panel: shows the stored music, sound and vibration settings on its three
-// switches whenever it opens, and passes each toggle to the service that stores it. While it
-// is open the level stands still (game time stops), and a game-over panel that is asked for
-// meanwhile appears once it has closed; it does not open over a game-over panel.
+// The settings panel: shows the stored music, sound, vibration and motion-effects (shake,
+// slow motion) settings on its switches whenever it opens, and passes each toggle to the
+// service that stores it. While it is open the level stands still (game time stops), and a
+// game-over panel that is asked for meanwhile appears once it has closed; it does not open
+// over a game-over panel.
 
 #include <functional>
 #include <vector>
@@ -27,6 +28,7 @@ class SettingsPanel : public Behaviour {
   Ref<OnOffSettings> _music;
   Ref<OnOffSettings> _sound;
   Ref<OnOffSettings> _vibration;
+  Ref<OnOffSettings> _motion;  // optional: a panel without the switch keeps the effects on
   float _timeScaleBefore = 1;
   bool _stoppedTime = false;
   std::vector<std::function<void()>> _afterClose;

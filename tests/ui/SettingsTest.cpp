@@ -3,11 +3,13 @@
 #include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/render/CameraShake.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "services/AudioService.h"
+#include "services/GameFeel.h"
 #include "services/VibrationService.h"
 #include "ui/SettingsPanel.h"
 
@@ -32,13 +34,16 @@ class SettingsTest : public EngineTest {
     music = MakeSwitch("Music");
     sound = MakeSwitch("Sound");
     vibration = MakeSwitch("Vibration");
+    motion = MakeSwitch("Motion");
     panel = panelObject->AddComponent<SettingsPanel>();
     cfg::Set(panel, "_music", cfg::RefTo(music));
     cfg::Set(panel, "_sound", cfg::RefTo(sound));
     cfg::Set(panel, "_vibration", cfg::RefTo(vibration));
+    cfg::Set(panel, "_motion", cfg::RefTo(motion));
     // The services exist and have read their settings before the panel first opens.
     AudioService::Instance()->MusicChanged.Subscribe([this] { ++musicCalls; });
     VibrationService::Instance();
+    GameFeel::Instance();
     engine->Frame();
   }
   static cfg::Value Look(Color back, Color handle, float x) {
@@ -80,7 +85,7 @@ class SettingsTest : public EngineTest {
 
   SceneObject* panelObject = nullptr;
   SettingsPanel* panel = nullptr;
-  OnOffSettings *music = nullptr, *sound = nullptr, *vibration = nullptr;
+  OnOffSettings *music = nullptr, *sound = nullptr, *vibration = nullptr, *motion = nullptr;
   int musicCalls = 0;
 };
 }  // namespace
@@ -122,6 +127,17 @@ TEST_F(SettingsTest, TogglesReachTheServicesThenSlide) {
   EXPECT_EQ(Prefs::GetInt(VibrationService::VibrationEnabledKey, -1), 0);
   Tap(vibration);
   EXPECT_EQ(Prefs::GetInt(VibrationService::VibrationEnabledKey, -1), 1);
+
+  // Motion effects off: no shake reaches the drawn view, and the choice is stored.
+  EXPECT_TRUE(motion->IsEnabled());
+  Tap(motion);
+  EXPECT_FALSE(GameFeel::Instance()->MotionEnabled());
+  EXPECT_EQ(Prefs::GetInt(GameFeel::MotionEffectsKey, -1), 0);
+  CameraShake::Kick(0.5f, 1.0f);
+  EXPECT_EQ(CameraShake::Offset(Vector3::zero(), 0), Vector3::zero());
+  Tap(motion);
+  EXPECT_TRUE(GameFeel::Instance()->MotionEnabled());
+  EXPECT_TRUE(CameraShake::Enabled());
 }
 
 TEST_F(SettingsTest, ASecondTapSlidesBackFromWhereTheHandleIs) {

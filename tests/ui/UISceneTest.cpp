@@ -107,14 +107,14 @@ TEST_F(UISceneTest, WinningPaysAndMovesOnToTheNextLevel) {
   EXPECT_EQ(Label("HudCanvas/SafeTop/Money/Amount"), "150");
 }
 
-TEST_F(UISceneTest, TheSettingsButtonOpensThePanelWithItsThreeSwitches) {
+TEST_F(UISceneTest, TheSettingsButtonOpensThePanelWithItsFourSwitches) {
   Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
   SceneObject* settings = Find("PanelsCanvas/SettingsPanel");
   ASSERT_TRUE(settings->ActiveSelf());
   auto* panel = settings->GetComponent<SettingsPanel>();
   ASSERT_NE(panel, nullptr);
   std::vector<OnOffSettings*> switches = panel->GetComponentsInChildren<OnOffSettings>();
-  EXPECT_EQ(switches.size(), 3u);
+  EXPECT_EQ(switches.size(), 4u);
   engine->Frame();
   Find("PanelsCanvas/SettingsPanel/Window/MusicRow/Switch")->GetComponent<Button>()->Click();
   EXPECT_TRUE(AudioService::Instance()->MusicMuted());
