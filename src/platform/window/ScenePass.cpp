@@ -126,14 +126,16 @@ void main() {
   float shine = vParams.y;
   // The highlight in toon style too: a spot with a soft edge.
   float spec = shine > 0.0 ? shine * smoothstep(0.5, 0.62, pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine)) : 0.0;
-  vec3 color = base.rgb * (ambient + uSunColor * diff * lit) + uSunColor * spec * lit;
-  // Figures: a bright rim just inside the outline, a dark contour on it.
+  // Figures stand in a little more light than the world around them, so their colour reads
+  // in the shade too; a bright rim just inside the outline and a thin dark contour on it.
   float rim = vParams.z;
+  ambient *= 1.0 + 0.6 * rim;
+  vec3 color = base.rgb * (ambient + uSunColor * diff * lit) + uSunColor * spec * lit;
   if (rim > 0.0) {
     float edge = 1.0 - max(dot(n, v), 0.0);
-    float band = smoothstep(0.52, 0.72, edge) * (0.45 + 0.55 * clamp(n.y + 0.6, 0.0, 1.0));
-    color += uRimColor * band * rim * 0.55;
-    color = mix(color, color * 0.12, smoothstep(0.8, 0.9, edge) * rim);
+    float band = smoothstep(0.55, 0.75, edge) * (0.5 + 0.5 * clamp(n.y + 0.6, 0.0, 1.0));
+    color += uRimColor * base.rgb * band * rim * 0.9 + uRimColor * band * rim * 0.12;
+    color = mix(color, color * 0.2, smoothstep(0.9, 0.97, edge) * rim * 0.8);
   }
   color = mix(color, base.rgb * 1.4, clamp(vParams.w, 0.0, 1.0));
   float grey = dot(color, vec3(0.2126, 0.7152, 0.0722));
