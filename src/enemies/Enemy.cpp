@@ -85,8 +85,11 @@ void Enemy::Die() {
   SetMoving(false);
   _collider->SetEnabled(false);
   _rigidbody->SetIsKinematic(true);
+  GameFeel::Felled(GetTransform()->Position() + Vector3(0, 1.9f, 0));
   DeathEvent.Invoke(this);
 }
+
+bool Enemy::Standing() const { return _rigidbody && !_rigidbody->IsKinematic(); }
 
 void Enemy::ToggleRagdoll(bool state) {
   _ragdoll->ToggleRagdoll(state);

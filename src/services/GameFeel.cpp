@@ -49,6 +49,10 @@ void GameFeel::LastKill() {
   if (feel->TimeEffectsActive()) feel->HoldTime(feel->_lastKillTimeScale, feel->_lastKillSlowTime);
 }
 
+void GameFeel::Felled(Vector3 position) {
+  if (GameFeel* feel = Instance()) feel->FelledAt.Invoke(position);
+}
+
 void GameFeel::Shake(float amplitude) { CameraShake::Kick(amplitude, _shakeTime); }
 
 void GameFeel::HoldTime(float scale, float seconds) {

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "foundation/Singleton.h"
+#include "platform/core/Event.h"
+#include "platform/math/Math.h"
 
 class AudioClip;
 
@@ -24,6 +26,9 @@ class GameFeel : public Singleton<GameFeel> {
   static void Blast(float strength);
   // The level's last enemy fell.
   static void LastKill();
+  // An enemy fell at a world position (its money pop-up shows there).
+  static void Felled(Vector3 position);
+  Event<Vector3> FelledAt;
 
   bool MotionEnabled() const { return _motionEnabled; }
   void SetMotionEnabled(bool on);
