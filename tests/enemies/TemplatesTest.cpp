@@ -92,11 +92,10 @@ TEST_F(Templates, RagdollFallsInOnePieceAndRests) {
   // With a white flash that has faded by the time it lies still; the head keeps its visor.
   EXPECT_GT(hipsMesh->FlashAmount(Time::TimeSinceStart()), 0.5f);
   Renderer* headMesh = o->GetTransform()->Find("Hips/Spine/Head/Mesh")->GetObject()->GetComponent<Renderer>();
-  // The cap takes the fallen colour; the face and the goggles keep theirs.
-  ASSERT_EQ(headMesh->SharedMaterials().size(), 3u);
-  EXPECT_EQ(headMesh->SharedMaterials()[0]->name, "EnemyFallen");
-  EXPECT_EQ(headMesh->SharedMaterials()[1]->name, "EnemySkin");
-  EXPECT_EQ(headMesh->SharedMaterials()[2]->name, "EnemyVisor");
+  // The head keeps its skin and goggles: the figure reads as a body with a head either way.
+  ASSERT_EQ(headMesh->SharedMaterials().size(), 2u);
+  EXPECT_EQ(headMesh->SharedMaterials()[0]->name, "EnemySkin");
+  EXPECT_EQ(headMesh->SharedMaterials()[1]->name, "EnemyVisor");
 
   limbs[0]->AddForce({0, 0, 3}, ForceMode::VelocityChange);
   engine->Frames(180);
@@ -199,14 +198,14 @@ TEST_F(Templates, TheBossStandsInItsOwnColoursAndFallsLikeTheRest) {
     ASSERT_TRUE(hips && head && helmet);
     // Before its first frame: a wave's enemy is drawn in the frame that makes it.
     EXPECT_EQ(hips->SharedMaterial()->name, k.standing);
-    ASSERT_EQ(head->SharedMaterials().size(), 3u);
-    EXPECT_EQ(head->SharedMaterials()[0]->name, k.standing);
-    EXPECT_EQ(head->SharedMaterials()[2]->name, "EnemyVisor");
+    ASSERT_EQ(head->SharedMaterials().size(), 2u);
+    EXPECT_EQ(head->SharedMaterials()[0]->name, "EnemySkin");
+    EXPECT_EQ(head->SharedMaterials()[1]->name, "EnemyVisor");
     const std::string armour = helmet->SharedMaterial()->name;
     engine->Frames(2);
     look->ApplyRagdollMaterial();
     EXPECT_EQ(hips->SharedMaterial()->name, "EnemyFallen");
-    EXPECT_EQ(head->SharedMaterials()[2]->name, "EnemyVisor");
+    EXPECT_EQ(head->SharedMaterials()[1]->name, "EnemyVisor");
     EXPECT_EQ(helmet->SharedMaterial()->name, armour);
     engine->Destroy(o);
   }
