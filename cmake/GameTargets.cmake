@@ -1,7 +1,6 @@
 # One library per source folder. Sources are globbed so that adding a file needs no edit
-# here. Component types register themselves from static initialisers, which a static archive
-# would drop, so the libraries are object libraries and executables link all of them
-# (game_link_whole).
+# here. Component types are registered by an explicit call per folder (<folder>/Registration.h),
+# so the libraries are plain static archives and a program holds only what it uses.
 function(game_library name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
@@ -10,33 +9,50 @@ function(game_library name dir)
     file(WRITE ${stub} "// no sources yet\n")
     set(srcs ${stub})
   endif()
-  add_library(${name} OBJECT ${srcs})
+  add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE game_warnings)
 endfunction()
 
-# Every game and platform library, in dependency order, for executables and tests.
-set(GAME_ALL_LIBS "" CACHE INTERNAL "")
-function(game_register_lib name)
-  set(GAME_ALL_LIBS ${GAME_ALL_LIBS} ${name} CACHE INTERNAL "")
+# The game's libraries a target links, itself included, directly or through others.
+function(game_link_closure target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR NOT TARGET ${t} OR NOT t MATCHES "^(platform|game)_" OR t STREQUAL "game_warnings")
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(links ${t} LINK_LIBRARIES)
+    if(links)
+      list(APPEND todo ${links})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-function(game_link_whole target)
-  foreach(lib ${GAME_ALL_LIBS})
-    target_link_libraries(${target} PRIVATE ${lib})
-  endforeach()
-endfunction()
-
-# Tests of one folder: tests/<folder>/*.cpp become one executable labelled <folder>.
+# Tests of one folder: tests/<folder>/*.cpp become one executable labelled <folder>, linking
+# the given libraries (its folder's and what its tests include) and nothing else. The kit's
+# TestLayers.cpp is built into each with the list of libraries it holds, so that it registers
+# their component types and adds their engine systems, and only theirs.
 function(game_test_folder folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   string(REPLACE "/" "_" tname ${folder})
-  add_executable(test_${tname} ${srcs})
-  target_link_libraries(test_${tname} PRIVATE game_warnings game_testkit GTest::gtest GTest::gtest_main)
-  game_link_whole(test_${tname})
+  add_executable(test_${tname} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/kit/TestLayers.cpp)
+  target_link_libraries(test_${tname} PRIVATE game_warnings game_testkit GTest::gtest GTest::gtest_main ${ARGN})
+  set(linked "")
+  foreach(lib ${ARGN})
+    game_link_closure(${lib} c)
+    list(APPEND linked ${c})
+  endforeach()
+  list(REMOVE_DUPLICATES linked)
+  foreach(lib ${linked})
+    target_compile_definitions(test_${tname} PRIVATE TEST_LINKS_${lib}=1)
+  endforeach()
   gtest_discover_tests(test_${tname}
     PROPERTIES LABELS ${tname}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

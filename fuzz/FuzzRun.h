@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Registration.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 
 struct FuzzRun {
   Engine engine;
   FuzzRun() {
+    RegisterAllComponents();
     Log::SetEcho(false, false);
     AssetStore::SetDataRoot(FUZZ_DATA_ROOT);
   }

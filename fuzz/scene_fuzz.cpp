@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Registration.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/LevelData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RegisterAllComponents();
   // A fresh run per input, so prototypes and caches do not pile up between inputs.
   Engine engine;
   Log::SetEcho(false, false);

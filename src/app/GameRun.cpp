@@ -31,7 +31,6 @@ constexpr const char* StartSceneName = "Start";
 // Every text of the game is drawn in this font; no scene names it, so the level checker is
 // told to look for it.
 constexpr const char* TextFont = "fonts/DejaVuSans.ttf";
-const bool s_textFontRequired = (RequireDataFile(TextFont, "the font of all the game's text"), true);
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -57,6 +56,8 @@ void HashBodies(uint64_t& h, const SceneObject& o) {
   for (auto& c : o.Children()) HashBodies(h, *c);
 }
 }  // namespace
+
+void GameRun::RequireDataFiles() { RequireDataFile(TextFont, "the font of all the game's text"); }
 
 GameRun::GameRun(GameOptions options) : _options(std::move(options)) {}
 

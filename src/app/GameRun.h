@@ -36,6 +36,8 @@ class GameRun {
   // One line per ended level: index, scene, result, seconds, throws, kills, money.
   std::string Table() const;
   static std::string FormatRow(const LevelResult& r);
+  // Tells the level checker of the data files the run needs that no scene names.
+  static void RequireDataFiles();
   // A hash of the position and rotation of every rigid body among the loaded scenes.
   uint64_t BodiesHash() const;
   // Why the run stopped early, if it did (empty otherwise).

@@ -15,6 +15,7 @@
 
 #include "CommandLine.h"
 #include "LevelReport.h"
+#include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
@@ -45,6 +46,7 @@ int PlayCheck(const std::string& dir, int seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAllComponents();
   std::string dir = "data";
   std::string schemaOut;
   bool play = false;

@@ -17,8 +17,10 @@
 
 #include "BotSkill.h"
 #include "CommandLine.h"
+#include "app/Registration.h"
 
 int main(int argc, char** argv) {
+  RegisterAllComponents();
   std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels, playsPath;
   std::vector<std::string> profiles;
   unsigned long long seeds = 20, jobs = static_cast<unsigned long long>(sysconf(_SC_NPROCESSORS_ONLN));

@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "GameRun.h"
+#include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/Checker.h"
@@ -197,6 +198,7 @@ int RunCheck(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAllComponents();
   Command c;
   if (int code = ParseArgs(argc, argv, c); code >= 0) return code;
   if (c.check) return RunCheck(c.checkDir.empty() ? c.game.data : c.checkDir);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "app/Registration.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "grab/TakeableObject.h"
@@ -220,6 +221,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
 }
 
 int main() {
+  RegisterAllComponents();
   GameOptions o;
   o.window = true;
   o.hostPaced = true;

@@ -110,4 +110,3 @@ void CurveMovementTrajectory::Reflect(TypeBuilder<CurveMovementTrajectory>& t) {
       .Field("_smoothRange", &CurveMovementTrajectory::_smoothRange)
       .Field("_loop", &CurveMovementTrajectory::_loop);
 }
-REGISTER_COMPONENT(CurveMovementTrajectory, "CurveMovementTrajectory");

@@ -24,7 +24,6 @@ void DestroyableEntity::Reflect(TypeBuilder<DestroyableEntity>& t) {
       .Field("_shatterFxScale", &DestroyableEntity::_shatterFxScale)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(DestroyableEntity, "DestroyableEntity");
 
 void DestroyableEntity::SetMeshRenderer(Renderer* r) { _meshRenderer.Reset(r); }
 void DestroyableEntity::SetCollider(::Collider* c) { _collider.Reset(c); }

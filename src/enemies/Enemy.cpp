@@ -170,6 +170,3 @@ void Enemy::Reflect(TypeBuilder<Enemy>& t) {
       .Method("DealDamage", &Enemy::DealDamage)
       .Method("ToggleRagdoll", &Enemy::ToggleRagdoll);
 }
-REGISTER_COMPONENT(Enemy, "Enemy");
-// A level is won when its last enemy falls: one without any never ends.
-static const bool s_levelNeedsEnemy = (Registry::Get().RequireInLevels({typeid(Enemy)}), true);

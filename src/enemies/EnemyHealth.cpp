@@ -38,4 +38,3 @@ void EnemyHealth::Reflect(TypeBuilder<EnemyHealth>& t) {
       .Field("_staggerTime", &EnemyHealth::_staggerTime)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(EnemyHealth, "EnemyHealth");

@@ -12,7 +12,6 @@ void EnemyMaterial::Reflect(TypeBuilder<EnemyMaterial>& t) {
       .Field("_standingMaterial", &EnemyMaterial::_standingMaterial)
       .Method("ApplyRagdollMaterial", &EnemyMaterial::ApplyRagdollMaterial);
 }
-REGISTER_COMPONENT(EnemyMaterial, "EnemyMaterial");
 
 void EnemyMaterial::OnCreate() {
   if (_standingMaterial) SetFirstMaterial(_standingMaterial, false);

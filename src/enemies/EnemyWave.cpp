@@ -36,4 +36,3 @@ Routine EnemyWave::Arrive(double delay) {
 }
 
 void EnemyWave::Reflect(TypeBuilder<EnemyWave>& t) { t.Field("_delay", &EnemyWave::_delay).AtLeast(0); }
-REGISTER_COMPONENT(EnemyWave, "EnemyWave");

@@ -5,7 +5,6 @@
 void ExplodableHandler::Reflect(TypeBuilder<ExplodableHandler>& t) {
   t.Field("_ragdoll", &ExplodableHandler::_ragdoll);
 }
-REGISTER_COMPONENT(ExplodableHandler, "ExplodableHandler");
 
 void ExplodableHandler::SetRagdoll(RagdollEntity* r) { _ragdoll.Reset(r); }
 

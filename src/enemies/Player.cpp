@@ -11,6 +11,3 @@ void Player::OnTriggerEnter(::Collider* other) {
 }
 
 void Player::Reflect(TypeBuilder<Player>& t) { t.Field("_enemyCollision", &Player::_enemyCollision); }
-REGISTER_COMPONENT(Player, "Player");
-// Levels are played from the player's place.
-static const bool s_levelNeedsPlayer = (Registry::Get().RequireInLevels({typeid(Player)}), true);

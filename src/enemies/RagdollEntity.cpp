@@ -12,7 +12,6 @@ void RagdollEntity::Reflect(TypeBuilder<RagdollEntity>& t) {
       .Field("mlp", &RagdollEntity::mlp)
       .Method("ToggleRagdoll", &RagdollEntity::ToggleRagdoll);
 }
-REGISTER_COMPONENT(RagdollEntity, "RagdollEntity");
 
 void RagdollEntity::SetAnimator(Animator* a) { _animator.Reset(a); }
 

@@ -39,4 +39,3 @@ void DebugPanel::Reflect(TypeBuilder<DebugPanel>& t) {
       .Method("Prev", &DebugPanel::Prev)
       .Method("Restore", &DebugPanel::Restore);
 }
-REGISTER_COMPONENT(DebugPanel, "DebugPanel");

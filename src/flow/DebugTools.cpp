@@ -18,4 +18,3 @@ void DebugTools::OnEnable() {
 }
 
 void DebugTools::Reflect(TypeBuilder<DebugTools>& t) { t.Field("_target", &DebugTools::_target); }
-REGISTER_COMPONENT(DebugTools, "DebugTools");

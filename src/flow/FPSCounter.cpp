@@ -79,4 +79,3 @@ std::string FPSCounter::FormatFixed(float value, int decimals) {
 }
 
 void FPSCounter::Reflect(TypeBuilder<FPSCounter>& t) { t.Field("deltaTime", &FPSCounter::deltaTime); }
-REGISTER_COMPONENT(FPSCounter, "FPSCounter");

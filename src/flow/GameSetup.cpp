@@ -15,4 +15,3 @@ void GameSetup::SetupFrameRate() {
 }
 
 void GameSetup::Reflect(TypeBuilder<GameSetup>&) {}
-REGISTER_COMPONENT(GameSetup, "GameSetup");

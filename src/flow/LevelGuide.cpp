@@ -64,4 +64,3 @@ void LevelGuide::Reflect(TypeBuilder<LevelGuide>& t) {
       .Field("_patience", &LevelGuide::_patience)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(LevelGuide, "LevelGuide");

@@ -67,4 +67,3 @@ void LevelLoader::Reflect(TypeBuilder<LevelLoader>& t) {
       .Method("RestartLevel", &LevelLoader::RestartLevel)
       .Method("LoadNext", &LevelLoader::LoadNext);
 }
-REGISTER_COMPONENT(LevelLoader, "LevelLoader");

@@ -25,4 +25,3 @@ void RestartSceneButton::RestartScene() {
 }
 
 void RestartSceneButton::Reflect(TypeBuilder<RestartSceneButton>&) {}
-REGISTER_COMPONENT(RestartSceneButton, "RestartSceneButton");

@@ -38,4 +38,3 @@ void SceneLoader::RestartGame() {
 }
 
 void SceneLoader::Reflect(TypeBuilder<SceneLoader>& t) { t.Field("_uiSceneName", &SceneLoader::_uiSceneName); }
-REGISTER_COMPONENT(SceneLoader, "SceneLoader");

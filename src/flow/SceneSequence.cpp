@@ -75,4 +75,4 @@ std::shared_ptr<Asset> LoadSequence(const std::string& fullPath, const std::stri
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(SceneSequence, LoadSequence);
+void RegisterSceneSequenceAssets() { AssetStore::Register<SceneSequence>(LoadSequence); }

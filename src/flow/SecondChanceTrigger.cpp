@@ -55,4 +55,3 @@ void SecondChanceTrigger::Update() {
 void SecondChanceTrigger::Reflect(TypeBuilder<SecondChanceTrigger>& t) {
   t.Field("_noItemsLeft", &SecondChanceTrigger::_noItemsLeft).Field("_delay", &SecondChanceTrigger::_delay);
 }
-REGISTER_COMPONENT(SecondChanceTrigger, "SecondChanceTrigger");

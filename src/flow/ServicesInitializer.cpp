@@ -32,10 +32,5 @@ void ServicesInitializer::Setup() {
   _instance = Ref<ServicesInitializer>(copy->GetComponent<ServicesInitializer>());
 }
 
-// The start-up copies it; without it nothing loads the user-interface scene nor the levels.
-static const bool s_servicesNeeded =
-    (Registry::Get().RequireInResource(ServicesInitializer::ResourcePath, typeid(ServicesInitializer)), true);
-
 // The services object loads the user-interface scene and the levels.
 void ServicesInitializer::Reflect(TypeBuilder<ServicesInitializer>& t) { t.Requires<SceneLoader>(); }
-REGISTER_COMPONENT(ServicesInitializer, "ServicesInitializer");

@@ -7,4 +7,3 @@ void AnimatorEventHandler::InvokeEvent() {
 void AnimatorEventHandler::Reflect(TypeBuilder<AnimatorEventHandler>& t) {
   t.Field("_event", &AnimatorEventHandler::_event).Method("InvokeEvent", &AnimatorEventHandler::InvokeEvent);
 }
-REGISTER_COMPONENT(AnimatorEventHandler, "AnimatorEventHandler");

@@ -79,4 +79,3 @@ Component* ObjectPooler::GetItem(Component* templ, Vector3 position, float showT
 }
 
 void ObjectPooler::Reflect(TypeBuilder<ObjectPooler>&) {}
-REGISTER_COMPONENT(ObjectPooler, "ObjectPooler");

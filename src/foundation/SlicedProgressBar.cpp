@@ -74,4 +74,3 @@ void SlicedProgressBar::Reflect(TypeBuilder<SlicedProgressBar>& t) {
       .Method("Reset", &SlicedProgressBar::Reset)
       .Method("LerpUpdateProgress", &SlicedProgressBar::LerpUpdateProgress);
 }
-REGISTER_COMPONENT(SlicedProgressBar, "SlicedProgressBar");

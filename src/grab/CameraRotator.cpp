@@ -44,4 +44,3 @@ void CameraRotator::Reflect(TypeBuilder<CameraRotator>& t) {
       .Field("_yEuler", &CameraRotator::_yEuler)
       .Field("_xEuler", &CameraRotator::_xEuler);
 }
-REGISTER_COMPONENT(CameraRotator, "CameraRotator");

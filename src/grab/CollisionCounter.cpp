@@ -3,7 +3,6 @@
 #include <algorithm>
 
 void CollisionCounter::Reflect(TypeBuilder<CollisionCounter>&) {}
-REGISTER_COMPONENT(CollisionCounter, "CollisionCounter");
 
 void CollisionCounter::OnContactBegin(const Collision& c) { _collisions.push_back(c); }
 

@@ -11,7 +11,6 @@ void ExplodableObject::Reflect(TypeBuilder<ExplodableObject>& t) {
       .Field("_force", &ExplodableObject::_force)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(ExplodableObject, "ExplodableObject");
 
 void ExplodableObject::HandleCollisionFromMe(const Collision& collision) {
   Explode();

@@ -15,4 +15,3 @@ void FingerRoot::Update() {
 void FingerRoot::Reflect(TypeBuilder<FingerRoot>& t) {
   t.Field("_trajectory", &FingerRoot::_trajectory).Field("_speed", &FingerRoot::_speed);
 }
-REGISTER_COMPONENT(FingerRoot, "FingerRoot");

@@ -14,4 +14,3 @@ void GunScope::Reflect(TypeBuilder<GunScope>& t) {
       .Field("_taken", &GunScope::_taken)
       .Field("_notTaken", &GunScope::_notTaken);
 }
-REGISTER_COMPONENT(GunScope, "GunScope");

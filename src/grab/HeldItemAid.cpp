@@ -21,4 +21,3 @@ void HeldItemAid::Show(bool shown) {
 }
 
 void HeldItemAid::Reflect(TypeBuilder<HeldItemAid>& t) { t.Field("_target", &HeldItemAid::_target); }
-REGISTER_COMPONENT(HeldItemAid, "HeldItemAid");

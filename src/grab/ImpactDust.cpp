@@ -12,7 +12,6 @@ void ImpactDust::Reflect(TypeBuilder<ImpactDust>& t) {
       .MoreThan(0)
       .Field("_interval", &ImpactDust::_interval);
 }
-REGISTER_COMPONENT(ImpactDust, "ImpactDust");
 
 void ImpactDust::Start() {
   if (_dustFx && ObjectPooler::Instance()) ObjectPooler::Instance()->CreatePool(_dustFx.Get(), 2, Vector3::zero());

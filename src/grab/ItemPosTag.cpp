@@ -1,3 +1,1 @@
 #include "grab/ItemPosTag.h"
-
-REGISTER_COMPONENT(ItemPosTag, "ItemPosTag");

@@ -13,7 +13,6 @@ void ItemSounds::Reflect(TypeBuilder<ItemSounds>& t) {
       .Field("_throw", &ItemSounds::_throw)
       .Field("_destroy", &ItemSounds::_destroy);
 }
-REGISTER_COMPONENT(ItemSounds, "ItemSounds");
 
 void ItemSounds::SetSource(AudioSource* s) { _source.Reset(s); }
 

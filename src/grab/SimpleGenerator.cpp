@@ -39,8 +39,4 @@ void SimpleGenerator::Reflect(TypeBuilder<SimpleGenerator>& t) {
       .AtLeast(0)
       .AtMost(static_cast<float>(MaxCount));
 }
-REGISTER_COMPONENT(SimpleGenerator, "SimpleGenerator");
 
-// Levels are won with items: one that holds none and makes none could never be won.
-static const bool s_levelNeedsItems =
-    (Registry::Get().RequireInLevels({typeid(TakeableObject), typeid(SimpleGenerator)}), true);

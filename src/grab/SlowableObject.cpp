@@ -53,4 +53,3 @@ void SlowableObject::Reflect(TypeBuilder<SlowableObject>& t) {
       .Field("_radius", &SlowableObject::_radius)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(SlowableObject, "SlowableObject");

@@ -30,7 +30,6 @@ void TakeableObject::Reflect(TypeBuilder<TakeableObject>& t) {
       .Method("Take", &TakeableObject::Take)
       .Method("ResetTaken", &TakeableObject::ResetTaken);
 }
-REGISTER_COMPONENT(TakeableObject, "TakeableObject");
 
 void TakeableObject::SetHighlight(Outline* o) { _highlight.Reset(o); }
 

@@ -35,7 +35,6 @@ void Taker::Reflect(TypeBuilder<Taker>& t) {
       .Method("StartLevel", &Taker::StartLevel)
       .Method("ResetTakenData", &Taker::ResetTakenData);
 }
-REGISTER_COMPONENT(Taker, "Taker");
 
 // ---------------------------------------------------------------------------------------------
 // Level start

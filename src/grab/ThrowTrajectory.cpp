@@ -38,4 +38,3 @@ void ThrowTrajectory::Reflect(TypeBuilder<ThrowTrajectory>& t) {
       .Field("_heightMultiplier", &ThrowTrajectory::_heightMultiplier)
       .Field("_alongSight", &ThrowTrajectory::_alongSight);
 }
-REGISTER_COMPONENT(ThrowTrajectory, "ThrowTrajectory");

@@ -35,4 +35,3 @@ void Weapon::StopShooting() { _beam->GetObject()->SetActive(false); }
 void Weapon::Reflect(TypeBuilder<Weapon>& t) {
   t.Field("_beamParent", &Weapon::_beamParent).Field("_beamTemplate", &Weapon::_beamTemplate).Required();
 }
-REGISTER_COMPONENT(Weapon, "Weapon");

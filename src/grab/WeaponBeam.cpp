@@ -15,4 +15,3 @@ void WeaponBeam::Reflect(TypeBuilder<WeaponBeam>& t) {
       .Field("_beamTo", &WeaponBeam::_beamTo)
       .Required();
 }
-REGISTER_COMPONENT(WeaponBeam, "WeaponBeam");

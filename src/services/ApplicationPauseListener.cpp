@@ -6,5 +6,3 @@ void ApplicationPauseListener::OnApplicationPause(bool paused) {
   else
     Resumed.Invoke();
 }
-
-REGISTER_COMPONENT(ApplicationPauseListener, "ApplicationPauseListener");

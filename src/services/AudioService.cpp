@@ -74,4 +74,3 @@ void AudioService::Reflect(TypeBuilder<AudioService>& t) {
       .Method("UpdateIsMuted", &AudioService::UpdateIsMuted)
       .Method("MuteSoundsForAd", &AudioService::MuteSoundsForAd);
 }
-REGISTER_COMPONENT(AudioService, "AudioService");

@@ -11,4 +11,3 @@ void ButtonClickSound::PlayClick() {
 void ButtonClickSound::Reflect(TypeBuilder<ButtonClickSound>& t) {
   t.Field("ClickSound", &ButtonClickSound::ClickSound).Method("PlayClick", &ButtonClickSound::PlayClick);
 }
-REGISTER_COMPONENT(ButtonClickSound, "ButtonClickSound");

@@ -35,5 +35,3 @@ std::vector<Camera*> CameraService::OverlayCameras() const {
     if (Camera* c = r.Get()) out.push_back(c);
   return out;
 }
-
-REGISTER_COMPONENT(CameraService, "CameraService");

@@ -20,5 +20,3 @@ void LayerCamera::OnDestroy() {
 }
 
 void LayerCamera::Reflect(TypeBuilder<LayerCamera>& t) { t.Field("_camera", &LayerCamera::_camera).SameObject(); }
-
-REGISTER_COMPONENT(LayerCamera, "LayerCamera");

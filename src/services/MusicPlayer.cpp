@@ -48,4 +48,3 @@ Routine MusicPlayer::SmoothChangeVolume(float from, float to) {
 void MusicPlayer::Reflect(TypeBuilder<MusicPlayer>& t) {
   t.Field("_source", &MusicPlayer::_source).Field("_smoothChangeTime", &MusicPlayer::_smoothChangeTime);
 }
-REGISTER_COMPONENT(MusicPlayer, "MusicPlayer");

@@ -16,4 +16,3 @@ void RandomSoundPlayer::Reflect(TypeBuilder<RandomSoundPlayer>& t) {
       .Field("_clips", &RandomSoundPlayer::_clips)
       .Method("Play", &RandomSoundPlayer::Play);
 }
-REGISTER_COMPONENT(RandomSoundPlayer, "RandomSoundPlayer");

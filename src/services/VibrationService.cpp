@@ -22,5 +22,3 @@ void VibrationService::Pop() {
 void VibrationService::Reflect(TypeBuilder<VibrationService>& t) {
   t.Method("SetVibrationEnabled", &VibrationService::SetVibrationEnabled).Method("Pop", &VibrationService::Pop);
 }
-
-REGISTER_COMPONENT(VibrationService, "VibrationService");

@@ -29,7 +29,6 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);
 }
-REGISTER_COMPONENT(MeshDestroy, "MeshDestroy");
 
 // ---------------------------------------------------------------------------------------------
 // PartMesh

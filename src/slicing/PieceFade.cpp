@@ -20,7 +20,6 @@ constexpr float kStillSpin = 1.0f;    // radians per second
 void PieceFade::Reflect(TypeBuilder<PieceFade>& t) {
   t.Field("_rest", &PieceFade::_rest).Field("_fade", &PieceFade::_fade);
 }
-REGISTER_COMPONENT(PieceFade, "PieceFade");
 
 bool PieceFade::LyingStill() const {
   const RigidBody* body = GetComponent<RigidBody>();

@@ -32,4 +32,3 @@ void AddItemsPanel::Reflect(TypeBuilder<AddItemsPanel>& t) {
   ReflectPanel(t);
   t.Method("RewardedAddItems", &AddItemsPanel::RewardedAddItems);
 }
-REGISTER_COMPONENT(AddItemsPanel, "AddItemsPanel");

@@ -49,4 +49,3 @@ void FilledProgressBar::SmoothUpdateOverflowingProgressByTime(float value, float
 }
 
 void FilledProgressBar::Reflect(TypeBuilder<FilledProgressBar>& t) { t.Base<SlicedProgressBar>(); }
-REGISTER_COMPONENT(FilledProgressBar, "FilledProgressBar");

@@ -34,4 +34,3 @@ void LevelNumberPanel::UpdateLabel() {
 void LevelNumberPanel::Reflect(TypeBuilder<LevelNumberPanel>& t) {
   t.Field("_label", &LevelNumberPanel::_label).Field("_template", &LevelNumberPanel::_template);
 }
-REGISTER_COMPONENT(LevelNumberPanel, "LevelNumberPanel");

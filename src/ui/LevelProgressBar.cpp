@@ -76,4 +76,3 @@ void LevelProgressBar::Reflect(TypeBuilder<LevelProgressBar>& t) {
       .Field("_backgroundRect", &LevelProgressBar::_backgroundRect)
       .Field("_cellSize", &LevelProgressBar::_cellSize);
 }
-REGISTER_COMPONENT(LevelProgressBar, "LevelProgressBar");

@@ -48,4 +48,3 @@ std::string MoneyPanel::Format(int64_t value) {
 void MoneyPanel::SetMoney(int64_t value) { _label->SetText(Format(value)); }
 
 void MoneyPanel::Reflect(TypeBuilder<MoneyPanel>& t) { t.Field("_label", &MoneyPanel::_label); }
-REGISTER_COMPONENT(MoneyPanel, "MoneyPanel");

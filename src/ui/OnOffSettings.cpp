@@ -88,4 +88,3 @@ void OnOffSettings::Reflect(TypeBuilder<OnOffSettings>& t) {
       .Field("_isEnabled", &OnOffSettings::_isEnabled)
       .Method("SetState", &OnOffSettings::SetState);
 }
-REGISTER_COMPONENT(OnOffSettings, "OnOffSettings");

@@ -29,4 +29,3 @@ void PanelOpener::Reflect(TypeBuilder<PanelOpener>& t) {
       .Method("Close", &PanelOpener::Close)
       .Method("Toggle", &PanelOpener::Toggle);
 }
-REGISTER_COMPONENT(PanelOpener, "PanelOpener");

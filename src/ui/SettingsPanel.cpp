@@ -60,4 +60,3 @@ void SettingsPanel::Reflect(TypeBuilder<SettingsPanel>& t) {
       .Field("_vibration", &SettingsPanel::_vibration)
       .Field("_motion", &SettingsPanel::_motion);
 }
-REGISTER_COMPONENT(SettingsPanel, "SettingsPanel");

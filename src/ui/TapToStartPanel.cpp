@@ -36,4 +36,3 @@ void TapToStartPanel::OnDrag(PointerEventData& eventData) {
 void TapToStartPanel::Reflect(TypeBuilder<TapToStartPanel>& t) {
   t.Field("_canvasGroup", &TapToStartPanel::_canvasGroup);
 }
-REGISTER_COMPONENT(TapToStartPanel, "TapToStartPanel");

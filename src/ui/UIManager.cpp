@@ -13,4 +13,3 @@ void UIManager::Reflect(TypeBuilder<UIManager>& t) {
       .Field("_losePanel", &UIManager::_losePanel)
       .Field("_addItemsPanel", &UIManager::_addItemsPanel);
 }
-REGISTER_COMPONENT(UIManager, "UIManager");

@@ -19,4 +19,3 @@ void UISafeArea::OnCreate() {
 void UISafeArea::Reflect(TypeBuilder<UISafeArea>& t) {
   t.Field("_topAnchor", &UISafeArea::_topAnchor).Field("_bottomAnchor", &UISafeArea::_bottomAnchor);
 }
-REGISTER_COMPONENT(UISafeArea, "UISafeArea");

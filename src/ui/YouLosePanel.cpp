@@ -5,4 +5,3 @@
 void YouLosePanel::OnHideCompleted() { GameFlowLinks::RestartLevel("YouLosePanel"); }
 
 void YouLosePanel::Reflect(TypeBuilder<YouLosePanel>& t) { ReflectPanel(t); }
-REGISTER_COMPONENT(YouLosePanel, "YouLosePanel");

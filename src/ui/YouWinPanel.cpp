@@ -45,4 +45,3 @@ void YouWinPanel::Reflect(TypeBuilder<YouWinPanel>& t) {
       .Field("_rewardButton", &YouWinPanel::_rewardButton)
       .Method("GetVideoReward", &YouWinPanel::GetVideoReward);
 }
-REGISTER_COMPONENT(YouWinPanel, "YouWinPanel");

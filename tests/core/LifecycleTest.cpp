@@ -34,7 +34,7 @@ class Configured : public Behaviour {
     t.Field("speed", &Configured::speed).Field("target", &Configured::target).Field("peer", &Configured::peer);
   }
 };
-REGISTER_COMPONENT(Configured, "Test.Configured");
+TEST_COMPONENT(Configured, "Test.Configured");
 
 // Has only some of the per-frame callbacks; can add another behaviour from its Update.
 class Partial : public Behaviour {

@@ -31,8 +31,8 @@ class Other : public Behaviour {
  public:
   static void Reflect(TypeBuilder<Other>&) {}
 };
-REGISTER_COMPONENT(Marker, "Tests.LookupMarker");
-REGISTER_COMPONENT(Other, "Tests.LookupOther");
+TEST_COMPONENT(Marker, "Tests.LookupMarker");
+TEST_COMPONENT(Other, "Tests.LookupOther");
 using Lookups = EngineTest;
 
 // What a walk over the tree finds now, with nothing kept.
@@ -133,7 +133,7 @@ TEST_F(Lookups, EveryChangeToTheTreeShowsInTheNextAnswer) {
     SCOPED_TRACE(c.change);
     engine.reset();
     engine = std::make_unique<Engine>();
-    AddGameSystems(*engine);
+    AddTestSystems(*engine);
     World w = Build(*engine);
     // Asked once before the change, so an answer is kept.
     ASSERT_EQ(engine->FindAllActive<Marker>(), Walk<Marker>(*engine));
@@ -164,7 +164,7 @@ TEST_F(Lookups, ANewEngineKeepsNothingOfTheLast) {
   ASSERT_NE(engine->FindFirstActive<Marker>(), nullptr);
   engine.reset();
   engine = std::make_unique<Engine>();
-  AddGameSystems(*engine);
+  AddTestSystems(*engine);
   MakeScene();
   EXPECT_TRUE(engine->FindAllActive<Marker>().empty());
   EXPECT_EQ(engine->FindFirstActive<Marker>(), nullptr);

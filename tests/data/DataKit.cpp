@@ -22,7 +22,7 @@ void Probe::Reflect(TypeBuilder<Probe>& t) {
       .Field("_list", &Probe::_list)
       .Method("Hit", &Probe::Hit);
 }
-REGISTER_COMPONENT(Probe, "Tests.Probe");
+TEST_COMPONENT(Probe, "Tests.Probe");
 
 std::vector<std::string>& Recorder::Events() {
   static std::vector<std::string> events;
@@ -35,6 +35,6 @@ void Recorder::OnCreate() {
 }
 
 void Recorder::Reflect(TypeBuilder<Recorder>& t) { t.Field("_peer", &Recorder::_peer); }
-REGISTER_COMPONENT(Recorder, "Tests.Recorder");
+TEST_COMPONENT(Recorder, "Tests.Recorder");
 
 }  // namespace tests

@@ -26,7 +26,7 @@ class HookProbe : public Behaviour {
   }
   static void Reflect(TypeBuilder<HookProbe>& t) { t.Method("Call", &HookProbe::Call); }
 };
-REGISTER_COMPONENT(HookProbe, "Tests.EnemyHookProbe");
+TEST_COMPONENT(HookProbe, "Tests.EnemyHookProbe");
 
 HookProbe* MakeProbe() { return SceneObject::Create("Probe")->AddComponent<HookProbe>(); }
 

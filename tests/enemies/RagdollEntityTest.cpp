@@ -16,7 +16,7 @@ class HookCounter : public Behaviour {
   void Hit() { ++calls; }
   static void Reflect(TypeBuilder<HookCounter>& t) { t.Method("Hit", &HookCounter::Hit); }
 };
-REGISTER_COMPONENT(HookCounter, "test.HookCounter");
+TEST_COMPONENT(HookCounter, "test.HookCounter");
 
 class Ragdolls : public EngineTest {
  protected:

@@ -16,7 +16,7 @@ class Persistence : public EngineTest {
   void NewRun() {
     engine.reset();
     engine = std::make_unique<Engine>();
-    AddGameSystems(*engine);
+    AddTestSystems(*engine);
     Prefs::SetMemoryOnly();
   }
   static int Warnings() {

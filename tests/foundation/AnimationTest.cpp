@@ -25,7 +25,7 @@ class HitCounter : public Behaviour {
   void Hit() { ++hits; }
   static void Reflect(TypeBuilder<HitCounter>& t) { t.Method("Hit", &HitCounter::Hit); }
 };
-REGISTER_COMPONENT(HitCounter, "test.HitCounter");
+TEST_COMPONENT(HitCounter, "test.HitCounter");
 
 class Animations : public EngineTest {
  protected:

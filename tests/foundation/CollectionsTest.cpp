@@ -18,7 +18,7 @@ class Ranged : public Behaviour {
   MinMaxFloat range;
   static void Reflect(TypeBuilder<Ranged>& t) { t.Field("range", &Ranged::range); }
 };
-REGISTER_COMPONENT(Ranged, "test.Ranged");
+TEST_COMPONENT(Ranged, "test.Ranged");
 
 class Collections : public EngineTest {
  protected:

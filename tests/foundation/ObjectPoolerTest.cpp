@@ -13,7 +13,7 @@ class Effect : public Behaviour {
   static void Reflect(TypeBuilder<Effect>&) {}
 };
 int Effect::created = 0;
-REGISTER_COMPONENT(Effect, "test.Effect");
+TEST_COMPONENT(Effect, "test.Effect");
 
 class Pool : public EngineTest {
  protected:

@@ -13,13 +13,13 @@ class SingletonProbe : public Singleton<SingletonProbe> {
 // Not registered: the name comes from the C++ type.
 class UnregisteredProbe : public Singleton<UnregisteredProbe> {};
 }  // namespace Services::Analytics
-REGISTER_COMPONENT(Services::Analytics::SingletonProbe, "Services.Analytics.SingletonProbe");
+TEST_COMPONENT(Services::Analytics::SingletonProbe, "Services.Analytics.SingletonProbe");
 
 class PoolerProbe : public Singleton<PoolerProbe> {
  public:
   static void Reflect(TypeBuilder<PoolerProbe>&) {}
 };
-REGISTER_COMPONENT(PoolerProbe, "PoolerProbe");
+TEST_COMPONENT(PoolerProbe, "PoolerProbe");
 
 namespace {
 using SingletonTest = EngineTest;

@@ -23,7 +23,7 @@ class ExplosionProbe : public Behaviour, public IExplodable {
   }
   static void Reflect(TypeBuilder<ExplosionProbe>&) {}
 };
-REGISTER_COMPONENT(ExplosionProbe, "test.ExplosionProbe");
+TEST_COMPONENT(ExplosionProbe, "test.ExplosionProbe");
 
 class Explosions : public EngineTest {
  protected:

@@ -5,9 +5,8 @@
 
 #include <memory>
 
-#include "app/GameSystems.h"
+#include "kit/TestLayers.h"
 #include "platform/core/Engine.h"
-#include "platform/prefs/Prefs.h"
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -15,13 +14,13 @@ class EngineTest : public ::testing::Test {
   // a test that wants a file gives one with Prefs::SetPath.
   void SetUp() override {
     engine = std::make_unique<Engine>(Options());
-    Prefs::SetMemoryOnly();
+    PrepareTestRun();
     AddSystems(*engine);
   }
   void TearDown() override { engine.reset(); }
   virtual EngineOptions Options() { return {}; }
   // The game's own systems; a fixture that needs fewer or set-up before them says so here.
-  virtual void AddSystems(Engine& e) { AddGameSystems(e); }
+  virtual void AddSystems(Engine& e) { AddTestSystems(e); }
   // An empty scene made active, for objects created in code.
   Scene* MakeScene(const std::string& name = "Test") {
     Scene* s = engine->Scenes().CreateScene(name);

@@ -70,7 +70,7 @@ class PrefsFile : public EngineTest {
   void Restart() {
     engine.reset();
     engine = std::make_unique<Engine>();
-    AddGameSystems(*engine);
+    AddTestSystems(*engine);
     Prefs::SetPath(file.string());
   }
   std::vector<std::string> FilesInDir() const {
@@ -336,7 +336,7 @@ TEST_F(EngineTest, TheFileComesFromTheFlagTheEnvironmentOrTheConfigFolder) {
   // A new headless run keeps to memory until told otherwise, whatever the environment says.
   engine.reset();
   engine = std::make_unique<Engine>();
-  AddGameSystems(*engine);
+  AddTestSystems(*engine);
   prefsEnv.Set("/e/p.json");
   EXPECT_EQ(Prefs::Path(), "");
   Prefs::SetInt("k", 1);

@@ -77,4 +77,3 @@ void Animation::Reflect(TypeBuilder<Animation>& t) {
       .Field("clips", &Animation::_clips)
       .Field("playAutomatically", &Animation::_playAutomatically);
 }
-REGISTER_COMPONENT(Animation, "Animation");

@@ -354,7 +354,9 @@ std::shared_ptr<Asset> LoadControllerFile(const std::string& full, const std::st
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(AnimationClip, LoadClipFile);
-REGISTER_ASSET_LOADER(AnimatorController, LoadControllerFile);
-REGISTER_ASSET_FILE_KIND(AnimationClip, ".clip.json");
-REGISTER_ASSET_FILE_KIND(AnimatorController, ".controller.json");
+void RegisterAnimationFileAssets() {
+  AssetStore::Register<AnimationClip>(LoadClipFile);
+  AssetStore::Register<AnimatorController>(LoadControllerFile);
+  AssetStore::RegisterFileKind(".clip.json", typeid(AnimationClip));
+  AssetStore::RegisterFileKind(".controller.json", typeid(AnimatorController));
+}

@@ -306,4 +306,3 @@ void Animator::Update() { Tick(Time::DeltaTime()); }
 void Animator::Reflect(TypeBuilder<Animator>& t) {
   t.Field("controller", &Animator::_controller).Field("speed", &Animator::_speed);
 }
-REGISTER_COMPONENT(Animator, "Animator");

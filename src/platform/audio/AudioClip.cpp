@@ -302,10 +302,12 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const unsigned char* d, size_t size
   return DecodeWav(d, size, path, error);
 }
 
-REGISTER_ASSET_FILE_KIND(AudioClip, ".wav");
-REGISTER_ASSET_FILE_KIND(AudioClip, ".ogg");
-REGISTER_ASSET_LOADER(AudioClip, [](const std::string& full, const std::string& path, std::string& error) {
-  auto clip = AudioClip::LoadFile(full, path, error);
-  if (clip && !clip->Warning().empty()) AssetStore::Warn(path, clip->Warning());
-  return std::static_pointer_cast<Asset>(clip);
-});
+void RegisterAudioClipAssets() {
+  AssetStore::RegisterFileKind(".wav", typeid(AudioClip));
+  AssetStore::RegisterFileKind(".ogg", typeid(AudioClip));
+  AssetStore::Register<AudioClip>([](const std::string& full, const std::string& path, std::string& error) {
+    auto clip = AudioClip::LoadFile(full, path, error);
+    if (clip && !clip->Warning().empty()) AssetStore::Warn(path, clip->Warning());
+    return std::static_pointer_cast<Asset>(clip);
+  });
+}

@@ -214,8 +214,6 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop);
 }
-REGISTER_COMPONENT(AudioSource, "AudioSource");
 
 float AudioListener::Volume() { return g_listenerVolume.Get(); }
 void AudioListener::SetVolume(float v) { g_listenerVolume.Get() = std::clamp(v, 0.0f, 1.0f); }
-REGISTER_COMPONENT(AudioListener, "AudioListener");

@@ -80,8 +80,3 @@ class AssetStore {
   static const std::type_index* KindOf(const std::string& path);
 };
 
-// Registers a loader from a static initialiser in the owning module's source file.
-#define REGISTER_ASSET_LOADER(Type, Fn) \
-  static const bool GAME_REG_CAT(s_asset_loader_, __LINE__) = (AssetStore::Register<Type>(Fn), true)
-#define REGISTER_ASSET_FILE_KIND(Type, Suffix) \
-  static const bool GAME_REG_CAT(s_asset_kind_, __LINE__) = (AssetStore::RegisterFileKind(Suffix, typeid(Type)), true)

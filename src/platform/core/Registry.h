@@ -3,14 +3,21 @@
 // fields and the methods that event hooks may call. Level files are read through it, copies
 // of templates are made through it, and the checker and the schema come from it.
 //
-// A type registers in its own source file:
+// A type describes itself in its own source file:
 //
 //   void TakeableObject::Reflect(TypeBuilder<TakeableObject>& t) {
 //     t.Field("_takeTime", &TakeableObject::_takeTime)
 //      .Field("_rigidbody", &TakeableObject::_rigidbody).SameObject()
 //      .Method("Explode", &TakeableObject::Explode);
 //   }
-//   REGISTER_COMPONENT(TakeableObject, "TakeableObject");
+//
+// and its folder's registration function (grab/Registration.cpp) registers it by name:
+//
+//   RegisterComponent<TakeableObject>("TakeableObject");
+//
+// Registration is an explicit call, not a static initialiser, so the libraries can be plain
+// static archives and a program holds only the folders it links; the executables call
+// RegisterAllComponents() (app/Registration.h) before anything reads a level.
 //
 // Nested records (plain structs of configured values) declare the same kind of Reflect with
 // a RecordBuilder and need no REGISTER line. Field values are read from a DataNode, the
@@ -362,18 +369,21 @@ const TypeInfo& RecordInfoOf() {
   return *info;
 }
 
+// Registers T under `name`, with its factory and what its Reflect declares.
 template <class T>
-struct ComponentRegistrar {
-  explicit ComponentRegistrar(const char* name) {
-    TypeInfo& ti = Registry::Get().Add(name, typeid(T));
-    ti.create = [] { return std::unique_ptr<Component>(new T()); };
-    TypeBuilder<T> b(ti);
-    T::Reflect(b);
-  }
-};
-#define GAME_REG_CAT2(a, b) a##b
-#define GAME_REG_CAT(a, b) GAME_REG_CAT2(a, b)
-#define REGISTER_COMPONENT(Type, Name) static ComponentRegistrar<Type> GAME_REG_CAT(s_registrar_, __LINE__)(Name)
+void RegisterComponent(const char* name) {
+  TypeInfo& ti = Registry::Get().Add(name, typeid(T));
+  ti.create = [] { return std::unique_ptr<Component>(new T()); };
+  TypeBuilder<T> b(ti);
+  T::Reflect(b);
+}
+// A base registered for its fields and for lookups only: without a factory, a level file
+// cannot add it bare.
+template <class T>
+void RegisterComponentBase(const char* name) {
+  TypeBuilder<T> b(Registry::Get().Add(name, typeid(T)));
+  T::Reflect(b);
+}
 
 // Calls configured in level data: a list of (target component, method name, argument).
 struct HookCall {

@@ -12,13 +12,11 @@ void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
   ReflectCollider(t);
   t.Field("size", &BoxCollider::_size);
 }
-REGISTER_COMPONENT(BoxCollider, "BoxCollider");
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
   ReflectCollider(t);
   t.Field("radius", &SphereCollider::_radius).AtLeast(0);
 }
-REGISTER_COMPONENT(SphereCollider, "SphereCollider");
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
   ReflectCollider(t);
@@ -28,13 +26,11 @@ void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
       .AtLeast(0)
       .Field("direction", &CapsuleCollider::_direction);
 }
-REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider");
 
 void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
   ReflectCollider(t);
   t.Field("mesh", &MeshCollider::_mesh).Field("convex", &MeshCollider::_convex);
 }
-REGISTER_COMPONENT(MeshCollider, "MeshCollider");
 
 Collider::~Collider() {
   if (_entry && FindWorld()) Engine::Current().GetSystem<PhysicsWorld>().Remove(this);

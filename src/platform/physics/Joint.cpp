@@ -12,7 +12,6 @@ void CharacterJoint::Reflect(TypeBuilder<CharacterJoint>& t) {
       .Field("swing1Limit", &CharacterJoint::_swing1Limit)
       .Field("swing2Limit", &CharacterJoint::_swing2Limit);
 }
-REGISTER_COMPONENT(CharacterJoint, "CharacterJoint");
 
 void JointLimits::Reflect(RecordBuilder<JointLimits>& t) {
   t.Field("min", &JointLimits::min).Field("max", &JointLimits::max);
@@ -22,7 +21,6 @@ void HingeJoint::Reflect(TypeBuilder<HingeJoint>& t) {
   ReflectJoint(t);
   t.Field("useLimits", &HingeJoint::_useLimits).Field("limits", &HingeJoint::_limits);
 }
-REGISTER_COMPONENT(HingeJoint, "HingeJoint");
 
 Joint::~Joint() {
   if (_entry && FindWorld()) Engine::Current().GetSystem<PhysicsWorld>().Remove(this);

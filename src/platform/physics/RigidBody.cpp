@@ -25,7 +25,6 @@ void RigidBody::Reflect(TypeBuilder<RigidBody>& t) {
       .Method("WakeUp", &RigidBody::WakeUp)
       .Method("Sleep", &RigidBody::Sleep);
 }
-REGISTER_COMPONENT(RigidBody, "RigidBody");
 
 RigidBody::RigidBody() = default;
 

@@ -120,7 +120,6 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
       .Field("renderType", &Camera::_renderType)
       .Field("stack", &Camera::_stack);
 }
-REGISTER_COMPONENT(Camera, "Camera");
 
 bool FieldCodec<CameraRenderType>::Read(const DataNode& n, CameraRenderType& v, LoadContext& ctx) {
   if (n.Is(DataNode::Kind::String)) {

@@ -48,7 +48,6 @@ void CameraShake::Reflect(TypeBuilder<CameraShake>& t) {
       .Field("frequency", &CameraShake::_frequency)
       .Field("radius", &CameraShake::_radius);
 }
-REGISTER_COMPONENT(CameraShake, "CameraShake");
 
 void CameraShake::OnEnable() {
   s_active.Add(this);

@@ -114,7 +114,7 @@ bool KnownTheme(const std::string& name) {
 ActiveList<EnvironmentTheme> s_enabled;
 }  // namespace
 
-REGISTER_ASSET_LOADER(EnvironmentSettings, LoadTheme);
+void RegisterEnvironmentAssets() { AssetStore::Register<EnvironmentSettings>(LoadTheme); }
 
 bool FieldCodec<ThemeChoice>::Read(const DataNode& n, ThemeChoice& v, LoadContext& ctx) {
   if (!n.Is(DataNode::Kind::String)) {
@@ -144,7 +144,6 @@ std::string FieldCodec<ThemeChoice>::Schema() {
 }
 
 void EnvironmentTheme::Reflect(TypeBuilder<EnvironmentTheme>& t) { t.Field("theme", &EnvironmentTheme::_theme); }
-REGISTER_COMPONENT(EnvironmentTheme, "EnvironmentTheme");
 
 void EnvironmentTheme::SetTheme(const std::string& name) {
   if (!KnownTheme(name)) {

@@ -48,4 +48,3 @@ void LineRenderer::Reflect(TypeBuilder<LineRenderer>& t) {
       .Field("loop", &LineRenderer::_loop)
       .Field("useWorldSpace", &LineRenderer::_useWorldSpace);
 }
-REGISTER_COMPONENT(LineRenderer, "LineRenderer");

@@ -67,4 +67,4 @@ std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& 
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(Material, LoadMaterial);
+void RegisterMaterialAssets() { AssetStore::Register<Material>(LoadMaterial); }

@@ -3,7 +3,6 @@
 #include "platform/render/Mesh.h"
 
 void MeshFilter::Reflect(TypeBuilder<MeshFilter>& t) { t.Field("mesh", &MeshFilter::_sharedMesh); }
-REGISTER_COMPONENT(MeshFilter, "MeshFilter");
 
 void MeshFilter::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
   if (mesh != _ownMesh) _ownMesh.reset();

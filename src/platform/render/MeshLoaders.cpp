@@ -169,14 +169,13 @@ std::shared_ptr<Asset> LoadObj(const std::string& full, const std::string& path,
   return Mesh::FromObjText(text, path, error);
 }
 
-const bool s_builtins = [] {
+void RegisterBuiltinMeshes() {
   AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:cube", Cube);
   AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:sphere", Sphere);
   AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:capsule", Capsule);
   AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:cylinder", Cylinder);
   AssetStore::RegisterBuiltin(typeid(Mesh), "builtin:plane", Plane);
-  return true;
-}();
+}
 
 // A coordinate as written in the file: digits, sign, point and exponent only, within +-1e6.
 bool PlainCoordinate(const std::string& v) {
@@ -334,5 +333,8 @@ std::shared_ptr<Mesh> Mesh::FromObjText(const std::string& file, const std::stri
   return m;
 }
 
-REGISTER_ASSET_LOADER(Mesh, LoadObj);
-REGISTER_ASSET_FILE_KIND(Mesh, ".obj");
+void RegisterMeshAssets() {
+  RegisterBuiltinMeshes();
+  AssetStore::Register<Mesh>(LoadObj);
+  AssetStore::RegisterFileKind(".obj", typeid(Mesh));
+}

@@ -13,4 +13,3 @@ const std::vector<Outline*>& Outline::Active() { return s_active.Items(); }
 void Outline::Reflect(TypeBuilder<Outline>& t) {
   t.Field("color", &Outline::_color).Field("width", &Outline::_width).MoreThan(0);
 }
-REGISTER_COMPONENT(Outline, "Outline");

@@ -37,7 +37,6 @@ void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
       .Field("repeat", &ParticleEffect::_repeat)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(ParticleEffect, "ParticleEffect");
 
 void ParticleEffect::OnEnable() {
   s_active.Add(this);

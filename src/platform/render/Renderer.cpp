@@ -6,22 +6,14 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 
-// The base is registered for its fields and for lookups only: it has no factory, so a level
-// file cannot add a bare renderer that draws nothing.
+// The base is registered for its fields and for lookups only (render/Registration.cpp).
 void Renderer::Reflect(TypeBuilder<Renderer>& t) { t.Field("materials", &Renderer::_sharedMaterials); }
-static const bool s_rendererBase = [] {
-  TypeBuilder<Renderer> b(Registry::Get().Add("Renderer", typeid(Renderer)));
-  Renderer::Reflect(b);
-  return true;
-}();
 
 void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) { t.Base<Renderer>(); }
-REGISTER_COMPONENT(MeshRenderer, "MeshRenderer");
 
 void SkinnedMeshRenderer::Reflect(TypeBuilder<SkinnedMeshRenderer>& t) {
   t.Base<Renderer>().Field("mesh", &SkinnedMeshRenderer::_sharedMesh);
 }
-REGISTER_COMPONENT(SkinnedMeshRenderer, "SkinnedMeshRenderer");
 
 namespace {
 ActiveList<Renderer> s_active;

@@ -210,6 +210,8 @@ std::shared_ptr<Asset> LoadSprite(const std::string& full, const std::string& pa
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(Texture2D, LoadPng);
-REGISTER_ASSET_FILE_KIND(Texture2D, ".png");
-REGISTER_ASSET_LOADER(Sprite, LoadSprite);
+void RegisterTextureAssets() {
+  AssetStore::Register<Texture2D>(LoadPng);
+  AssetStore::RegisterFileKind(".png", typeid(Texture2D));
+  AssetStore::Register<Sprite>(LoadSprite);
+}

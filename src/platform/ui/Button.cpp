@@ -15,4 +15,3 @@ void Button::OnPointerClick(PointerEventData&) { Click(); }
 void Button::Reflect(TypeBuilder<Button>& t) {
   t.Field("interactable", &Button::_interactable).Field("onClick", &Button::_onClick).Method("Click", &Button::Click);
 }
-REGISTER_COMPONENT(Button, "Button");

@@ -44,4 +44,3 @@ void Canvas::Reflect(TypeBuilder<Canvas>& t) {
       .Field("referenceResolution", &Canvas::_referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::_matchWidthOrHeight);
 }
-REGISTER_COMPONENT(Canvas, "Canvas");

@@ -48,4 +48,3 @@ void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& t) {
       .Field("blocksRaycasts", &CanvasGroup::_blocksRaycasts)
       .Field("ignoreParentGroups", &CanvasGroup::_ignoreParentGroups);
 }
-REGISTER_COMPONENT(CanvasGroup, "CanvasGroup");

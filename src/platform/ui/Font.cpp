@@ -29,5 +29,7 @@ std::shared_ptr<Asset> LoadFont(const std::string& full, const std::string& path
 }
 }  // namespace
 
-REGISTER_ASSET_LOADER(Font, LoadFont);
-REGISTER_ASSET_FILE_KIND(Font, ".ttf");
+void RegisterFontAssets() {
+  AssetStore::Register<Font>(LoadFont);
+  AssetStore::RegisterFileKind(".ttf", typeid(Font));
+}

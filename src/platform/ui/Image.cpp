@@ -59,4 +59,3 @@ void Image::Reflect(TypeBuilder<Image>& t) {
       .Field("fillAmount", &Image::_fillAmount)
       .Field("preserveAspect", &Image::_preserveAspect);
 }
-REGISTER_COMPONENT(Image, "Image");

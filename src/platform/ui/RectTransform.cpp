@@ -55,4 +55,3 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
       .Field("anchoredPosition", &RectTransform::_anchoredPosition)
       .Field("sizeDelta", &RectTransform::_sizeDelta);
 }
-REGISTER_COMPONENT(RectTransform, "RectTransform");

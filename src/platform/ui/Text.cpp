@@ -7,4 +7,3 @@ void Text::Reflect(TypeBuilder<Text>& t) {
       .Field("outlineColor", &Text::_outlineColor);
   ReflectGraphic(t);
 }
-REGISTER_COMPONENT(Text, "Text");

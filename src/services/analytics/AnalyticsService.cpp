@@ -35,6 +35,5 @@ void AnalyticsService::Reflect(TypeBuilder<AnalyticsService>& t) {
       .Method("LogEvent", static_cast<void (AnalyticsService::*)(const std::string&)>(&AnalyticsService::LogEvent));
 }
 
-REGISTER_COMPONENT(AnalyticsService, "Services.Analytics.AnalyticsService");
 
 }  // namespace Services::Analytics

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the component types of enemies/ with the registry (file order, so the
+// registry is filled the same way in every program). Safe to call more than once.
+
+void RegisterEnemiesComponents();
