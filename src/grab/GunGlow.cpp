@@ -31,7 +31,6 @@ void GunGlow::Reflect(TypeBuilder<GunGlow>& t) {
       .Field("_follow", &GunGlow::_follow)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(GunGlow, "GunGlow");
 
 void GunGlow::Start() {
   _taker.Reset(engine().FindFirstActive<Taker>());

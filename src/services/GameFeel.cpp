@@ -105,4 +105,3 @@ void GameFeel::Reflect(TypeBuilder<GameFeel>& t) {
       .Field("_stingVolume", &GameFeel::_stingVolume)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(GameFeel, "GameFeel");

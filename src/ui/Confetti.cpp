@@ -18,7 +18,6 @@ void Confetti::Reflect(TypeBuilder<Confetti>& t) {
       .MoreThan(0)
       .Field("_pieceSize", &Confetti::_pieceSize);
 }
-REGISTER_COMPONENT(Confetti, "Confetti");
 
 void Confetti::OnEnable() {
   Clear();

@@ -22,7 +22,6 @@ void KillPopups::Reflect(TypeBuilder<KillPopups>& t) {
       .Field("_popScale", &KillPopups::_popScale)
       .AtLeast(0);
 }
-REGISTER_COMPONENT(KillPopups, "KillPopups");
 
 void KillPopups::Start() {
   if (GameFeel* feel = GameFeel::Instance()) {

@@ -1,7 +1,9 @@
 #include "ui/Registration.h"
 
 #include "ui/AddItemsPanel.h"
+#include "ui/Confetti.h"
 #include "ui/FilledProgressBar.h"
+#include "ui/KillPopups.h"
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/MoneyPanel.h"
@@ -18,7 +20,9 @@
 void RegisterUiComponents() {
   static const bool done = [] {
     RegisterComponent<AddItemsPanel>("AddItemsPanel");
+    RegisterComponent<Confetti>("Confetti");
     RegisterComponent<FilledProgressBar>("FilledProgressBar");
+    RegisterComponent<KillPopups>("KillPopups");
     RegisterComponent<LevelNumberPanel>("LevelNumberPanel");
     RegisterComponent<LevelProgressBar>("LevelProgressBar");
     RegisterComponent<MoneyPanel>("MoneyPanel");
