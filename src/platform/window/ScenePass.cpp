@@ -11,6 +11,15 @@
 #include "platform/window/ShadowPass.h"
 
 namespace {
+// Smooth value noise, one octave, for the ground's variation and the clouds.
+const char* kNoise = R"(
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+)";
 const char* kLitVs = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
@@ -66,13 +75,6 @@ uniform vec3 uRimColor;
 uniform float uSaturation;
 out vec4 oColor;
 
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-// Smooth value noise, one octave.
-float Noise(vec2 p) {
-  vec2 i = floor(p), f = fract(p);
-  f = f * f * (3.0 - 2.0 * f);
-  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
-}
 
 vec4 Surface() {
   float tiling = vParams.x;
@@ -168,12 +170,6 @@ uniform float uSunCos;
 uniform float uClouds;
 out vec4 oColor;
 
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float Noise(vec2 p) {
-  vec2 i = floor(p), f = fract(p);
-  f = f * f * (3.0 - 2.0 * f);
-  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
-}
 float Clouds(vec2 p) {
   float v = 0.5 * Noise(p) + 0.25 * Noise(p * 2.03 + 7.1) + 0.125 * Noise(p * 4.01 + 3.3) + 0.0625 * Noise(p * 8.1);
   return v / 0.9375;
@@ -214,9 +210,9 @@ ScenePass::~ScenePass() {
 }
 
 bool ScenePass::Init(std::string& error) {
-  _lit = LinkProgram(std::string(kMeshInputs) + kLitVs, kLitFs, error);
+  _lit = LinkProgram(std::string(kMeshInputs) + kLitVs, std::string(kNoise) + kLitFs, error);
   if (!_lit) return false;
-  _sky = LinkProgram(kSkyVs, kSkyFs, error);
+  _sky = LinkProgram(kSkyVs, std::string(kNoise) + kSkyFs, error);
   if (!_sky) return false;
   auto U = [&](const char* n) { return UniformLocation(_lit, n); };
   _u.viewProj = U("uViewProj");
