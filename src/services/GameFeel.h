@@ -12,7 +12,6 @@
 
 #include "foundation/Singleton.h"
 #include "platform/core/Event.h"
-#include "platform/math/Math.h"
 
 class AudioClip;
 

@@ -7,7 +7,6 @@
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
-#include "platform/math/Math.h"
 
 class Image;
 

@@ -8,7 +8,6 @@
 
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
-#include "platform/math/Math.h"
 
 class Text;
 
