@@ -2,13 +2,22 @@
 // one frame of a level as the number of enemies running at the player grows.
 //
 // BM_StartToFirstFrame: a run as `beamgame --headless` makes it (data folder, start scene,
-// first frame); counter ms, and goal_ratio = ms / 40 (goal: <= 1).
-// BM_EnemyFrame/N: one frame with N enemies from the game's own template; counter ms.
-// BM_EnemyScaling: the four enemy counts in one run, and ratio_500_50 = the frame at 500
-// enemies over the frame at 50 (goal: <= 12, which is linear growth plus a little).
+// first frame), in this process; counter ms (this thread's CPU), and goal_ratio = ms / 40
+// (goal: <= 1).
+// BM_StartProcess: the whole program, `beamgame --headless --frames 1`, from exec until it
+// has drawn its first frame and exited; counters wall_ms and cpu_ms (user and system time of
+// the process, every thread).
+// BM_EnemyFrame/N: one frame with N enemies from the game's own template, the same number of
+// frames for every N; counter ms (this thread's CPU per frame).
+// BM_EnemyScaling: the four enemy counts in one run, the same number of frames each, and
+// ratio_500_50 = the frame at 500 enemies over the frame at 50 (goal: <= 12, which is
+// linear growth plus a little).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -62,6 +71,43 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+double Ms(timeval t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3; }
+
+void BM_StartProcess(benchmark::State& state) {
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) {
+      state.SkipWithError("fork failed");
+      return;
+    }
+    if (pid == 0) {
+      // Quiet, and with preferences of its own so that no player's file is touched.
+      if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+      execl(GAME_EXE, GAME_EXE, "--headless", "--frames", "1", "--data", GAME_DATA_DIR, "--prefs",
+            "/tmp/beamgame-bench-start-prefs.json", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the game did not run to its first frame (" GAME_EXE ")");
+      return;
+    }
+    wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    cpu += Ms(usage.ru_utime) + Ms(usage.ru_stime);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["wall_ms"] = wall / n;
+  state.counters["cpu_ms"] = cpu / n;
+}
+BENCHMARK(BM_StartProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Frames timed for every enemy count, so that each size is measured over the same stretch
+// of play (their first seconds of running).
+constexpr int kTimedFrames = 120;
+
 // A level for `count` enemies: ground, the player far ahead so they keep running, enemies
 // in a grid behind each other.
 struct EnemyLevel {
@@ -102,7 +148,9 @@ struct EnemyLevel {
 
 void BM_EnemyFrame(benchmark::State& state) {
   EnemyLevel level(static_cast<int>(state.range(0)));
-  for (auto _ : state) level.FrameMs(1);
+  double total = 0;
+  for (auto _ : state) total += level.FrameMs(1);
+  state.counters["ms"] = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EnemyFrame)
     ->Arg(5)
@@ -110,7 +158,7 @@ BENCHMARK(BM_EnemyFrame)
     ->Arg(250)
     ->Arg(500)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
+    ->Iterations(kTimedFrames)
     ->MeasureProcessCPUTime();
 
 void BM_EnemyScaling(benchmark::State& state) {
@@ -119,7 +167,7 @@ void BM_EnemyScaling(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < 4; ++i) {
       EnemyLevel level(counts[i]);
-      ms[i] = level.FrameMs(counts[i] >= 250 ? 60 : 240);
+      ms[i] = level.FrameMs(kTimedFrames);
     }
   }
   for (int i = 0; i < 4; ++i) state.counters["ms_" + std::to_string(counts[i])] = ms[i];

@@ -1,24 +1,28 @@
 // One physics step through the engine layer against one step of raw Bullet holding the same
 // bodies, interleaved in the same process so that the ratio holds on a noisy machine. Both
-// worlds are set up alike (shapes, margins, masses, damping, sleeping, continuous collision,
-// joints), so they simulate the same motion step for step.
+// worlds are set up alike (shapes, margins, masses, damping, the engine's sleeping rule,
+// continuous collision, joints), so they simulate the same motion step for step.
 //
 // Counters: engine_us and bullet_us per step, ratio = engine / bullet (goal: <= 1.15),
 // drift_m = the largest distance between a body in one world and its twin in the other at
-// the end (0 when both did the same work). The *Frame variants time a whole engine frame
-// (behaviour passes included).
+// the end. Where both worlds do the same work the drift must be 0: a case whose drift passes
+// kDriftTolerance is marked failed and the program exits with status 1. The *Frame variants
+// time a whole engine frame (behaviour passes included) against the raw step.
 //
 // BM_AnimatedRagdolls: live enemies, a dynamic capsule each walking about and a ragdoll of
 // kinematic, collision-less bones that an animation turns every step. Raw Bullet holds what
 // a hand-written program would: the capsules in the world, the bones' bodies and joints
-// beside it, posed by the (untimed) animation. BM_Pieces: whole frames with shattered pieces lying about
-// (frame_ms, goal <= 16.7 at 2,500 on one core).
+// beside it (the engine parks them out of its world too). The posing is timed on both sides:
+// the engine's transforms written by the animation, and the raw bones set by hand.
+// BM_Pieces: whole frames with shattered pieces lying about (frame_ms, goal <= 16.7 at 2,500
+// on one core); there is no raw twin, so no ratio and no drift.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -37,6 +41,9 @@
 namespace {
 
 constexpr float kDt = 0.02f;
+// Twins further apart than this at the end did not do the same work.
+constexpr double kDriftTolerance = 1e-6;
+bool s_driftFailed = false;
 
 // ---------------------------------------------------------------------------------------------
 // Scene description shared by both builders
@@ -197,6 +204,11 @@ btMatrix3x3 Basis(btVector3 x, btVector3 y) {
   return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
 }
 
+// The straight part of a capsule of this radius and whole height, rounded as the engine
+// rounds it: a height of 1.2f instead of 1.8f - 2 * 0.3f puts the twins' contacts a few
+// nanometres apart, and their walkers drift apart from the first step.
+float CapsuleCore(float radius, float height) { return height - 2 * radius; }
+
 std::unique_ptr<btCollisionShape> RawShape(const Part& p) {
   switch (p.kind) {
     case ShapeKind::Box: {
@@ -207,9 +219,11 @@ std::unique_ptr<btCollisionShape> RawShape(const Part& p) {
     }
     case ShapeKind::Sphere:
       return std::make_unique<btSphereShape>(p.size.x);
-    case ShapeKind::Capsule:
-      if (p.direction == 0) return std::make_unique<btCapsuleShapeX>(p.size.x, p.size.y);
-      return std::make_unique<btCapsuleShape>(p.size.x, p.size.y);
+    case ShapeKind::Capsule: {
+      float h = CapsuleCore(p.size.x, p.size.y + 2 * p.size.x);
+      if (p.direction == 0) return std::make_unique<btCapsuleShapeX>(p.size.x, h);
+      return std::make_unique<btCapsuleShape>(p.size.x, h);
+    }
   }
   return nullptr;
 }
@@ -279,7 +293,8 @@ struct RawWorld {
     btScalar size = std::min(e.x(), std::min(e.y(), e.z()));
     body->setCcdMotionThreshold(size * 0.2f);
     body->setCcdSweptSphereRadius(size * 0.2f);
-    body->setSleepingThresholds(0.25f, 0.25f);
+    body->setSleepingThresholds(PhysicsWorld::LinearSleepSpeed(),
+                                PhysicsWorld::AngularSleepSpeed(std::max(mn.length(), mx.length())));
     world.addRigidBody(body.get(), 1, -1);
     bodies.push_back(std::move(body));
     return bodies.back().get();
@@ -325,6 +340,18 @@ void ReportRatio(benchmark::State& state, double engineTime, double bulletTime) 
   state.counters["ratio"] = bulletTime > 0 ? engineTime / bulletTime : 0;
 }
 
+// The twins' distance at the end; past the tolerance the case fails, loudly.
+void ReportDrift(benchmark::State& state, double drift) {
+  state.counters["drift_m"] = drift;
+  if (drift <= kDriftTolerance) return;
+  s_driftFailed = true;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "the worlds drifted %.3g m apart (tolerance %.0g m): they did not do the same work",
+                drift, kDriftTolerance);
+  std::fprintf(stderr, "physics bench: %s\n", buf);
+  state.SkipWithError(buf);
+}
+
 void Compare(benchmark::State& state, std::vector<Part> parts, bool wholeFrame) {
   EngineScene eng(parts);
   // The poses as the engine's transforms hold them (a quaternion read back is not always the
@@ -356,7 +383,7 @@ void Compare(benchmark::State& state, std::vector<Part> parts, bool wholeFrame) 
     btVector3 q = raw.parts[i]->getCenterOfMassPosition();
     drift = std::max(drift, static_cast<double>((Bt(p) - q).length()));
   }
-  state.counters["drift_m"] = drift;
+  ReportDrift(state, drift);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,7 +443,7 @@ struct EngineWalkers {
     world->Sync();
   }
 
-  // What the game's animation and enemy code do before each step (not timed).
+  // What the game's animation and enemy code do before each step.
   void Drive() {
     for (size_t w = 0; w < capsules.size(); ++w) {
       capsules[w]->SetVelocity(WalkVelocity(w, step));
@@ -427,7 +454,7 @@ struct EngineWalkers {
 };
 
 struct RawWalkers : RawWorld {
-  btCollisionShape* capsuleShape = Keep(std::make_unique<btCapsuleShape>(0.3f, 1.2f));
+  btCollisionShape* capsuleShape = Keep(std::make_unique<btCapsuleShape>(0.3f, CapsuleCore(0.3f, 1.8f)));
   std::vector<btCollisionShape*> boneShapes;
   std::vector<btRigidBody*> capsules;
   std::vector<std::unique_ptr<btRigidBody>> bones;             // out of the world: nothing collides with them
@@ -478,7 +505,7 @@ struct RawWalkers : RawWorld {
     }
   }
 
-  // The animation: bones follow their capsules (untimed, as on the engine's side).
+  // The animation: bones follow their capsules.
   void Drive() {
     for (size_t w = 0; w < capsules.size(); ++w) {
       Pose(w);
@@ -511,11 +538,11 @@ void BM_AnimatedRagdolls(benchmark::State& state) {
   RawWalkers raw(count, bones);
   double engineTime = 0, bulletTime = 0;
   for (auto _ : state) {
-    eng.Drive();
-    raw.Drive();
     auto t0 = std::chrono::steady_clock::now();
+    eng.Drive();
     eng.world->FixedStep(kDt);
     auto t1 = std::chrono::steady_clock::now();
+    raw.Drive();
     raw.Step();
     auto t2 = std::chrono::steady_clock::now();
     engineTime += Seconds(t0, t1);
@@ -528,7 +555,7 @@ void BM_AnimatedRagdolls(benchmark::State& state) {
     btVector3 q = raw.capsules[i]->getCenterOfMassPosition();
     drift = std::max(drift, static_cast<double>((Bt(eng.capsules[i]->WorldCenterOfMass()) - q).length()));
   }
-  state.counters["drift_m"] = drift;
+  ReportDrift(state, drift);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -657,4 +684,14 @@ BENCHMARK(BM_RagdollsFrame)->Arg(20)->Iterations(300)->Repetitions(3)->UseManual
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (s_driftFailed) {
+    std::fprintf(stderr, "physics bench: FAILED, twin worlds drifted apart (see above)\n");
+    return 1;
+  }
+  return 0;
+}

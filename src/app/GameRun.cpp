@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,11 @@ bool GameRun::Start(std::string& error) {
   return true;
 }
 
+float GameRun::FrameTime(double elapsed, float fixedStep) {
+  double most = static_cast<double>(Engine::kMaxFixedStepsPerFrame) * static_cast<double>(fixedStep);
+  return static_cast<float>(std::clamp(elapsed, 0.0, most));
+}
+
 bool GameRun::Step() {
   if (_over) return false;
   _bot->Update();
@@ -153,7 +159,7 @@ bool GameRun::Step() {
     double now = WallSeconds();
     if (now < next && !_options.hostPaced) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     now = WallSeconds();
-    float dt = static_cast<float>(std::min(now - _lastRealTime, 0.1));
+    float dt = FrameTime(now - _lastRealTime, Time::FixedDeltaTime());
     _lastRealTime = now;
     _engine->Frame(dt);
   } else {

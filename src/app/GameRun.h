@@ -36,6 +36,11 @@ class GameRun {
   // One line per ended level: index, scene, result, seconds, throws, kills, money.
   std::string Table() const;
   static std::string FormatRow(const LevelResult& r);
+  // The game time a displayed frame stands for, after `elapsed` seconds of real time since
+  // the last: all of it up to as many fixed steps of `fixedStep` as the engine takes in one
+  // frame (8 x 20 ms: game time keeps pace down to about 6 frames a second); a longer stall
+  // is dropped rather than caught up.
+  static float FrameTime(double elapsed, float fixedStep);
   // Tells the level checker of the data files the run needs that no scene names.
   static void RequireDataFiles();
   // A hash of the position and rotation of every rigid body among the loaded scenes.

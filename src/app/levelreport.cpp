@@ -5,6 +5,7 @@
 // result against a target curve and exits non-zero on any miss.
 #include "LevelReport.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -17,12 +18,14 @@
 
 #include "BotSkill.h"
 #include "CommandLine.h"
+#include "LevelShards.h"
 #include "app/Registration.h"
 
 int main(int argc, char** argv) {
   RegisterAllComponents();
   std::string data = "data", csv = "levelreport.csv", svg = "levelreport.svg", curve, levels, playsPath;
-  std::vector<std::string> profiles;
+  std::vector<std::string> profiles, mergePaths;
+  std::string shardText;
   unsigned long long seeds = 20, jobs = static_cast<unsigned long long>(sysconf(_SC_NPROCESSORS_ONLN));
   double slack = 0;
   CLI::App app(
@@ -80,11 +83,24 @@ int main(int argc, char** argv) {
          },
          "widen the curve's pass-rate bounds by X (0..1, default 0)")
       ->type_name("X");
+  app.add_option("--shard", shardText,
+                 "play only every N-th play, from the K-th, and write them to --csv\n"
+                 "(default levelreport.K-of-N.csv) for --merge")
+      ->type_name("K/N");
+  app.add_option("--merge", mergePaths, "join the shard files of one plan into its table, CSV and chart")
+      ->type_name("FILE...")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->excludes("--shard");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
+  ShardSpec shard;
+  if (!shardText.empty() && !ParseShard(shardText, shard))
+    return UsageError("levelreport", "--shard: '" + shardText + "' is not K/N with 1 <= K <= N");
+  if (shard.n && csv == "levelreport.csv")
+    csv = "levelreport." + std::to_string(shard.k) + "-of-" + std::to_string(shard.n) + ".csv";
 
   if (profiles.empty()) profiles = {"novice", "casual", "expert"};
   int count = SequenceLength(data);
-  if (count <= 0) {
+  if (count <= 0 && mergePaths.empty()) {
     std::fprintf(stderr, "levelreport: %s/levels/sequence.json: no level sequence to play\n", data.c_str());
     return 1;
   }
@@ -101,9 +117,40 @@ int main(int argc, char** argv) {
   }
 
   std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, last - 1, static_cast<int>(seeds));
+  std::string plan = "levels " + std::to_string(first) + "-" + std::to_string(last) + ", seeds " +
+                     std::to_string(seeds) + ", profiles";
+  for (const std::string& p : profiles) plan += " " + p;
+  const size_t planSize = plays.size();
+  std::vector<size_t> places;
+  if (!mergePaths.empty()) {
+    std::string error;
+    if (!ReadShards(mergePaths, plays, plan, error)) {
+      std::fprintf(stderr, "levelreport: %s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    plays = TakeShard(plays, shard, places);
+  }
   auto t0 = std::chrono::steady_clock::now();
-  PlayLevels(plays, static_cast<int>(jobs), data);
+  if (mergePaths.empty()) PlayLevels(plays, static_cast<int>(jobs), data);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // How many of the processes were busy on average: the plays' CPU time over the wall time.
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  const double busy = wall > 0 ? (static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                                  1e-6 * static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec)) /
+                                     wall
+                               : 0;
+  if (shard.n) {
+    if (!WriteShard(plays, places, planSize, plan, shard, csv)) {
+      std::fprintf(stderr, "levelreport: %s: cannot be written\n", csv.c_str());
+      return 1;
+    }
+    std::printf(
+        "levelreport: shard %d/%d, %zu of %zu plays (%s) in %.1f s wall on %llu processes (%.1f busy); wrote %s\n",
+        shard.k, shard.n, plays.size(), planSize, plan.c_str(), wall, jobs, busy, csv.c_str());
+    return 0;
+  }
 
   std::vector<LevelSummary> rows = Summarise(plays);
   WriteTable(rows, std::cout);
@@ -127,10 +174,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "levelreport: %s: cannot be written\n", svg.c_str());
     ok = false;
   }
-  std::printf(
-      "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) in %.1f s wall on %llu processes; "
-      "wrote %s and %s\n",
-      plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, csv.c_str(), svg.c_str());
+  if (!mergePaths.empty())
+    std::printf("\nlevelreport: %zu plays (%s, %d stuck) merged from %zu shards; wrote %s and %s\n", plays.size(),
+                plan.c_str(), stuck, mergePaths.size(), csv.c_str(), svg.c_str());
+  else
+    std::printf(
+        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) in %.1f s wall on %llu processes "
+        "(%.1f busy); wrote %s and %s\n",
+        plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, busy, csv.c_str(), svg.c_str());
   if (!curve.empty()) {
     std::vector<std::string> problems;
     CheckCurve(rows, curve, slack, problems);

@@ -4,7 +4,8 @@
 // storage, mounted at /save by the page before this starts.
 //
 // For the page's own tests, web_probe() tells what a player sees: the level, the money,
-// whether the game is paused, the item held and where the loose items are on the screen.
+// whether the game is paused, the item held and where the loose items are on the screen;
+// web_frame_ms() hands the benchmark the main thread's time in each game frame since its last call.
 
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameRun.h"
 #include "app/Registration.h"
@@ -65,6 +67,7 @@ struct WebGame {
   int takes = 0;
   int throws = 0;
   bool over = false;
+  std::vector<double> frameMs;  // the game's frames since web_frame_ms() last took them
 };
 WebGame g_game;
 
@@ -114,7 +117,11 @@ void Frame() {
     engine.GetSystem<WindowSystem>().ProcessInput();
     return;
   }
+  const double started = emscripten_get_now();
   bool more = g.run->Step();
+  // Bounded: a page nobody asks keeps only its latest minute or so.
+  if (g.frameMs.size() >= 8192) g.frameMs.erase(g.frameMs.begin(), g.frameMs.begin() + 4096);
+  g.frameMs.push_back(emscripten_get_now() - started);
   if (Time::FrameCount() == 1) {
     // The page's load time, for its tests and anyone looking in the console.
     EM_ASM({
@@ -149,6 +156,21 @@ EMSCRIPTEN_KEEPALIVE void web_flush_prefs() {
   if (!g_game.run) return;
   if (Prefs::HasUnsavedChanges()) Prefs::Save();
   PersistWhenSaved();
+}
+
+// The main thread's milliseconds in each game frame since the last call, as a JSON array;
+// the string lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* web_frame_ms() {
+  static std::string out;
+  out = "[";
+  char buf[32];
+  for (size_t i = 0; i < g_game.frameMs.size(); ++i) {
+    std::snprintf(buf, sizeof buf, i ? ",%.3f" : "%.3f", g_game.frameMs[i]);
+    out += buf;
+  }
+  out += "]";
+  g_game.frameMs.clear();
+  return out.c_str();
 }
 
 // A JSON object of what the player sees; the string lives until the next call.
@@ -233,6 +255,9 @@ int main() {
   // "?levels=N": the run ends (and saves) once N levels have ended.
   std::string levels = UrlParam("levels");
   if (!levels.empty()) o.levels = std::strtoll(levels.c_str(), nullptr, 10);
+  // "?level=N": start at level N (1-based), as a benchmark of one level wants.
+  std::string level = UrlParam("level");
+  if (!level.empty()) o.startLevel = static_cast<int>(std::strtol(level.c_str(), nullptr, 10)) - 1;
   std::string seed = UrlParam("seed");
   if (!seed.empty()) o.seed = std::strtoull(seed.c_str(), nullptr, 10);
 

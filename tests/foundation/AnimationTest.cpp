@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -343,4 +344,40 @@ TEST_F(Animations, BrokenFilesAreRefusedWithOneLineNamingTheFileAndThePlace) {
   }
   std::string error;
   EXPECT_TRUE(AssetStore::Load<AnimationClip>("ok.clip.json", error)) << error;
+}
+
+namespace {
+bool SameBits(Quaternion a, Quaternion b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+// Turns prepared at load give the pose the Euler angles give, to the bit (signed zeros too):
+// stretches about one axis take the short way, the rest the full one.
+TEST(AnimationCurveRotation, PreparedTurnsMatchEulerToTheBit) {
+  struct Case {
+    const char* name;
+    std::vector<AnimationKey> keys;
+  };
+  const std::vector<Case> cases = {
+      {"about x", {{0, {35, 0, 0}}, {0.4f, {-35, 0, 0}}, {0.8f, {35, 0, 0}}}},
+      {"about y", {{0, {0, -170, 0}}, {1, {0, 170, 0}}}},
+      {"about z from no turn", {{0, {0, 0, 0}}, {0.3f, {0, 0, -12}}, {0.9f, {0, 0, 0}}}},
+      {"negative zeros", {{0, {-0.0f, 0, 40}}, {1, {0, -0.0f, -150}}}},
+      {"axis changes", {{0, {40, 0, 0}}, {1, {0, 30, 0}}, {2, {0, 0, 20}}}},
+      {"all three", {{0, {10, 20, 30}}, {1, {-40, 50, 200}}}},
+      {"one key", {{0.5f, {0, 90, 0}}}},
+  };
+  for (const Case& c : cases) {
+    AnimationCurve curve;
+    curve.property = AnimationCurve::Property::Rotation;
+    curve.keys = c.keys;
+    curve.PrepareRotations();
+    for (int i = -20; i <= 260; ++i) {
+      float time = static_cast<float>(i) * 0.01f;
+      Quaternion want = Quaternion::Euler(curve.Evaluate(time));
+      EXPECT_TRUE(SameBits(curve.EvaluateRotation(time), want)) << c.name << " at " << time;
+    }
+    // Keys changed without preparing again are not read from stale turns.
+    curve.keys.push_back({5, {1, 2, 3}});
+    EXPECT_TRUE(SameBits(curve.EvaluateRotation(4), Quaternion::Euler(curve.Evaluate(4)))) << c.name;
+  }
 }

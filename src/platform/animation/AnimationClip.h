@@ -29,6 +29,16 @@ struct AnimationCurve {
   std::vector<AnimationKey> keys;
   // Linear between keys, held before the first and after the last.
   Vector3 Evaluate(float time) const;
+
+  // Rotation curves, made once by PrepareRotations() after the keys are set: each key's turn
+  // as a quaternion, and for each stretch between two keys the one axis (0 x, 1 y, 2 z) both
+  // turn about, or -1. Sampling a rotation then costs one sine and cosine instead of three.
+  std::vector<Quaternion> turns;
+  std::vector<signed char> stretchAxis;
+  void PrepareRotations();
+  // Quaternion::Euler(Evaluate(time)), to the last bit; from the prepared keys when they are
+  // current (as many as the keys), else computed in full.
+  Quaternion EvaluateRotation(float time) const;
 };
 
 struct AnimationEvent {

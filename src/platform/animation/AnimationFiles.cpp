@@ -205,6 +205,8 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJsonText(const std::string& te
       curve.keys.push_back({key.time, key.value});
       lastKey = std::max(lastKey, key.time);
     }
+    // Turns are converted once here rather than at every sample.
+    if (curve.property == AnimationCurve::Property::Rotation) curve.PrepareRotations();
     clip->curves.push_back(std::move(curve));
   }
   for (size_t i = 0; i < f.events.size(); ++i) {

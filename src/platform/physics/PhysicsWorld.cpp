@@ -28,9 +28,7 @@ void CloseGapsIn(std::vector<T>& list, F&& place) {
 btScalar AngularSleepFor(const btCollisionShape& shape) {
   btVector3 mn, mx;
   shape.getAabb(btTransform::getIdentity(), mn, mx);
-  btScalar reach = std::max(mn.length(), mx.length());
-  if (!(reach > 0)) return kAngularSleep;
-  return std::clamp(kLinearSleep / reach, kAngularSleep, kMaxAngularSleep);
+  return PhysicsWorld::AngularSleepSpeed(std::max(mn.length(), mx.length()));
 }
 
 int Depth(const Transform* t) {
@@ -605,6 +603,12 @@ PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<WorldImpl>()) {
   _impl->queriesHitTriggers = settings.queriesHitTriggers;
 }
 PhysicsWorld::~PhysicsWorld() = default;
+
+float PhysicsWorld::LinearSleepSpeed() { return kLinearSleep; }
+float PhysicsWorld::AngularSleepSpeed(float reach) {
+  if (!(reach > 0)) return kAngularSleep;
+  return std::clamp(kLinearSleep / reach, kAngularSleep, kMaxAngularSleep);
+}
 
 void PhysicsWorld::FixedStep(float dt) {
   WorldImpl& w = *_impl;

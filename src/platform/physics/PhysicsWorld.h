@@ -32,6 +32,10 @@ class PhysicsWorld : public EngineSystem {
   // bodies that touch nothing, and joints that cannot move, stay out).
   int SteppedBodyCount() const;
   int SteppedJointCount() const;
+  // The speeds below which a body may fall asleep: linear (m/s), and angular (rad/s) for a
+  // body whose shape reaches `reach` metres from its centre.
+  static float LinearSleepSpeed();
+  static float AngularSleepSpeed(float reach);
 
   // Engine-internal: component registration.
   void Add(RigidBody* b);

@@ -41,6 +41,7 @@ struct WindowSystem::Impl {
   GlRenderer gl;
   WindowOptions options;
   bool open = false;
+  bool drawing = true;
   bool screenshotDone = false;
   std::string screenshotError;
   bool captureNext = false;
@@ -332,8 +333,10 @@ void WindowSystem::ReadWindow(bool paused) {
   }
 }
 
+void WindowSystem::SetDrawing(bool on) { _impl->drawing = on; }
+
 void WindowSystem::Render() {
-  if (!_impl->open) return;
+  if (!_impl->open || !_impl->drawing) return;
   GlRenderer& gl = _impl->gl;
   std::vector<Camera*> bases;
   for (Camera* c : Camera::AllCameras())

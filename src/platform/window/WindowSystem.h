@@ -39,6 +39,9 @@ class WindowSystem : public EngineSystem {
   // The next drawn frame is kept as RGBA pixels, top row first (tests look at them).
   void RequestCapture();
   const std::vector<unsigned char>& CapturedPixels() const;
+  // Frames are drawn unless this is turned off (a benchmark times the same frames without
+  // drawing them).
+  void SetDrawing(bool on);
   // Draw calls of the last drawn frame.
   int DrawCalls() const;
   int Width() const;
