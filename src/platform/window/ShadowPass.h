@@ -33,5 +33,11 @@ class ShadowPass {
   int _size = 0;
   Matrix4x4 _lightViewProj;
   std::vector<InstanceData> _instances;
-  std::vector<const DrawItem*> _order;
+  // What throws a shadow: an item, or a renderer's whole mesh (subMesh -1) for all its
+  // sub-meshes at once.
+  struct Caster {
+    const DrawItem* item;
+    int subMesh;
+  };
+  std::vector<Caster> _order;
 };
