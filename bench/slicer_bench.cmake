@@ -3,6 +3,9 @@
 find_package(CGAL QUIET)
 if(CGAL_FOUND)
   target_link_libraries(${target} PRIVATE CGAL::CGAL)
+  # The slicer tests' solids and checks, for the table of degenerate planes.
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/slicing/SliceKit.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/slicing)
   # CGAL's headers are not warning-clean under our flags.
   target_compile_options(${target} PRIVATE -Wno-pedantic -Wno-unused-parameter)
 else()

@@ -10,10 +10,12 @@
 //               allocated, as the cut makes (what writing its output costs at the least).
 // Meshes: a sphere cut as the game cuts (planes through the mesh's origin), and two
 // non-convex meshes, a torus and a lobed blob, cut by planes through random points of their
-// middle, where a wrong cap shows in the volumes. Ratios are printed after the run:
-// Cgal / Cut and Cut / CopyFloor; then the pieces' volumes against CGAL's exact clip. The
-// planes come from the shared generator with a fixed seed, so every contender cuts the same
-// way.
+// middle, where a wrong cap shows in the volumes. Ratios are printed after the run, from the
+// processor time of each (the benchmark runs on one thread; on a shared machine its wall time
+// also counts the waits for a core): Cgal / Cut and Cut / CopyFloor, then the goals' figures;
+// then the pieces' volumes against CGAL's exact clip, and the closure and caps of every part,
+// on these meshes and on the slicer tests' table of degenerate planes. The planes come from
+// the shared generator with a fixed seed, so every contender cuts the same way.
 //
 // --cuts=SHAPE/TRIANGLES/CASCADES/COUNT runs only that many cuts and prints a checksum of the
 // parts: fixed work for a profiler or an instruction counter, and a check that a change to the
@@ -50,6 +52,7 @@
 #include "slicing/MeshDestroy.h"
 // The cascade tests' checksum of the parts, which --cuts prints.
 #include "../tests/slicing/PartsChecksum.h"
+#include "SliceKit.h"
 
 namespace {
 
@@ -57,6 +60,18 @@ constexpr uint64_t kSeed = 20240607;
 
 enum Shape { kSphere = 0, kTorus = 1, kBlob = 2 };
 const char* const kShapeNames[] = {"sphere", "torus", "blob"};
+
+// A run's arguments as its name ends ("/shape/tris/cascades") and as the tables print them.
+std::string Args(int shape, int tris, int cascades) {
+  char text[48];
+  std::snprintf(text, sizeof text, "/%d/%d/%d", shape, tris, cascades);
+  return text;
+}
+std::string Label(int shape, int tris, int cascades) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%s/%d/%d", kShapeNames[shape], tris, cascades);
+  return text;
+}
 
 // A closed surface over a grid: `at(i, j)` for i in [0, around), j in [0, across], rows j = 0
 // and j = across pinched to one pole each when `poles`, else both wrapping (a torus).
@@ -142,9 +157,19 @@ Plane NextPlane(int shape, const Bounds& bounds) {
   return p;
 }
 
+// The source as MeshDestroy hands it over: whether the mesh has twin vertices is learnt once.
+slicing::MeshPart Source(const Mesh& mesh, const std::vector<Vector2>& uvs) {
+  slicing::MeshPart source = slicing::SourcePart(mesh, uvs);
+  static std::map<const Mesh*, bool> twinFree;
+  auto [it, fresh] = twinFree.try_emplace(&mesh, false);
+  if (fresh) it->second = slicing::TwinFree(source);
+  source.distinctVertices = it->second;
+  return source;
+}
+
 std::vector<slicing::MeshPart> Slice(int shape, const Mesh& mesh, const std::vector<Vector2>& uvs, int cascades) {
   const Bounds bounds = mesh.GetBounds();
-  return slicing::Slice(slicing::SourcePart(mesh, uvs), cascades, [&] { return NextPlane(shape, bounds); });
+  return slicing::Slice(Source(mesh, uvs), cascades, [&] { return NextPlane(shape, bounds); });
 }
 
 // One headless engine with one slicer, made once per mesh.
@@ -206,7 +231,7 @@ void BM_PartByPart(benchmark::State& state) {
   const Bounds bounds = r.mesh->GetBounds();
   for (auto _ : state) {
     Random::InitState(kSeed);
-    auto parts = slicing::SlicePartByPart(slicing::SourcePart(*r.mesh, r.slicer->StoredUvs()), cascades,
+    auto parts = slicing::SlicePartByPart(Source(*r.mesh, r.slicer->StoredUvs()), cascades,
                                           [&] { return NextPlane(shape, bounds); });
     benchmark::DoNotOptimize(parts.data());
   }
@@ -325,7 +350,7 @@ void CutSizes(benchmark::internal::Benchmark* b) {
 void CgalSizes(benchmark::internal::Benchmark* b) {
   for (int shape : {kSphere, kTorus, kBlob})
     for (int tris : kTriangles)
-      for (int cascades : {1, 3}) b->Args({shape, tris, cascades});
+      for (int cascades = 1; cascades <= 5; ++cascades) b->Args({shape, tris, cascades});
   b->Unit(benchmark::kMicrosecond);
 }
 void PieceSizes(benchmark::internal::Benchmark* b) {
@@ -348,7 +373,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> runs;
   void ReportRuns(const std::vector<Run>& reported) override {
     for (auto& run : reported)
-      if (run.run_type == Run::RT_Iteration) runs[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+      if (run.run_type == Run::RT_Iteration) runs[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
     ConsoleReporter::ReportRuns(reported);
   }
   double Median(const std::string& name) const {
@@ -360,18 +385,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return t.size() % 2 ? t[k] : (t[k - 1] + t[k]) / 2;
   }
 };
-
-double Volume(const slicing::MeshPart& p) {
-  double sum = 0;
-  for (auto& list : p.Triangles)
-    for (size_t j = 0; j + 2 < list.size(); j += 3) {
-      const Vector3 &a = p.Vertices[static_cast<size_t>(list[j])], &b = p.Vertices[static_cast<size_t>(list[j + 1])],
-                    &c = p.Vertices[static_cast<size_t>(list[j + 2])];
-      sum += a.x * (double(b.y) * c.z - double(b.z) * c.y) + a.y * (double(b.z) * c.x - double(b.x) * c.z) +
-             a.z * (double(b.x) * c.y - double(b.y) * c.x);
-    }
-  return sum / 6;
-}
 
 // Each piece's volume against CGAL's exact clip of the same part: the largest difference as a
 // share of the mesh's volume, and the pieces that came out inside-out.
@@ -390,18 +403,102 @@ void PrintVolumeAgreement() {
         double worst = 0, sum = 0;
         int pieces = 0, negative = 0;
         for (size_t i = 0; i < ours.size(); ++i) {
-          const double v = Volume(ours[i]);
+          const double v = ours[i].Volume();
           const double exact = theirs[i].is_empty() ? 0.0 : CGAL::to_double(PMP::volume(theirs[i]));
           if (!ours[i].Triangles.empty()) ++pieces;
           if (v < 0) ++negative;
           worst = std::max(worst, std::fabs(v - exact) / total);
           sum += v;
         }
-        std::printf(
-            "%-22s %8d %16.2e %10.2e %10d\n",
-            (std::string(kShapeNames[shape]) + "/" + std::to_string(tris) + "/" + std::to_string(cascades)).c_str(),
-            pieces, worst, (sum - total) / total, negative);
+        std::printf("%-22s %8d %16.2e %10.2e %10d\n", Label(shape, tris, cascades).c_str(), pieces, worst,
+                    (sum - total) / total, negative);
       }
+}
+
+// Parts whose surface is not closed two-manifold with its corners matched exactly, or whose
+// volume is not positive; the worst cap against the section where one plane cut.
+struct Closure {
+  int parts = 0, bad = 0, empty = 0, smallCaps = 0;
+  double capError = 0, volumeError = 0;
+  void Add(const std::vector<slicing::MeshPart>& parts, const std::vector<Plane>& planes, double volume, double scale) {
+    double sum = 0;
+    for (const slicing::MeshPart& part : parts) {
+      if (part.TriangleCount() == 0) continue;
+      ++this->parts;
+      const double v = part.Volume();
+      if (slicekit::NonManifoldEdges(part.Vertices, part.Triangles) > 0) ++bad;
+      if (!(v > 0)) ++empty;
+      for (const Plane& plane : planes) {
+        const std::vector<std::vector<int>> in = slicekit::InPlane(part, plane);
+        for (float side : {1.0f, -1.0f})
+          smallCaps += slicekit::SmallCapTriangles(part.Vertices, part.Normals, in, plane.normal * side, 1e-10 * scale);
+      }
+      sum += v;
+    }
+    volumeError = std::max(volumeError, std::fabs(sum - volume) / volume);
+  }
+};
+
+// Each side's cap against the section of one plane: its area less the faces lying in the plane
+// that face as it does, as a share of the section (of the mesh's size where there is none).
+double CapError(const Mesh& mesh, const std::vector<slicing::MeshPart>& parts, const Plane& plane, double section) {
+  double worst = 0;
+  const double scale = mesh.GetBounds().extents.SqrMagnitude();
+  for (size_t i = 0; i < 2 && i < parts.size(); ++i) {
+    const Vector3 normal = i == 0 ? -plane.normal : plane.normal;
+    const double cap =
+        slicekit::CapArea(parts[i].Vertices, parts[i].Normals, slicekit::InPlane(parts[i], plane), normal) -
+        slicekit::FacesInPlane(mesh, plane, normal);
+    worst = std::max(worst, std::fabs(cap - section) / std::max(section, scale));
+  }
+  return worst;
+}
+
+void PrintClosure() {
+  std::printf("\n%-44s %6s %10s %10s %10s %14s %14s\n", "cuts (1-4 passes)", "parts", "not closed", "no volume",
+              "tiny caps", "cap - section", "sum dV / V");
+  auto row = [](const std::string& name, const Closure& c, double cap) {
+    std::printf("%-44s %6d %10d %10d %10d %14.2e %14.2e\n", name.c_str(), c.parts, c.bad, c.empty, c.smallCaps, cap,
+                c.volumeError);
+  };
+  for (int shape : {kSphere, kTorus, kBlob})
+    for (int tris : {1000, 10000}) {
+      Rig& r = RigFor(shape, tris);
+      const double volume = slicing::SourcePart(*r.mesh, r.slicer->StoredUvs()).Volume();
+      const double scale = r.mesh->GetBounds().extents.SqrMagnitude();
+      Closure c;
+      double cap = 0;
+      for (int cascades = 1; cascades <= 4; ++cascades) {
+        Random::InitState(kSeed);
+        std::vector<Plane> planes;
+        const Bounds bounds = r.mesh->GetBounds();
+        auto parts = slicing::Slice(Source(*r.mesh, r.slicer->StoredUvs()), cascades, [&] {
+          planes.push_back(NextPlane(shape, bounds));
+          return planes.back();
+        });
+        c.Add(parts, planes, volume, scale);
+        if (cascades == 1) cap = CapError(*r.mesh, parts, planes[0], slicekit::SectionArea(*r.mesh, planes[0]));
+      }
+      row(std::string(kShapeNames[shape]) + "/" + std::to_string(tris), c, cap);
+    }
+  for (const slicekit::DegenerateCase& d : slicekit::DegenerateCases()) {
+    const std::shared_ptr<Mesh> mesh = slicekit::Welded(*d.mesh);
+    mesh->RecalculateBounds();
+    const slicing::MeshPart source = slicing::SourcePart(*mesh, mesh->UV());
+    const double volume = source.Volume(), scale = mesh->GetBounds().extents.SqrMagnitude();
+    Closure c;
+    double cap = 0;
+    for (int cascades = 1; cascades <= 4; ++cascades) {
+      std::vector<Plane> perCut;
+      for (int pass = 0; pass < cascades; ++pass)
+        for (int k = 0; k < (1 << pass); ++k) perCut.push_back(d.planes[static_cast<size_t>(pass)]);
+      size_t next = 0;
+      auto parts = slicing::Slice(source, cascades, [&] { return perCut[next++]; });
+      c.Add(parts, std::vector<Plane>(d.planes.begin(), d.planes.begin() + cascades), volume, scale);
+      if (cascades == 1 && d.section >= 0) cap = CapError(*mesh, parts, d.planes[0], d.section);
+    }
+    row(d.name, c, cap);
+  }
 }
 
 }  // namespace
@@ -450,17 +547,44 @@ int main(int argc, char** argv) {
   for (int shape : {kSphere, kTorus, kBlob})
     for (int tris : kTriangles)
       for (int cascades = 1; cascades <= 5; ++cascades) {
-        std::string args = "/" + std::to_string(shape) + "/" + std::to_string(tris) + "/" + std::to_string(cascades);
+        const std::string args = Args(shape, tris, cascades);
         auto get = [&](const char* name) { return reporter.Median(std::string(name) + args); };
         double cut = get("BM_Cut"), copy = get("BM_CopyFloor"), parts = get("BM_CopyParts"), cgal = get("BM_Cgal"),
                plain = get("BM_PartByPart");
         if (cut <= 0) continue;
-        const std::string label =
-            std::string(kShapeNames[shape]) + "/" + std::to_string(tris) + "/" + std::to_string(cascades);
-        std::printf("%-22s %14s %14.2f %14.2f %18.2f\n", label.c_str(),
+        std::printf("%-22s %14s %14.2f %14.2f %18.2f\n", Label(shape, tris, cascades).c_str(),
                     cgal > 0 ? std::to_string(static_cast<int>(cgal / cut + 0.5)).c_str() : "-",
                     copy > 0 ? cut / copy : 0.0, parts > 0 ? cut / parts : 0.0, copy > 0 ? plain / copy : 0.0);
       }
+  // The goals: the cut within 4 times the copy of its own output at 3 passes on 10k and 100k
+  // triangles; a whole shatter of 10k triangles at 3 passes within 0.5 ms; at least 200 times
+  // faster than the exact clip everywhere.
+  std::printf("\n%-34s %10s %10s\n", "goal", "figure", "target");
+  for (int shape : {kSphere, kTorus, kBlob})
+    for (int tris : {10000, 100000}) {
+      const std::string args = Args(shape, tris, 3);
+      const double cut = reporter.Median("BM_Cut" + args), copy = reporter.Median("BM_CopyFloor" + args);
+      if (cut > 0 && copy > 0)
+        std::printf("%-34s %10.2f %10s\n", ("cut / copy floor " + Label(shape, tris, 3)).c_str(), cut / copy, "<= 4");
+    }
+  if (const double shatter = reporter.Median("BM_CutPieces/0/10000/3"); shatter > 0)
+    std::printf("%-34s %10.3f %10s\n", "shatter sphere/10000/3 (ms)", shatter / 1000, "<= 0.5");
+  double slowest = 0;
+  std::string where;
+  for (int shape : {kSphere, kTorus, kBlob})
+    for (int tris : kTriangles)
+      for (int cascades = 1; cascades <= 5; ++cascades) {
+        const std::string args = Args(shape, tris, cascades);
+        const double cut = reporter.Median("BM_Cut" + args), cgal = reporter.Median("BM_Cgal" + args);
+        if (cut <= 0 || cgal <= 0) continue;
+        if (where.empty() || cgal / cut < slowest) {
+          slowest = cgal / cut;
+          where = Label(shape, tris, cascades);
+        }
+      }
+  if (!where.empty())
+    std::printf("%-34s %10.0f %10s\n", ("least Cgal / Cut (" + where + ")").c_str(), slowest, ">= 200");
+  PrintClosure();
   if (volumes) PrintVolumeAgreement();
   benchmark::Shutdown();
   return 0;

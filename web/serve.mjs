@@ -1,5 +1,10 @@
-// A static file server for the browser build, on 127.0.0.1 only.
-//   node web/serve.mjs [FOLDER] [PORT]   (default: build/web, 8080; port 0 picks a free one)
+// A static file server for the browser build (the site web/stage.mjs lays out), on
+// 127.0.0.1 only.
+//   node web/serve.mjs [FOLDER] [PORT]   (default: build/web/site, 8080; port 0 picks a free one)
+// It serves what any static host can be set up to serve: a file's brotli or gzip copy (FILE.br,
+// FILE.gz) with its Content-Encoding when the browser takes it; content-hashed names
+// (beamgame.<hash>.wasm) cached for a year; everything else revalidated on each visit
+// through its ETag.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -8,12 +13,37 @@ import { fileURLToPath } from 'node:url';
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
+const hashed = /\.[0-9a-f]{12}\.[a-z]+$/;
+
+// The encodings the request accepts (q=0 refuses one).
+function accepted(header) {
+  const out = new Set();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.find((p) => p.trim().startsWith('q='));
+    if (name && !(q && Number(q.trim().slice(2)) === 0)) out.add(name);
+  }
+  return out;
+}
+
+function statFile(file) {
+  try {
+    const st = fs.statSync(file);
+    return st.isFile() ? st : null;
+  } catch {
+    return null;
+  }
+}
 
 // Serves the files of `root` (nothing outside it); resolves with the server once listening.
+// `server.bytesSent` counts the bytes of the bodies sent, as they went over the wire.
 export function serve(root, port = 0) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
@@ -30,20 +60,47 @@ export function serve(root, port = 0) {
       res.writeHead(403).end();
       return;
     }
-    fs.stat(file, (err, st) => {
-      if (err || !st.isFile()) {
-        res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
-        return;
+    const st = statFile(file);
+    if (!st) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+      return;
+    }
+    const ok = accepted(req.headers['accept-encoding']);
+    let body = file, size = st.size, encoding = null, mtime = st.mtimeMs;
+    for (const [enc, ext] of [['br', '.br'], ['gzip', '.gz']]) {
+      const alt = ok.has(enc) && statFile(file + ext);
+      if (alt) {
+        body = file + ext;
+        size = alt.size;
+        encoding = enc;
+        mtime = alt.mtimeMs;
+        break;
       }
-      res.writeHead(200, {
-        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': st.size,
-        'Cache-Control': 'no-cache',
-      });
-      if (req.method === 'HEAD') res.end();
-      else fs.createReadStream(file).pipe(res);
-    });
+    }
+    const etag = `"${size.toString(16)}-${Math.floor(mtime).toString(16)}${encoding ? '-' + encoding : ''}"`;
+    const headers = {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': hashed.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+      ETag: etag,
+      'Last-Modified': new Date(st.mtimeMs).toUTCString(),
+      Vary: 'Accept-Encoding',
+    };
+    if (encoding) headers['Content-Encoding'] = encoding;
+    const match = String(req.headers['if-none-match'] || '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+    if (match.includes(etag)) {
+      res.writeHead(304, headers).end();
+      return;
+    }
+    headers['Content-Length'] = size;
+    res.writeHead(200, headers);
+    if (req.method === 'HEAD') {
+      res.end();
+      return;
+    }
+    server.bytesSent += size;
+    fs.createReadStream(body).pipe(res);
   });
+  server.bytesSent = 0;
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(server));
@@ -52,7 +109,7 @@ export function serve(root, port = 0) {
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const here = path.dirname(fileURLToPath(import.meta.url));
-  const root = process.argv[2] || path.join(here, '..', 'build', 'web');
+  const root = process.argv[2] || path.join(here, '..', 'build', 'web', 'site');
   const port = Number(process.argv[3] ?? 8080);
   let server;
   try {

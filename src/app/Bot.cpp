@@ -42,18 +42,34 @@ constexpr float SkyPitch = -20.0f;
 // the ground and the tower. At most this many degrees a frame.
 constexpr float LiftPitch = 8.0f;
 constexpr float LiftStep = 1.5f;
-// What a player sees without turning: degrees off the line of sight, sideways and up or down.
-constexpr float InViewYaw = 32.0f;
-constexpr float InViewPitch = 24.0f;
+// How long an enemy that leaves the screen stays known: a glance away and back, a body
+// passing in front of it. Past that only the mark at the screen's edge tells of it.
+constexpr double EnemyMemory = 1.0;
+// Looking around: the views a player sweeps between, from where the level started, as
+// (pitch, yaw) offsets in degrees: along the ground to either side, then wider and behind.
+constexpr float SearchViews[][2] = {{0, -60}, {0, 60}, {-8, -120}, {-8, 120}, {-8, 180}, {0, 0}};
+constexpr int SearchViewCount = static_cast<int>(sizeof SearchViews / sizeof SearchViews[0]);
+// A sweep is slow enough that what passes across the screen stays on it for the reaction
+// time and this much more, and never slower than the floor (degrees a second).
+constexpr double SearchDwell = 0.3;
+constexpr float SearchSlowest = 30.0f;
+// A sweep is left for the next when the view has not moved for this long (a turn limit) or
+// after this long in all.
+constexpr double SearchStuckAfter = 0.4;
+constexpr double SearchStepLimit = 8.0;
+// A mark at the screen's edge this much more urgent than the nearest enemy in view is seen
+// to first.
+constexpr float MarkPreferredBy = 0.1f;
+// Turning towards a mark whose view has not moved for this long turns the other way, for
+// this long.
+constexpr double MarkStuckAfter = 0.3;
+constexpr double MarkFlipFor = 3.0;
+// How far ahead of the view, in degrees, a turn towards a mark at the screen's edge aims.
+constexpr float ThreatTurn = 25.0f;
 // The drag of one frame when the skill sets no finger speed.
 constexpr float MachineDragStep = 70.0f;
 
 double Now() { return Time::TimeSinceStart(); }
-
-bool InView(Vector2 view, Vector2 at) {
-  float yaw = std::fabs(Mathf::DeltaAngle(view.y, at.y));
-  return yaw <= InViewYaw && std::fabs(at.x - view.x) <= InViewPitch;
-}
 
 // (pitch, yaw) in degrees of a direction, in the rotator's plain angles.
 Vector2 ViewOf(Vector3 d) {
@@ -109,7 +125,11 @@ Button* ClosingButton(BaseGameOverPanel* panel) {
 }  // namespace
 
 Bot::Bot(GameOptions::BotMode mode, const BotSkill& skill, uint64_t seed, LevelTracker& tracker)
-    : _mode(mode), _skill(skill), _random(seed * 0x9E3779B97F4A7C15ull + 0x5851F42D4C957F2Dull), _tracker(tracker) {}
+    : _mode(mode),
+      _skill(skill),
+      _sight(skill.reaction, EnemyMemory),
+      _random(seed * 0x9E3779B97F4A7C15ull + 0x5851F42D4C957F2Dull),
+      _tracker(tracker) {}
 
 double Bot::Chance() { return static_cast<double>(_random() >> 11) * (1.0 / 9007199254740992.0); }
 
@@ -163,6 +183,11 @@ void Bot::ResetForLevel() {
   _readyAt = 0;
   _lookAround = true;
   _nothingNearSince = -1;
+  _sight.Reset();
+  _threats.clear();
+  _restKnown = false;
+  _searchStep = 0;
+  _searchPress = false;
 }
 
 Vector2 Bot::PressPosition(Vector2 plannedDrag) const {
@@ -193,6 +218,13 @@ bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, f
   float degrees = std::fabs(turned.y) + std::fabs(turned.x);
   if (pixels > 30 && degrees > 0.5f) _gain = Mathf::Clamp(degrees / pixels, 0.01f, 2.0f);
 
+  // The rotator keeps plain angles within its limits: of the ways round to the target's yaw,
+  // the nearer one it can turn, else the other.
+  MinMaxFloat yaw = rotator.YawLimits();
+  target.y = now.y + Mathf::DeltaAngle(now.y, target.y);
+  if (target.y > yaw.Max() + 1e-3f) target.y -= 360;
+  if (target.y < yaw.Min() - 1e-3f) target.y += 360;
+  target.y = yaw.Clamp(target.y);
   Vector2 error = target - now;
   if (std::fabs(error.x) <= tolerance && std::fabs(error.y) <= tolerance) return true;
   // A horizontal drag turns the yaw; a drag upwards lowers the pitch.
@@ -258,15 +290,16 @@ TakeableObject* Bot::ChooseItemWithin(Vector3 eye, Vector2 view, bool inViewOnly
     if (body->Velocity().Magnitude() > 1.5f) continue;  // still flying or rolling
     auto skip = _skipItemUntil.find(item);
     if (skip != _skipItemUntil.end() && skip->second > now) continue;
+    if (!_sight.Noticed(item->GetTransform())) continue;
+    if (inViewOnly && !_sight.InSight(item->GetTransform())) continue;
     Vector3 c = CentreOf(item);
     Vector3 d = c - eye;
     float dist = d.Magnitude();
     if (dist > reach) continue;
-    // It must be in plain sight.
+    // The crosshair's ray must reach it.
     RaycastHit hit;
     if (!FirstHit(eye, d.Normalized(), nullptr, hit, dist + 1.0f) || hit.transform != item->GetTransform()) continue;
     Vector2 v = ViewOf(d);
-    if (inViewOnly && !InView(view, v)) continue;
     float turn = std::fabs(v.x - view.x) + std::fabs(v.y - view.y);
     float score = turn + dist * 0.5f;
     if (score < bestScore) {
@@ -283,10 +316,10 @@ Enemy* Bot::ChooseEnemy(Vector3 eye, Vector2 view, TakeableObject* held, bool in
   bool bestClear = false;
   Vector3 h = held ? held->GetTransform()->Position() : eye;
   for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) {
-    if (!Alive(_tracker, e)) continue;
+    if (!Alive(_tracker, e) || !_sight.Noticed(e)) continue;
+    if (inViewOnly && !_sight.InSight(e)) continue;
     Vector3 at = e->GetTransform()->Position() + Vector3(0, 1.0f, 0);
     Vector3 flat = at - eye;
-    if (inViewOnly && !InView(view, ViewOf(flat))) continue;
     flat.y = 0;
     float dist = flat.Magnitude();
     // Prefer a target the throw can reach without meeting scenery first.
@@ -386,7 +419,134 @@ void Bot::Update() {
   if (!camera) return;
   CameraRotator* rotator = camera->GetObject()->GetComponent<CameraRotator>();
   if (!rotator) return;
+  Look(*taker, *camera);
   Play(*taker, *rotator, *camera);
+}
+
+void Bot::Look(Taker& taker, Camera& camera) {
+  std::vector<Enemy*> living;
+  for (Enemy* e : Engine::Current().FindAllActive<Enemy>())
+    if (Alive(_tracker, e)) living.push_back(e);
+  TakeableObject* held = taker.CurrentTakenObject();
+  std::vector<Transform*> items;
+  for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>())
+    if (item != held && item->IsActiveAndEnabled()) items.push_back(item->GetTransform());
+  _sight.Look(camera, Now(), living, items, held ? held->GetTransform() : nullptr);
+  _threats = ScreenThreats();
+  _viewWidth = 2 * camera.HalfAnglesAt(camera.PixelWidth(), camera.PixelHeight()).y;
+  _anyEnemy = !living.empty();
+  _enemyInSight = false;
+  _unnoticedInSight = false;
+  for (Enemy* e : living) {
+    _enemyInSight = _enemyInSight || _sight.InSight(e);
+    _unnoticedInSight = _unnoticedInSight || (_sight.InSight(e) && !_sight.Noticed(e));
+  }
+}
+
+void Bot::SearchAround(CameraRotator& rotator, Vector2 view, bool holding) {
+  double now = Now();
+  if (!_restKnown) {
+    _restView = Vector2(rotator.RestPitch(), view.y);
+    _restKnown = true;
+  }
+  const float* offset = SearchViews[_searchStep % SearchViewCount];
+  Vector2 want(_restView.x + offset[0], _restView.y + offset[1]);
+  if (holding) {
+    // Lifting the finger would throw: the sweep goes on in the same drag.
+    _searchPress = false;
+    if (!_down) return;
+  }
+  if (_searchPress || !_down) {
+    // A fresh swipe, from where the drag it needs stays on the screen.
+    if (_down) Release();
+    Vector2 drag((want.y - view.y) / _gain, -(want.x - view.x) / _gain);
+    _pressView = view;
+    Press(PressPosition(drag));
+    _searchPress = false;
+    _searchStepSince = now;
+    _searchMovedAt = now;
+    _searchLastView = view;
+    return;
+  }
+  if (std::fabs(view.x - _searchLastView.x) + std::fabs(view.y - _searchLastView.y) > 0.05f) _searchMovedAt = now;
+  _searchLastView = view;
+  float speed = std::max(SearchSlowest, _viewWidth / static_cast<float>(_skill.reaction + SearchDwell));
+  float step = std::min(DragStep(), speed * static_cast<float>(_frameTime) / _gain);
+  bool there = TurnTowards(rotator, want, 2.0f, step);
+  if (there || now - _searchMovedAt > SearchStuckAfter || now - _searchStepSince > SearchStepLimit) {
+    ++_searchStep;
+    _searchStepSince = now;
+    _searchMovedAt = now;
+    _searchPress = !holding;
+  }
+}
+
+bool Bot::GuessTarget(const Camera& camera, Vector3& at) const {
+  double latest = -1;
+  for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) {
+    Vector3 where;
+    double when = 0;
+    if (Alive(_tracker, e) && _sight.LastSeen(e, where, when) && when > latest) {
+      latest = when;
+      at = where + Vector3(0, 1.0f, 0);
+    }
+  }
+  if (latest >= 0) return true;
+  float best = 1e9f;
+  Vector3 ahead = camera.GetTransform()->Forward();
+  Vector3 eye = camera.GetTransform()->Position();
+  for (DestroyableEntity* d : Engine::Current().FindAllActive<DestroyableEntity>()) {
+    if (d->Destroyed()) continue;
+    const Collider* c = d->GetObject()->GetComponent<Collider>();
+    Vector3 p = c ? c->GetBounds().center : d->GetTransform()->Position();
+    if (!BotSight::PointInSight(camera, p, _sight.GunRect(), d->GetTransform(), nullptr)) continue;
+    float off = 1 - Vector3::Dot((p - eye).Normalized(), ahead);
+    if (off < best) {
+      best = off;
+      at = p;
+    }
+  }
+  return best < 1e9f;
+}
+
+bool Bot::MarkedMoreUrgent(Enemy* known, Vector3 eye) const {
+  Vector3 flat = known->GetTransform()->Position() - eye;
+  flat.y = 0;
+  float urgency = ThreatUrgency(flat.Magnitude());
+  for (const ThreatHint& t : _threats)
+    if (t.urgency > urgency + MarkPreferredBy) return true;
+  return false;
+}
+
+void Bot::LookForEnemy(CameraRotator& rotator, Vector2 view) {
+  // One has just come on screen: a moment to take it in.
+  if (_unnoticedInSight) return;
+  const ThreatHint* most = nullptr;
+  for (const ThreatHint& t : _threats)
+    if (!most || t.urgency > most->urgency) most = &t;
+  if (most) {
+    double now = Now();
+    // A view that will not turn further that way (its limit) is turned the long way round.
+    // Only a turn kept up frame after frame counts (not a view held still to take one in).
+    bool turning = now - _markTurnAt < 0.1;
+    _markTurnAt = now;
+    if (!turning || std::fabs(view.y - _markLastView.y) > 0.05f || std::fabs(most->direction.x) < 0.3f)
+      _markStillSince = now;
+    if (now - _markStillSince > MarkStuckAfter) {
+      _markFlipUntil = now + MarkFlipFor;
+      _markStillSince = now;
+    }
+    _markLastView = view;
+    Vector2 d = most->direction;
+    if (now < _markFlipUntil) d = Vector2(-d.x, d.y);
+    // A mark to the right turns the view right; one above lifts it (a lower pitch). The turn
+    // goes up to the yaw limit, not round it.
+    Vector2 want = view + Vector2(-d.y, d.x) * ThreatTurn;
+    want.y = rotator.YawLimits().Clamp(want.y);
+    TurnTowards(rotator, want, 0.5f, DragStep());
+    return;
+  }
+  if (_anyEnemy) SearchAround(rotator, view, true);
 }
 
 void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
@@ -407,7 +567,12 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         _readyAt = now + _skill.reaction;
         return;
       }
-      if (!item) return;
+      if (!item) {
+        // Nothing known to take: look around for something.
+        _state = State::Search;
+        _searchPress = true;
+        return;
+      }
       _item.Reset(item);
       Vector2 want = ViewOf(CentreOf(item) - eye);
       Vector2 drag((want.y - view.y) / _gain, -(want.x - view.x) / _gain);
@@ -415,6 +580,24 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
       Press(PressPosition(drag));
       _state = State::AimItem;
       _stateTime = now;
+      return;
+    }
+    case State::Search: {
+      if (TakeableObject* taken = taker.CurrentTakenObject()) {
+        // The sweep passed the crosshair over an item and the gun took hold of it.
+        _item.Reset(taken);
+        _state = State::AimItem;
+        _stateTime = now;
+        return;
+      }
+      if (ChooseItem(eye, view, false)) {
+        // Something came into sight: a moment to pick, then the usual press.
+        Release();
+        _state = State::Free;
+        _readyAt = now + _skill.choiceTime;
+        return;
+      }
+      SearchAround(rotator, view, false);
       return;
     }
     case State::AimItem: {
@@ -486,6 +669,11 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         return;
       }
       if (now < _readyAt) return;
+      // A target out of sight for longer than the player keeps it in mind is lost.
+      if (_enemy && Alive(_tracker, _enemy.Get()) && !_sight.Noticed(_enemy.Get())) {
+        _enemy.Reset();
+        _enemyChosen = false;
+      }
       if (!Alive(_tracker, _enemy.Get())) {
         if (_enemyChosen && _skill.reaction > 0) {
           // The target fell before the throw: a moment to take that in.
@@ -496,6 +684,7 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         }
         bool inViewOnly = !_lookAround;
         Enemy* next = ChooseEnemy(eye, view, held, inViewOnly);
+        if (next && !inViewOnly && MarkedMoreUrgent(next, eye)) next = nullptr;  // turn to the mark first
         if (!next && inViewOnly) {
           _lookAround = true;
           _readyAt = now + _skill.reaction;
@@ -505,7 +694,27 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         _enemyChosen = next != nullptr;
       }
       Enemy* target = _enemy.Get();
-      if (!target) return;  // nothing left to aim at: the level is being won
+      Vector3 guess;
+      if (!target && !_enemyInSight && _threats.empty() && _anyEnemy && GuessTarget(camera, guess)) {
+        // Nothing in sight nor marked: throw where one was last seen, or at what may hide one.
+        float miss = 0;
+        Vector2 want = ThrowView(eye, guess, held, miss) + _aimOffset;
+        bool there = TurnTowards(rotator, want, _skill.aimTolerance, DragStep());
+        bool settled = Vector3::Distance(held->GetTransform()->Position(), taker.GetTakenPosition()) < 0.6f;
+        if ((there && settled && miss < 0.35f) || now - _stateTime > AimEnemyTimeout) {
+          Release();
+          _state = State::Cooldown;
+          _stateTime = now;
+        }
+        return;
+      }
+      if (!target) {
+        // Nothing known to aim at: turn to where the screen says one is. The aim's time
+        // limit counts from when there is a target.
+        LookForEnemy(rotator, view);
+        _stateTime = now;
+        return;
+      }
       Vector3 h = held->GetTransform()->Position();
       float speed = held->ThrowForce() > 0 ? held->ThrowForce() : 20.0f;
       Vector3 aim = LeadPoint(target, h, speed);

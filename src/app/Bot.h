@@ -11,14 +11,22 @@
 // Its skill (BotSkill) limits it the way a hand and an eye are limited: it waits a reaction
 // time before acting on something new and a choice time before each target, drags no faster
 // than a finger, scatters each throw by an angle, sometimes lets go before the take is done,
-// and sometimes looks only at what is in view. Its chance draws come from a generator of its
+// and sometimes looks only at what is on screen.
+//
+// It sees what the screen shows (BotSight): the real camera's view at the run's screen size,
+// less what the gun model and scenery hide, and it notices a thing only once it has been on
+// screen for its reaction time. Enemies outside the view it learns of only through the marks
+// at the screen's edge; with nothing to go on it turns to look around, as a player does.
+// Its chance draws come from a generator of its
 // own, seeded from the run's seed, so the game's shared generator sees no extra draws.
 
 #include <cstdint>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "BotSight.h"
 #include "BotSkill.h"
 #include "GameOptions.h"
 #include "platform/core/Ref.h"
@@ -38,7 +46,7 @@ class Bot {
   void Update();
 
  private:
-  enum class State { Free, Tapping, AimItem, AimEnemy, Cooldown, ClickRelease };
+  enum class State { Free, Tapping, Search, AimItem, AimEnemy, Cooldown, ClickRelease };
 
   void Press(Vector2 p);
   void MoveTo(Vector2 p);
@@ -46,7 +54,21 @@ class Bot {
   void ResetForLevel();
   bool HandlePanels();
   void Play(Taker& taker, CameraRotator& rotator, Camera& camera);
-  // inViewOnly: only what lies near the line of sight counts.
+  // One look at the scene: what is on screen now, and the marks of enemies outside it.
+  void Look(Taker& taker, Camera& camera);
+  // Turns the view on along the look-around sweep; `holding`: the finger may not lift (a lift
+  // would throw), else it lifts and presses again between sweeps.
+  void SearchAround(CameraRotator& rotator, Vector2 view, bool holding);
+  // Holding an item with no enemy known: turns to the most urgent mark at the screen's edge,
+  // else looks around while any enemy lives.
+  void LookForEnemy(CameraRotator& rotator, Vector2 view);
+  // With no enemy in sight nor marked, yet some alive: where a player would throw all the
+  // same. The place an enemy was last seen (it went behind something), else breakable
+  // scenery on screen (what may hide one). False when there is neither.
+  bool GuessTarget(const Camera& camera, Vector3& at) const;
+  // Some mark at the screen's edge is clearly more urgent than this enemy in view.
+  bool MarkedMoreUrgent(Enemy* known, Vector3 eye) const;
+  // inViewOnly: only what is on screen now counts, not what was seen before.
   // The item to take next: the nearest in reach, else, when none is, one farther off.
   TakeableObject* ChooseItem(Vector3 eye, Vector2 view, bool inViewOnly);
   TakeableObject* ChooseItemWithin(Vector3 eye, Vector2 view, bool inViewOnly, float reach);
@@ -71,6 +93,26 @@ class Bot {
 
   GameOptions::BotMode _mode;
   BotSkill _skill;
+  BotSight _sight;
+  std::vector<ThreatHint> _threats;
+  bool _anyEnemy = false;          // some enemy of the level lives (the level is not won yet)
+  bool _enemyInSight = false;      // some living enemy is on screen, noticed or not yet
+  bool _unnoticedInSight = false;  // some living enemy is on screen and not noticed yet
+  // Turning towards a mark: since when the view has not moved, and until when it turns the
+  // other way.
+  double _markStillSince = 0;
+  double _markFlipUntil = 0;
+  double _markTurnAt = -1;
+  Vector2 _markLastView;
+  float _viewWidth = 36;  // degrees the screen shows from side to side
+  // The view the level started with, and the sweep of looking around from it.
+  Vector2 _restView;
+  bool _restKnown = false;
+  int _searchStep = 0;
+  double _searchStepSince = 0;
+  double _searchMovedAt = 0;
+  Vector2 _searchLastView;
+  bool _searchPress = false;  // the next sweep starts with a fresh press
   std::mt19937_64 _random;
   LevelTracker& _tracker;
   // Nothing is done before this time (reaction and choice).

@@ -26,7 +26,10 @@ struct GameOptions {
   double levelTimeLimit = 180;     // seconds of game time a level may take before the run gives up on it
   int msaaSamples = 0;             // the window's multisampling (0: its edge smoothing pass instead)
   bool shadows = true;             // the window's sun shadows
-  int screenWidth = 0;             // the window's size in pixels; 0: 540 x 960 (9:16)
+  // The screen's size in pixels: the window's, or the one a headless run (and its bot) sees;
+  // 0: a 540 x 960 window, a 1080 x 1920 headless screen (both 9:16).
+  int screenWidth = 0;
   int screenHeight = 0;
+  bool quiet = false;            // nothing of the log on the terminal (a run inside a tool)
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
 };

@@ -18,6 +18,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
@@ -78,6 +79,7 @@ bool GameRun::Start(std::string& error) {
   eo.headless = !_options.window;
   eo.seed = _options.seed;
   _engine = std::make_unique<Engine>(eo);
+  if (_options.quiet) Log::SetEcho(false, false);
   DebugTools::SetEnabled(_options.debug);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
   if (_options.memoryPrefs)
@@ -121,6 +123,9 @@ bool GameRun::Start(std::string& error) {
       return false;
     }
     _windowOpen = true;
+  } else if (_options.screenWidth > 0 && _options.screenHeight > 0) {
+    // A headless run has the screen it is told of: the bot sees what that screen would show.
+    Screen::SetSize(_options.screenWidth, _options.screenHeight);
   }
   AddGameSystems(*_engine);
   // Stored like any change of level, once the preference store is in place.

@@ -58,49 +58,59 @@ void Decode(const std::string& line, LevelPlay& p) {
   p.problem = rest;
 }
 
-// In the child: one level, headless, preferences in memory, nothing printed.
-[[noreturn]] void PlayInChild(LevelPlay p, const std::string& data, const std::string& scratch, double limit, int fd) {
+// The game's play of one entry: one level, headless, preferences in memory.
+void PlayGame(LevelPlay& p, const PlaySetup& setup, const std::string& scratch) {
+  GameOptions o;
+  if (!BotSkill::FromName(p.profile, o.skill)) {
+    p.problem = "unknown bot profile '" + p.profile + "'";
+    return;
+  }
+  o.bot = o.skill.idle ? GameOptions::BotMode::Idle : GameOptions::BotMode::Play;
+  o.levels = 1;
+  o.seed = p.seed;
+  o.memoryPrefs = true;
+  o.data = setup.data;
+  o.persistentDataPath = scratch;
+  o.startLevel = p.level;
+  o.levelTimeLimit = setup.levelTimeLimit;
+  o.screenWidth = setup.screen.width;
+  o.screenHeight = setup.screen.height;
+  GameRun run(o);
+  std::string error;
+  if (!run.Start(error)) {
+    p.problem = error;
+    return;
+  }
+  Log::SetEcho(false, false);
+  run.RunToEnd();
+  p.bodies = run.BodiesHash();
+  p.stuck = run.Overran();
+  if (run.Results().empty()) {
+    p.problem = run.Problem().empty() ? "the level did not end" : run.Problem();
+    return;
+  }
+  const LevelResult& r = run.Results().front();
+  p.played = true;
+  p.won = r.won;
+  p.seconds = r.seconds;
+  p.throws = r.throws;
+  p.kills = r.kills;
+  p.enemies = r.enemies;
+  p.itemsLeft = r.itemsLeft;
+  p.scene = r.scene;
+}
+
+// In the child: the play, with nothing printed, and its answer down the pipe.
+[[noreturn]] void PlayInChild(LevelPlay p, const PlaySetup& setup, const std::string& scratch, int fd) {
   int devnull = ::open("/dev/null", O_WRONLY);
   if (devnull >= 0) {
     ::dup2(devnull, 1);
     ::dup2(devnull, 2);
   }
-  GameOptions o;
-  if (!BotSkill::FromName(p.profile, o.skill)) {
-    p.problem = "unknown bot profile '" + p.profile + "'";
-  } else {
-    o.bot = o.skill.idle ? GameOptions::BotMode::Idle : GameOptions::BotMode::Play;
-    o.levels = 1;
-    o.seed = p.seed;
-    o.memoryPrefs = true;
-    o.data = data;
-    o.persistentDataPath = scratch;
-    o.startLevel = p.level;
-    o.levelTimeLimit = limit;
-    GameRun run(o);
-    std::string error;
-    if (!run.Start(error)) {
-      p.problem = error;
-    } else {
-      Log::SetEcho(false, false);
-      run.RunToEnd();
-      p.bodies = run.BodiesHash();
-      p.stuck = run.Overran();
-      if (!run.Results().empty()) {
-        const LevelResult& r = run.Results().front();
-        p.played = true;
-        p.won = r.won;
-        p.seconds = r.seconds;
-        p.throws = r.throws;
-        p.kills = r.kills;
-        p.enemies = r.enemies;
-        p.itemsLeft = r.itemsLeft;
-        p.scene = r.scene;
-      } else {
-        p.problem = run.Problem().empty() ? "the level did not end" : run.Problem();
-      }
-    }
-  }
+  if (setup.play)
+    setup.play(p, setup, scratch);
+  else
+    PlayGame(p, setup, scratch);
   std::string line = Encode(p);
   size_t at = 0;
   while (at < line.size()) {
@@ -161,6 +171,16 @@ std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int f
 
 void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit,
                 double wallLimit) {
+  PlaySetup setup;
+  setup.data = data;
+  setup.levelTimeLimit = levelTimeLimit;
+  setup.wallLimit = wallLimit;
+  PlayLevels(plays, workers, setup);
+}
+
+void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& setup) {
+  const std::string& data = setup.data;
+  const double wallLimit = setup.wallLimit;
   workers = std::max(1, workers);
   std::error_code ec;
   std::string scratch =
@@ -216,7 +236,7 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
       if (pid == 0) {
         ::close(fds[0]);
         for (const Running& r : running) ::close(r.fd);
-        PlayInChild(plays[next], data, scratch, levelTimeLimit, fds[1]);
+        PlayInChild(plays[next], setup, scratch, fds[1]);
       }
       ::close(fds[1]);
       if (pid < 0) {
@@ -437,8 +457,8 @@ namespace {
 
 bool ParseLevels(const std::string& text, int& lo, int& hi) {
   int a = 0, b = 0;
-  char dash = 0;
-  int n = std::sscanf(text.c_str(), "%d%c%d", &a, &dash, &b);
+  char dash = 0, extra = 0;
+  int n = std::sscanf(text.c_str(), "%d%c%d%c", &a, &dash, &b, &extra);
   if (n == 1)
     b = a;
   else if (n != 3 || dash != '-')
@@ -449,14 +469,138 @@ bool ParseLevels(const std::string& text, int& lo, int& hi) {
   return true;
 }
 
-const DataNode* Number(const DataNode& rule, const char* key) {
+// One rule of the curve file, read and checked for what it says.
+struct CurveRule {
+  std::string where, profile;
+  int lo = 1, hi = 1000000;
+  bool hasLevels = false;
+  std::vector<double> pass;
+  double tolerance = 0;
+  double minPass = -1, maxPass = -1, maxLoseSeconds = -1;
+  double winLo = -1, winHi = -1;
+};
+
+const char* const RuleKeys[] = {"profile",        "levels",       "about",  "pass",
+                                "tolerance",      "minPass",      "maxPass", "maxLoseSeconds",
+                                "winMedianSeconds"};
+
+std::string RuleKeyList() {
+  std::string out;
+  for (const char* k : RuleKeys) out += std::string(out.empty() ? "" : ", ") + k;
+  return out;
+}
+
+// A number in lo..hi, or a one-line reason.
+bool ReadNumber(const DataNode& rule, const char* key, double lo, double hi, double& out, std::string& why) {
   const DataNode* n = rule.Get(key);
-  return n && n->Is(DataNode::Kind::Number) ? n : nullptr;
+  if (!n) return true;
+  if (!n->Is(DataNode::Kind::Number) || !(n->AsNumber() >= lo && n->AsNumber() <= hi)) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s: not a number from %g to %g", key, lo, hi);
+    why = buf;
+    return false;
+  }
+  out = n->AsNumber();
+  return true;
+}
+
+bool ReadRule(const DataNode& node, CurveRule& r, std::string& why) {
+  if (!node.Is(DataNode::Kind::Object)) {
+    why = "not an object";
+    return false;
+  }
+  for (const std::string& key : node.Keys())
+    if (std::find_if(std::begin(RuleKeys), std::end(RuleKeys), [&](const char* k) { return key == k; }) ==
+        std::end(RuleKeys)) {
+      why = "unknown key '" + key + "' (" + RuleKeyList() + ")";
+      return false;
+    }
+  const DataNode* profile = node.Get("profile");
+  BotSkill skill;
+  if (!profile || !profile->Is(DataNode::Kind::String)) {
+    why = "profile: missing";
+    return false;
+  }
+  r.profile = profile->AsString();
+  if (!BotSkill::FromName(r.profile, skill)) {
+    why = "profile: unknown profile '" + r.profile + "' (novice, casual, expert, idle, machine)";
+    return false;
+  }
+  if (const DataNode* l = node.Get("levels")) {
+    if (!l->Is(DataNode::Kind::String) || !ParseLevels(l->AsString(), r.lo, r.hi)) {
+      why = "levels: not A-B";
+      return false;
+    }
+    r.hasLevels = true;
+  }
+  if (const DataNode* p = node.Get("pass")) {
+    if (!r.hasLevels) {
+      why = "pass: a curve needs its levels";
+      return false;
+    }
+    if (!p->Is(DataNode::Kind::Array) || p->Size() != static_cast<size_t>(r.hi - r.lo + 1)) {
+      why = "pass: not a list of one rate per level of " + std::to_string(r.lo) + "-" + std::to_string(r.hi);
+      return false;
+    }
+    for (size_t i = 0; i < p->Size(); ++i) {
+      const DataNode& v = p->At(i);
+      if (!v.Is(DataNode::Kind::Number) || v.AsNumber() < 0 || v.AsNumber() > 1) {
+        why = "pass/" + std::to_string(i) + ": not a rate from 0 to 1";
+        return false;
+      }
+      r.pass.push_back(v.AsNumber());
+    }
+  }
+  if (!ReadNumber(node, "tolerance", 0, 1, r.tolerance, why) || !ReadNumber(node, "minPass", 0, 1, r.minPass, why) ||
+      !ReadNumber(node, "maxPass", 0, 1, r.maxPass, why) ||
+      !ReadNumber(node, "maxLoseSeconds", 0, 1e6, r.maxLoseSeconds, why))
+    return false;
+  if (node.Get("tolerance") && r.pass.empty()) {
+    why = "tolerance: there is no curve (pass) to be near";
+    return false;
+  }
+  if (const DataNode* w = node.Get("winMedianSeconds")) {
+    if (!w->Is(DataNode::Kind::Array) || w->Size() != 2 || !w->At(0).Is(DataNode::Kind::Number) ||
+        !w->At(1).Is(DataNode::Kind::Number) || w->At(0).AsNumber() < 0 || w->At(1).AsNumber() < w->At(0).AsNumber()) {
+      why = "winMedianSeconds: not [low, high] in seconds";
+      return false;
+    }
+    r.winLo = w->At(0).AsNumber();
+    r.winHi = w->At(1).AsNumber();
+  }
+  if (r.pass.empty() && r.minPass < 0 && r.maxPass < 0 && r.maxLoseSeconds < 0 && r.winLo < 0) {
+    why = "checks nothing (" + RuleKeyList() + ")";
+    return false;
+  }
+  return true;
+}
+
+// The chance of `wins` or fewer (below) or of `wins` or more (above) in `runs` plays that
+// each win with chance `rate`.
+double BinomialTail(int wins, int runs, double rate, bool below) {
+  double sum = 0;
+  for (int k = below ? 0 : wins; k <= (below ? wins : runs); ++k) {
+    double ln = std::lgamma(runs + 1.0) - std::lgamma(k + 1.0) - std::lgamma(runs - k + 1.0);
+    double pk = (rate <= 0) ? (k == 0 ? 1 : 0) : (rate >= 1) ? (k == runs ? 1 : 0)
+                                                           : std::exp(ln + k * std::log(rate) + (runs - k) * std::log1p(-rate));
+    sum += pk;
+  }
+  return std::min(1.0, sum);
 }
 
 }  // namespace
 
-bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curvePath, double slack,
+bool PassRateBelow(const LevelSummary& s, double bound, const CurveJudging& judging) {
+  if (judging.doubt <= 0) return s.passRate < bound - judging.slack - 1e-9;
+  return s.runs > 0 && s.passRate < bound && BinomialTail(s.wins, s.runs, bound, true) < judging.doubt;
+}
+
+bool PassRateAbove(const LevelSummary& s, double bound, const CurveJudging& judging) {
+  if (judging.doubt <= 0) return s.passRate > bound + judging.slack + 1e-9;
+  return s.runs > 0 && s.passRate > bound && BinomialTail(s.wins, s.runs, bound, false) < judging.doubt;
+}
+
+bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curvePath, const CurveJudging& judging,
                 std::vector<std::string>& problems) {
   std::string error;
   auto doc = ParseDataFile(curvePath, error);
@@ -464,65 +608,77 @@ bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curveP
     problems.push_back(curvePath + ": " + error);
     return false;
   }
-  const DataNode* rules = doc->Root().Get("rules");
-  if (!rules || !rules->Is(DataNode::Kind::Array)) {
+  const DataNode& root = doc->Root();
+  if (!root.Is(DataNode::Kind::Object)) {
+    problems.push_back(curvePath + ": not an object with rules");
+    return false;
+  }
+  for (const std::string& key : root.Keys())
+    if (key != "about" && key != "rules") {
+      problems.push_back(curvePath + ": unknown key '" + key + "' (about, rules)");
+      return false;
+    }
+  const DataNode* ruleList = root.Get("rules");
+  if (!ruleList || !ruleList->Is(DataNode::Kind::Array)) {
     problems.push_back(curvePath + ": rules: missing or not a list");
     return false;
   }
+  std::vector<CurveRule> rules;
+  for (size_t i = 0; i < ruleList->Size(); ++i) {
+    CurveRule r;
+    r.where = curvePath + ": rules/" + std::to_string(i);
+    std::string why;
+    if (!ReadRule(ruleList->At(i), r, why)) {
+      problems.push_back(r.where + ": " + why);
+      return false;
+    }
+    rules.push_back(r);
+  }
   char buf[400];
-  for (size_t i = 0; i < rules->Size(); ++i) {
-    const DataNode& rule = rules->At(i);
-    const DataNode* profileNode = rule.Get("profile");
-    std::string where = curvePath + ": rules/" + std::to_string(i);
-    if (!profileNode || !profileNode->Is(DataNode::Kind::String)) {
-      problems.push_back(where + ": profile: missing");
-      return false;
-    }
-    std::string profile = profileNode->AsString();
-    int lo = 1, hi = 1000000;
-    if (const DataNode* l = rule.Get("levels"); l && !ParseLevels(l->AsString(), lo, hi)) {
-      problems.push_back(where + ": levels: '" + l->AsString() + "' is not A-B");
-      return false;
-    }
-    const DataNode* targets = rule.Get("pass");
-    double tolerance = Number(rule, "tolerance") ? Number(rule, "tolerance")->AsNumber() : 0;
+  for (const CurveRule& r : rules) {
+    int matched = 0;
     for (const LevelSummary& s : rows) {
       int level = s.level + 1;
-      if (s.profile != profile || level < lo || level > hi) continue;
-      std::string who = profile + " level " + std::to_string(level) + " (" + s.scene + ")";
-      if (const DataNode* n = Number(rule, "minPass"); n && s.passRate < n->AsNumber() - slack) {
-        std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% is below %.0f%%", who.c_str(), s.passRate * 100,
-                      (n->AsNumber() - slack) * 100);
+      if (s.profile != r.profile || level < r.lo || level > r.hi) continue;
+      ++matched;
+      std::string who = r.profile + " level " + std::to_string(level) + " (" + s.scene + ")";
+      if (r.minPass >= 0 && PassRateBelow(s, r.minPass, judging)) {
+        std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% (%d of %d) is below %.0f%%", who.c_str(),
+                      s.passRate * 100, s.wins, s.runs, r.minPass * 100);
         problems.push_back(buf);
       }
-      // A ceiling is a hard limit (the idle player must lose every play): no slack.
-      if (const DataNode* n = Number(rule, "maxPass"); n && s.passRate > n->AsNumber()) {
-        std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% is above %.0f%%", who.c_str(), s.passRate * 100,
-                      n->AsNumber() * 100);
+      // A ceiling is a hard limit (the idle player must lose every play): no slack, no doubt.
+      if (r.maxPass >= 0 && s.passRate > r.maxPass) {
+        std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% (%d of %d) is above %.0f%%", who.c_str(),
+                      s.passRate * 100, s.wins, s.runs, r.maxPass * 100);
         problems.push_back(buf);
       }
-      if (targets && targets->Is(DataNode::Kind::Array) && static_cast<size_t>(level - lo) < targets->Size()) {
-        double want = targets->At(static_cast<size_t>(level - lo)).AsNumber();
-        if (std::fabs(s.passRate - want) > tolerance + slack) {
-          std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% is off the curve's %.0f%% by more than %.0f%%",
-                        who.c_str(), s.passRate * 100, want * 100, (tolerance + slack) * 100);
+      if (!r.pass.empty()) {
+        double want = r.pass[static_cast<size_t>(level - r.lo)];
+        double lo = std::max(0.0, want - r.tolerance), hi = std::min(1.0, want + r.tolerance);
+        if (PassRateBelow(s, lo, judging) || PassRateAbove(s, hi, judging)) {
+          std::snprintf(buf, sizeof buf, "%s: pass rate %.0f%% (%d of %d) is off the curve's %.0f%% by more than %.0f%%",
+                        who.c_str(), s.passRate * 100, s.wins, s.runs, want * 100, r.tolerance * 100);
           problems.push_back(buf);
         }
       }
-      if (const DataNode* n = Number(rule, "maxLoseSeconds"); n && s.wins < s.runs && s.loseMax > n->AsNumber()) {
+      if (r.maxLoseSeconds >= 0 && s.wins < s.runs && s.loseMax > r.maxLoseSeconds) {
         std::snprintf(buf, sizeof buf, "%s: a loss took %.1f s, more than %.0f s", who.c_str(), s.loseMax,
-                      n->AsNumber());
+                      r.maxLoseSeconds);
         problems.push_back(buf);
       }
-      if (const DataNode* w = rule.Get("winMedianSeconds");
-          w && w->Is(DataNode::Kind::Array) && w->Size() == 2 && s.wins > 0 &&
-          (s.winMedian < w->At(0).AsNumber() || s.winMedian > w->At(1).AsNumber())) {
-        std::snprintf(buf, sizeof buf, "%s: the median win takes %.1f s, outside %.0f-%.0f s", who.c_str(), s.winMedian,
-                      w->At(0).AsNumber(), w->At(1).AsNumber());
+      if (r.winLo >= 0 && s.wins > 0 && (s.winMedian < r.winLo || s.winMedian > r.winHi)) {
+        std::snprintf(buf, sizeof buf, "%s: the median win takes %.2f s, outside %.0f-%.0f s", who.c_str(), s.winMedian,
+                      r.winLo, r.winHi);
         problems.push_back(buf);
       }
       if (s.failedRuns > 0)
         problems.push_back(who + ": " + std::to_string(s.failedRuns) + " plays did not end (" + s.problem + ")");
+    }
+    // A rule that judged nothing says nothing about the curve: the report left it out.
+    if (matched == 0) {
+      std::string levels = r.hasLevels ? " levels " + std::to_string(r.lo) + "-" + std::to_string(r.hi) : "";
+      problems.push_back(r.where + " (" + r.profile + levels + "): matched no play");
     }
   }
   return true;

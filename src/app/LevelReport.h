@@ -4,6 +4,7 @@
 // the table, a CSV file and an SVG chart, and checks the sums against a target curve.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -43,11 +44,28 @@ struct LevelSummary {
   double itemsLeft = 0;  // mean
 };
 
+// The screen a play is played on, in pixels (0: the headless default, 1080 x 1920).
+struct PlayScreen {
+  int width = 0, height = 0;
+};
+
+// How every play of a report is played.
+struct PlaySetup {
+  std::string data = "data";  // the data folder
+  // A play that passes this many seconds of game time, or of real time (a frame that never
+  // returns), is ended and counted as stuck.
+  double levelTimeLimit = 180;
+  double wallLimit = 600;
+  PlayScreen screen;
+  // Plays one entry in its own process, filling in its results; empty: the game headless,
+  // with the entry's bot. `scratch` is a folder the play may write to.
+  std::function<void(LevelPlay& play, const PlaySetup& setup, const std::string& scratch)> play;
+};
+
 // Every play of levels first..last (0-based) for each profile with seeds 1..seeds.
 std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds);
-// Plays every entry (in place). `data` is the data folder; a play that passes
-// `levelTimeLimit` seconds of game time, or `wallLimit` seconds of real time (a frame that
-// never returns), is ended and counted as stuck.
+// Plays every entry (in place), at most `workers` at once.
+void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& setup);
 void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit = 180,
                 double wallLimit = 600);
 // The scene names of the data folder's sequence, in order ("-" for an entry that is not a
@@ -64,8 +82,22 @@ bool WritePlays(const std::vector<LevelPlay>& plays, const std::string& path);
 bool WriteCsv(const std::vector<LevelSummary>& rows, const std::string& path);
 bool WriteSvg(const std::vector<LevelSummary>& rows, const std::string& path);
 
-// Checks the summaries against the target curve file; one line per miss into `problems`.
-// `slack` widens every pass-rate bound (a check with few seeds cannot be as tight as the
-// full report). False (with a line in `problems`) when the file cannot be read.
-bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curvePath, double slack,
+// How strictly pass rates are held to the curve's bounds.
+struct CurveJudging {
+  // Widens every pass-rate bound by this much (0..1).
+  double slack = 0;
+  // Above 0, a pass rate fails a bound only when its plays could come out that far past it
+  // less often than this (for a rate at the bound, by the binomial law): a check with few
+  // seeds judges only what its plays can decide. 0: the rate itself is compared.
+  double doubt = 0;
+};
+bool PassRateBelow(const LevelSummary& s, double bound, const CurveJudging& judging);
+bool PassRateAbove(const LevelSummary& s, double bound, const CurveJudging& judging);
+
+// Checks the summaries against the target curve file; one line per miss into `problems`,
+// and one per rule that matched no summary (a report that left its levels or profile out
+// has not checked it). False, with the one line, when the file cannot be read or says
+// something it should not: an unknown key or profile, a rate outside 0..1, a curve that
+// does not fit its levels, a rule that checks nothing.
+bool CheckCurve(const std::vector<LevelSummary>& rows, const std::string& curvePath, const CurveJudging& judging,
                 std::vector<std::string>& problems);

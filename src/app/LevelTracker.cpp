@@ -50,10 +50,14 @@ void LevelTracker::BeginLevel(LevelManager* manager) {
   if (_current.scene.empty() && e.Scenes().ActiveScene()) _current.scene = e.Scenes().ActiveScene()->Name();
   // Every death of this level counts once; a death reported after the next load does not.
   int serial = _serial;
-  if (Taker* taker = manager->Controller())
-    taker->Thrown.Subscribe([this, serial](TakeableObject*) {
+  if (_taker) _taker->Thrown.Unsubscribe(_throwWatch);
+  _taker.Reset(manager->Controller());
+  if (_taker) {
+    _throwWatch = [this, serial](TakeableObject*) {
       if (serial == _serial && !_ended) ++_current.throws;
-    });
+    };
+    _taker->Thrown.Subscribe(_throwWatch);
+  }
   auto watch = [this, serial](Enemy* enemy) {
     enemy->DeathEvent.Subscribe([this, serial](Enemy* dead) {
       if (serial != _serial || _dead.count(dead)) return;

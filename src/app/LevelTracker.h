@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "LevelResult.h"
+#include "platform/core/Event.h"
+#include "platform/core/Ref.h"
 
 class BaseGameOverPanel;
 class Enemy;
 class LevelManager;
+class Taker;
+class TakeableObject;
 
 class LevelTracker {
  public:
@@ -54,6 +58,10 @@ class LevelTracker {
   bool _awaitingClose = false;
   int _closed = 0;
   LevelResult _current;
+  // The controller outlives its levels: one watch on its throws, moved to the level's own
+  // controller at each load (a watch per level would pile up on it for the whole run).
+  Ref<Taker> _taker;
+  Callback<TakeableObject*> _throwWatch;
   std::set<const Enemy*> _dead;
   std::vector<LevelResult> _results;
 };

@@ -15,6 +15,7 @@
 
 #include "CommandLine.h"
 #include "LevelReport.h"
+#include "StartViewCheck.h"
 #include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     Log::SetEcho(false, false);
     rc = CheckDataFolder(dir, std::cout);
   }
+  // The first views are looked at by loading the levels: only data that loads cleanly.
+  if (rc == 0) rc = ReportStartViews(dir, std::cout);
   // Playing broken data would only repeat its problems.
   if (rc == 0 && play) rc = PlayCheck(dir, static_cast<int>(seeds));
   // Said last, so that a play check's problems never follow it.

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> profiles, mergePaths;
   std::string shardText;
   unsigned long long seeds = 20, jobs = static_cast<unsigned long long>(sysconf(_SC_NPROCESSORS_ONLN));
-  double slack = 0;
+  double slack = 0, doubt = 0;
+  PlaySetup setup;
   CLI::App app(
       "Plays every level headless with bots of several skills and reports how hard\n"
       "each one is.",
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
              profiles.push_back(name);
            }
          },
-         "profiles, comma-separated (default novice,casual,expert);\n"
+         "profiles, comma-separated (default novice,casual,expert,idle);\n"
          "any of novice, casual, expert, idle, machine; given again, adds")
       ->type_name("LIST")
       ->trigger_on_parse();
@@ -91,6 +92,30 @@ int main(int argc, char** argv) {
       ->type_name("FILE...")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->excludes("--shard");
+  app.add_option_function<std::string>(
+         "--doubt",
+         [&doubt](const std::string& v) {
+           char* end = nullptr;
+           doubt = std::strtod(v.c_str(), &end);
+           if (v.empty() || *end || !(doubt >= 0 && doubt < 1))
+             throw CLI::ValidationError("--doubt", "'" + v + "' is not a chance from 0 to below 1");
+         },
+         "fail a pass-rate bound only when the plays could come out that\n"
+         "far past it less often than P (default 0: compare the rates)")
+      ->type_name("P");
+  app.add_option_function<std::string>(
+         "--screen",
+         [&setup](const std::string& v) {
+           unsigned long long w = 0, h = 0;
+           size_t x = v.find('x');
+           if (x == std::string::npos || !ReadWholeNumber(v.substr(0, x), 64, 16384, w) ||
+               !ReadWholeNumber(v.substr(x + 1), 64, 16384, h))
+             throw CLI::ValidationError("--screen", "'" + v + "' is not a size WxH from 64x64 to 16384x16384");
+           setup.screen.width = static_cast<int>(w);
+           setup.screen.height = static_cast<int>(h);
+         },
+         "the screen every play is played on (default 1080x1920, 9:16)")
+      ->type_name("WxH");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
   ShardSpec shard;
   if (!shardText.empty() && !ParseShard(shardText, shard))
@@ -98,7 +123,8 @@ int main(int argc, char** argv) {
   if (shard.n && csv == "levelreport.csv")
     csv = "levelreport." + std::to_string(shard.k) + "-of-" + std::to_string(shard.n) + ".csv";
 
-  if (profiles.empty()) profiles = {"novice", "casual", "expert"};
+  // The idle player too: the curve holds it to every level.
+  if (profiles.empty()) profiles = {"novice", "casual", "expert", "idle"};
   int count = SequenceLength(data);
   if (count <= 0 && mergePaths.empty()) {
     std::fprintf(stderr, "levelreport: %s/levels/sequence.json: no level sequence to play\n", data.c_str());
@@ -120,6 +146,8 @@ int main(int argc, char** argv) {
   std::string plan = "levels " + std::to_string(first) + "-" + std::to_string(last) + ", seeds " +
                      std::to_string(seeds) + ", profiles";
   for (const std::string& p : profiles) plan += " " + p;
+  if (setup.screen.width)
+    plan += ", screen " + std::to_string(setup.screen.width) + "x" + std::to_string(setup.screen.height);
   const size_t planSize = plays.size();
   std::vector<size_t> places;
   if (!mergePaths.empty()) {
@@ -132,7 +160,8 @@ int main(int argc, char** argv) {
     plays = TakeShard(plays, shard, places);
   }
   auto t0 = std::chrono::steady_clock::now();
-  if (mergePaths.empty()) PlayLevels(plays, static_cast<int>(jobs), data);
+  setup.data = data;
+  if (mergePaths.empty()) PlayLevels(plays, static_cast<int>(jobs), setup);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   // How many of the processes were busy on average: the plays' CPU time over the wall time.
   rusage children{};
@@ -174,17 +203,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "levelreport: %s: cannot be written\n", svg.c_str());
     ok = false;
   }
+  const int screenW = setup.screen.width ? setup.screen.width : 1080;
+  const int screenH = setup.screen.height ? setup.screen.height : 1920;
   if (!mergePaths.empty())
     std::printf("\nlevelreport: %zu plays (%s, %d stuck) merged from %zu shards; wrote %s and %s\n", plays.size(),
                 plan.c_str(), stuck, mergePaths.size(), csv.c_str(), svg.c_str());
   else
     std::printf(
-        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) in %.1f s wall on %llu processes "
-        "(%.1f busy); wrote %s and %s\n",
-        plays.size(), last - first + 1, profiles.size(), seeds, stuck, wall, jobs, busy, csv.c_str(), svg.c_str());
+        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) on a %dx%d screen in %.1f s wall "
+        "on %llu processes (%.1f busy); wrote %s and %s\n",
+        plays.size(), last - first + 1, profiles.size(), seeds, stuck, screenW, screenH, wall, jobs, busy, csv.c_str(),
+        svg.c_str());
   if (!curve.empty()) {
     std::vector<std::string> problems;
-    CheckCurve(rows, curve, slack, problems);
+    CurveJudging judging;
+    judging.slack = slack;
+    judging.doubt = doubt;
+    if (!CheckCurve(rows, curve, judging, problems)) {
+      std::fprintf(stderr, "levelreport: %s\n", problems.front().c_str());
+      return 1;
+    }
     for (const std::string& p : problems) std::printf("curve: %s\n", p.c_str());
     if (problems.empty()) std::printf("levelreport: the curve in %s holds\n", curve.c_str());
     if (!problems.empty()) ok = false;

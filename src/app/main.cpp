@@ -9,6 +9,8 @@
 
 #include "CommandLine.h"
 #include "GameRun.h"
+#include "LevelReport.h"
+#include "StartViewCheck.h"
 #include "app/Registration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -43,6 +45,10 @@ bool DisplayAvailable() {
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
 }
+
+// The largest window or screenshot side: a 4096 x 4096 picture is 64 MiB to read back and
+// encode; 16384 x 16384 took minutes and gigabytes.
+constexpr unsigned long long kMostPixels = 4096;
 
 struct Command {
   GameOptions game;
@@ -171,13 +177,16 @@ int ParseArgs(int argc, char** argv, Command& c) {
           "works headless through an offscreen context; a run that\n"
           "ends before frame N (see --levels) fails",
           o.screenshot);
-  AddValue(app, "--screen", "WxH", "the window's (or screenshot's) size in pixels (default 540x960)",
+  AddValue(app, "--screen", "WxH",
+           "the window's (or screenshot's) size in pixels (default 540x960);\n"
+           "headless, the screen the bot sees (default 1080x1920)",
            [&o](const std::string& v) -> std::string {
              unsigned long long w = 0, h = 0;
              size_t x = v.find('x');
-             if (x == std::string::npos || !ReadWholeNumber(v.substr(0, x), 64, 16384, w) ||
-                 !ReadWholeNumber(v.substr(x + 1), 64, 16384, h))
-               return "'" + v + "' is not a size WxH from 64x64 to 16384x16384";
+             if (x == std::string::npos || !ReadWholeNumber(v.substr(0, x), 64, kMostPixels, w) ||
+                 !ReadWholeNumber(v.substr(x + 1), 64, kMostPixels, h))
+               return "'" + v + "' is not a size WxH from 64x64 to " + std::to_string(kMostPixels) + "x" +
+                      std::to_string(kMostPixels);
              o.screenWidth = static_cast<int>(w);
              o.screenHeight = static_cast<int>(h);
              return "";
@@ -188,9 +197,13 @@ int ParseArgs(int argc, char** argv, Command& c) {
 }
 
 int RunCheck(const std::string& dir) {
-  Engine engine;
-  Log::SetEcho(false, false);
-  int rc = CheckDataFolder(dir, std::cout);
+  int rc = 0;
+  {
+    Engine engine;
+    Log::SetEcho(false, false);
+    rc = CheckDataFolder(dir, std::cout);
+  }
+  if (rc == 0) rc = ReportStartViews(dir, std::cout);
   if (rc == 0) std::printf("beamgame: %s: no problems\n", dir.c_str());
   return rc;
 }
@@ -211,6 +224,13 @@ int main(int argc, char** argv) {
     if (o.levels < 0 && o.frames < 0) o.levels = 3;
   }
   if (!o.screenshot.empty() && o.frames < 0) o.frames = 120;
+  // Past the sequence the level would wrap round to the first without a word.
+  if (o.startLevel >= 0) {
+    const int length = SequenceLength(o.data);
+    if (length > 0 && o.startLevel >= length)
+      return UsageError("beamgame", "--level: '" + std::to_string(o.startLevel + 1) +
+                                        "' is past the last level (the sequence has " + std::to_string(length) + ")");
+  }
 
   GameRun run(o);
   std::string error;
@@ -245,5 +265,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "beamgame: %s\n", missed.c_str());
     return 1;
   }
+  // An error the game played on past (a broken file it did without, an output it could not
+  // write) still fails the run: it was printed, and a script must not take the run for clean.
+  if (Log::ErrorCount() > 0) return 1;
   return 0;
 }

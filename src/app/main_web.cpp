@@ -4,8 +4,9 @@
 // storage, mounted at /save by the page before this starts.
 //
 // For the page's own tests, web_probe() tells what a player sees: the level, the money,
-// whether the game is paused, the item held and where the loose items are on the screen;
-// web_frame_ms() hands the benchmark the main thread's time in each game frame since its last call.
+// whether the game is paused, the item held, where the loose items are on the screen and the
+// buttons of a game-over panel that is up; web_frame_ms() hands the benchmark the main thread's
+// time in each game frame since its last call.
 
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -29,7 +30,11 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/window/WindowSystem.h"
+#include "ui/BaseGameOverPanel.h"
 
 namespace {
 constexpr const char* kPrefsPath = "/save/prefs.json";
@@ -213,6 +218,29 @@ EMSCRIPTEN_KEEPALIVE const char* web_probe() {
     Append(out, "won", r.won ? 1 : 0);
     Append(out, "money", static_cast<double>(r.money), false);
     out += "}";
+  }
+  // The buttons a player can tap on the panel that is up, in pixels from the bottom left; a
+  // closing one sits in the panel's group of closing controls.
+  out += "],\"buttons\":[";
+  first = true;
+  if (BaseGameOverPanel* panel = Engine::Current().FindFirstActive<BaseGameOverPanel>()) {
+    std::vector<Button*> buttons;
+    panel->GetObject()->GetComponentsInChildren<Button>(buttons);
+    for (Button* b : buttons) {
+      if (!b->IsActiveAndEnabled() || !b->Interactable()) continue;
+      bool closing = false;
+      for (SceneObject* o = b->GetObject(); o && o != panel->GetObject(); o = o->ParentObject())
+        closing = closing || o->GetComponent<CanvasGroup>() != nullptr;
+      Rect r = RectTransform::ScreenRectOf(b->GetObject());
+      if (!first) out += ",";
+      first = false;
+      out += "{";
+      Append(out, "x", r.center().x);
+      Append(out, "y", r.center().y);
+      Append(out, "closable", panel->CanBeClosed() ? 1 : 0);
+      Append(out, "closing", closing ? 1 : 0, false);
+      out += "}";
+    }
   }
   // Loose items in front of the main camera, in pixels from the bottom left, with depth, and
   // each with its place among all the level's items (a name that stays while items go out of

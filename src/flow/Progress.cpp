@@ -18,6 +18,11 @@ void Progress::SetCurrentLevelIndex(int32_t value) {
   Prefs::Save();
 }
 
+void Progress::StoreLevelWon() {
+  Prefs::SetInt(CurrentLevelIndexKey, CurrentLevelIndex() + 1);
+  Prefs::Save();
+}
+
 int32_t Progress::MaxCompletedLevelIndex() {
   if (_maxCompletedLevelIndex.Get() < 0) _maxCompletedLevelIndex = Prefs::GetInt(MaxLevelIndexKey, -1);
   return _maxCompletedLevelIndex.Get();

@@ -19,6 +19,10 @@ class Progress {
   // 0-based index into the level sequence.
   static int32_t CurrentLevelIndex();
   static void SetCurrentLevelIndex(int32_t value);
+  // The level being played is won: stores the next index with every unsaved value (the
+  // reward) in one save, while the level stays current until it is left
+  // (the level loader's LoadNext then raises the index to the value already stored).
+  static void StoreLevelWon();
   // Highest completed level index, -1 when none. The setter only ever raises it.
   static int32_t MaxCompletedLevelIndex();
   static void SetMaxCompletedLevelIndex(int32_t value);

@@ -1,6 +1,35 @@
 #include "grab/CameraRotator.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+
+float CameraRotator::PitchForHorizon(float height, float verticalFieldOfView) {
+  // The horizon lies `pitch` above the view's centre; the screen's top is half the angle up.
+  const float t = std::tan(verticalFieldOfView * 0.5f * Mathf::Deg2Rad);
+  return std::atan((2 * height - 1) * t) * Mathf::Rad2Deg;
+}
+
+float CameraRotator::VerticalFieldOfView() const {
+  const Camera* camera = GetObject()->GetComponent<Camera>();
+  return camera ? camera->CurrentFieldOfView() : 60.0f;
+}
+
+float CameraRotator::RestPitch() const { return PitchLimits().Clamp(_startAngles.x); }
+
+MinMaxFloat CameraRotator::PitchLimits() const {
+  float low = _xEuler.Min(), high = _xEuler.Max();
+  if (_horizonLimits.Min() >= 0 && _horizonLimits.Max() >= 0) {
+    const float fov = VerticalFieldOfView();
+    // The horizon low on the screen is a view turned up (a negative pitch).
+    low = std::max(low, PitchForHorizon(_horizonLimits.Min(), fov));
+    high = std::min(high, PitchForHorizon(_horizonLimits.Max(), fov));
+    if (low > high) low = high = (low + high) * 0.5f;
+  }
+  return MinMaxFloat(low, high);
+}
 
 void CameraRotator::Start() {
   _eulerAngles = GetTransform()->LocalEulerAngles();
@@ -12,7 +41,28 @@ void CameraRotator::ResetAim() {
   // Before the first frame the camera has not been turned yet.
   if (!_hasStartAngles) return;
   _eulerAngles = _startAngles;
-  GetTransform()->SetLocalEulerAngles(_startAngles);
+  // The screen may have changed shape since, and with it the limits.
+  _eulerAngles.x = RestPitch();
+  _held = false;
+  _sinceRelease = 0;
+  GetTransform()->SetLocalEulerAngles(_eulerAngles);
+}
+
+void CameraRotator::SetHeld(bool held) {
+  _held = held;
+  _sinceRelease = 0;
+}
+
+void CameraRotator::Update() {
+  if (!_hasStartAngles || _held || _returnDelay < 0) return;
+  _sinceRelease += Time::DeltaTime();
+  if (_sinceRelease < _returnDelay) return;
+  const float rest = RestPitch();
+  const float gap = rest - _eulerAngles.x;
+  if (std::fabs(gap) < 1e-3f) return;
+  const float k = _returnTime > 0 ? 1 - std::exp(-Time::DeltaTime() / _returnTime) : 1;
+  _eulerAngles.x = std::fabs(gap) < 0.05f ? rest : _eulerAngles.x + gap * k;
+  GetTransform()->SetLocalEulerAngles(_eulerAngles);
 }
 
 bool CameraRotator::CanAimAt(Vector3 worldPoint) const {
@@ -26,14 +76,15 @@ bool CameraRotator::CanAimAt(Vector3 worldPoint) const {
   const float yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
   // The crosshair's own reach: an item just past a limit still shows under it.
   constexpr float Margin = 3;
-  return pitch >= _xEuler.Min() - Margin && pitch <= _xEuler.Max() + Margin && yaw >= _yEuler.Min() - Margin &&
+  const MinMaxFloat pitchLimits = PitchLimits();
+  return pitch >= pitchLimits.Min() - Margin && pitch <= pitchLimits.Max() + Margin && yaw >= _yEuler.Min() - Margin &&
          yaw <= _yEuler.Max() + Margin;
 }
 
 void CameraRotator::UpdateRotation(Vector3 moveDelta) {
   // A horizontal drag turns the yaw, a vertical one the pitch with the opposite sign.
   Vector3 a = _eulerAngles + Vector3(-moveDelta.y, moveDelta.x, 0) * _speed;
-  a.x = _xEuler.Clamp(a.x);
+  a.x = PitchLimits().Clamp(a.x);
   a.y = _yEuler.Clamp(a.y);
   _eulerAngles = a;
   GetTransform()->SetLocalEulerAngles(a);
@@ -42,5 +93,8 @@ void CameraRotator::UpdateRotation(Vector3 moveDelta) {
 void CameraRotator::Reflect(TypeBuilder<CameraRotator>& t) {
   t.Field("_speed", &CameraRotator::_speed)
       .Field("_yEuler", &CameraRotator::_yEuler)
-      .Field("_xEuler", &CameraRotator::_xEuler);
+      .Field("_xEuler", &CameraRotator::_xEuler)
+      .Field("_horizonLimits", &CameraRotator::_horizonLimits)
+      .Field("_returnDelay", &CameraRotator::_returnDelay)
+      .Field("_returnTime", &CameraRotator::_returnTime);
 }

@@ -13,5 +13,5 @@ void FingerRoot::Update() {
 }
 
 void FingerRoot::Reflect(TypeBuilder<FingerRoot>& t) {
-  t.Field("_trajectory", &FingerRoot::_trajectory).Field("_speed", &FingerRoot::_speed);
+  t.Field("_trajectory", &FingerRoot::_trajectory).Required().Field("_speed", &FingerRoot::_speed);
 }

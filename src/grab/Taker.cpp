@@ -16,11 +16,12 @@
 #include "services/VibrationService.h"
 
 namespace {
-// The held position, in the base camera's viewport: a quarter of the width from the left, a
-// tenth of the height from the bottom, this far in front of the camera.
-constexpr float HeldViewportX = 0.25f;
-constexpr float HeldViewportY = 0.1f;
-constexpr float HeldDepth = 7;
+// The held position, in the base camera's viewport: left of the centre and low, clear of the
+// gun at the right and of the lane ahead, near enough to stay above the ground when the view
+// looks down.
+constexpr float HeldViewportX = 0.3f;
+constexpr float HeldViewportY = 0.22f;
+constexpr float HeldDepth = 3;
 // The bar counts as full from here: the item starts to follow before the take completes.
 constexpr float FollowFromProgress = 0.99f;
 constexpr float MissBeamLength = 1000;
@@ -32,6 +33,7 @@ void Taker::Reflect(TypeBuilder<Taker>& t) {
   t.Field("_followSpeed", &Taker::_followSpeed)
       .Field("_weapon", &Taker::_weapon)
       .Field("_text", &Taker::_text)
+      .Required()
       .Method("StartLevel", &Taker::StartLevel)
       .Method("ResetTakenData", &Taker::ResetTakenData);
 }
@@ -50,8 +52,16 @@ void Taker::Init(std::weak_ptr<ILevelManager> level) {
     if (Camera* camera = cameras->Main())
       if (CameraRotator* rotator = camera->GetComponent<CameraRotator>()) rotator->ResetAim();
   _level = std::move(level);
+  _levelHanded = true;
   if (_level.expired())
     Log::Error("Taker on " + GetObject()->Path() + ": no level state handed over; the level cannot start");
+  // The player tapped to start while the level was still loading: it starts now.
+  if (_startWhenLoaded)
+    if (std::shared_ptr<ILevelManager> loaded = _level.lock()) {
+      _startWhenLoaded = false;
+      if (_text) _text->SetActive(false);
+      loaded->Start();
+    }
 }
 
 void Taker::StartLevel() {
@@ -69,8 +79,12 @@ void Taker::StartLevel() {
   _weapon.Reset(Engine::Current().FindFirstActive<Weapon>());
   if (!_weapon) Log::Error(where + "no active Weapon among the loaded scenes");
 
+  // A tap before the first level has finished loading (the first tap after launch) starts it
+  // once it has.
   if (std::shared_ptr<ILevelManager> level = _level.lock())
     level->Start();
+  else if (!_levelHanded)
+    _startWhenLoaded = true;
   else
     Log::Error(where + "no level state (no level has finished loading); the level is not started");
 
@@ -95,6 +109,8 @@ void Taker::Press() {
     _text->SetActive(false);
     StartLevel();
   }
+  // The view stays where the finger holds it; it eases back to rest only once let go.
+  if (_cameraRotator) _cameraRotator->SetHeld(true);
   if (!CanAim()) return;
   ScopeBar()->SetValue(0);
   StopRoutine(_updateRay);
@@ -106,6 +122,7 @@ void Taker::Press() {
 }
 
 void Taker::Release() {
+  if (_cameraRotator) _cameraRotator->SetHeld(false);
   TryToThrow();
   StopRoutine(_timeTakeCor);
   _takenObject.Reset();

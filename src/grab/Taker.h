@@ -32,13 +32,16 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   // A level scene has finished loading: shows the start hint and keeps the level's state, which
   // its owner (the level loader) holds for as long as that level is loaded.
   void Init(std::weak_ptr<ILevelManager> level);
-  // Finds the camera rotator, weapon and held-position marker anew, starts the level and places
-  // the marker. Not guarded against repetition.
+  // Finds the camera rotator, weapon and held-position marker anew, starts the level (or, while
+  // the level is still loading, starts it once loaded) and places the marker. Not guarded
+  // against repetition.
   void StartLevel();
   // A release (a held item is thrown), then forgets the last taken item too.
   void ResetTakenData();
 
   TakeableObject* CurrentTakenObject() const { return _takenObject.Get(); }
+  // The start hint shown from a level's load until it starts (none when not set).
+  SceneObject* StartHint() const { return _text.Get(); }
   TakeableObject* LastTakenObject() const { return _lastTakenObject.Get(); }
   // An item whose take has completed is held.
   bool Holding() const { return _takenObject && !_taking; }
@@ -93,5 +96,7 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   // The held-position marker.
   Ref<ItemPosTag> _heldMarker;
   bool _reportedNoRotatorForDrag = false;
+  bool _startWhenLoaded = false;
+  bool _levelHanded = false;
   int _completedTakes = 0;
 };

@@ -33,7 +33,9 @@ void ThrowTrajectory::OnDisable() { ShowLine(false); }
 
 void ThrowTrajectory::Reflect(TypeBuilder<ThrowTrajectory>& t) {
   t.Field("_middle", &ThrowTrajectory::_middle)
+      .Required()
       .Field("_end", &ThrowTrajectory::_end)
+      .Required()
       .Field("_camera", &ThrowTrajectory::_camera)
       .Field("_heightMultiplier", &ThrowTrajectory::_heightMultiplier)
       .Field("_alongSight", &ThrowTrajectory::_alongSight);

@@ -19,4 +19,6 @@ void LayerCamera::OnDestroy() {
   s->Remove(_camera.Get());
 }
 
-void LayerCamera::Reflect(TypeBuilder<LayerCamera>& t) { t.Field("_camera", &LayerCamera::_camera).SameObject(); }
+void LayerCamera::Reflect(TypeBuilder<LayerCamera>& t) {
+  t.Field("_camera", &LayerCamera::_camera).SameObject().Required();
+}

@@ -6,10 +6,13 @@
 // it is never copied between passes. Only triangles that a plane crosses turn into pieces,
 // kept in a small pool with the caps, in the order the parts' lists would hold them; later
 // planes cut those again. The last pass writes each piece's arrays once, through the ids of
-// its corners. The source's points are copied once to the front of the arrays the cut points
-// grow in, so that an id reads one array without asking where its point lives. Every number
-// is computed with the same operations as a split of a written-out part, so the pieces are
-// bit for bit those of splitting each part anew.
+// its corners, each point once (the triangles on both sides of an edge share its crossing).
+// The source's points are copied once to the front of the arrays the cut points grow in, so
+// that an id reads one array without asking where its point lives. Every number is computed
+// with the same operations as a split of a written-out part, so the pieces are bit for bit
+// those of splitting each part anew. A point lying on its part's plane (within rounding) goes
+// on with the negative side and a copy of it with the positive one; a triangle with two or
+// three such corners (an edge or a face in the plane) leaves its pass to the plain split.
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/core/Assert.h"
 #include "slicing/MeshCut.h"
 #include "slicing/MeshCutInternal.h"
 #include "slicing/SectionCap.h"
@@ -27,6 +31,11 @@ namespace {
 
 constexpr uint32_t kNoPart = 0xFFFFFFFFu;     // a point no triangle uses
 constexpr uint32_t kCapOrigin = 0xFFFFFFFFu;  // a pool triangle that comes from a cap
+// Marks on the part of a point that lies on its part's plane (within rounding), for the pass
+// under way: it goes with the negative side, and a positive copy of it with the positive one;
+// kZeroUsed once a negative triangle has it. No triangle with all its corners whole takes it.
+constexpr uint32_t kZero = 0x80000000u;
+constexpr uint32_t kZeroUsed = 0x40000000u;
 // Part numbers double each pass: beyond this many passes they would not fit.
 constexpr int kMostPasses = 24;
 
@@ -86,7 +95,11 @@ class Cascade {
   // Whether the source suits the cascade: every index names a point that has a normal and a
   // texture coordinate, and point ids fit in 32 bits.
   bool Usable() const { return _usable; }
-  std::vector<MeshPart> Run(int cascades, const std::function<Plane()>& nextPlane);
+  // `planes` holds every pass's planes, pass p's 2^p from 2^p - 1 on. Returns the passes
+  // made: all of them, with the parts in `out`, or the first pass in which a triangle has
+  // two or three corners on its plane (within rounding), with nothing in `out`: the passes
+  // leave edges and faces in the plane to the plain split.
+  int Run(int cascades, const Plane* planes, std::vector<MeshPart>& out);
 
  private:
   // A final part as its corners' ids: per sub-mesh its triangles, then the last pass's caps.
@@ -116,7 +129,7 @@ class Cascade {
   template <bool kLast>
   size_t Scan(size_t subMesh, size_t at);
   void Caps(uint32_t parts, bool last);
-  MeshPart Write(const Leaf& leaf) const;
+  MeshPart Write(const Leaf& leaf);
 
   uint32_t CodeOf(uint32_t id) const { return _code[id]; }
   float SnappedDistance(uint32_t id) const { return _distance[id]; }
@@ -146,7 +159,16 @@ class Cascade {
       _nextPool.push_back({{a, b, c}, subMesh, origin});
     }
   }
+  // The point where the plane crosses the edge between points a and b, for the side of
+  // `part` (the triangles on both sides of an edge share its crossing, so that the parts stay
+  // indexed; after the last pass both sides share it too: `side` picks the slot).
+  uint32_t CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint32_t part, uint32_t side);
   void Visit(const PoolTriangle& t, bool last);
+  // A triangle with a corner on the plane: whole to one side, or split through that corner.
+  void Touch(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
+  // After the pass: the points on the planes go on as negative points, counted in their
+  // part's bound where a negative triangle has them.
+  void ZerosDone(bool last);
   void Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last);
 
   const MeshPart& _source;
@@ -161,7 +183,6 @@ class Cascade {
   Buffer<uint32_t> _code;
   size_t _points = 0;  // points in use (the arrays above grow ahead of it)
   std::vector<float> _distance, _nextDistance;
-  std::vector<uint32_t> _unused;  // points no triangle uses: they count in the first pass only
   // Source triangles that crossings have turned into pieces in the pool, in order, numbered
   // over all sub-meshes: between two of them every triangle is still whole, so a pass walks
   // those runs without asking each triangle whether it was cut.
@@ -175,17 +196,40 @@ class Cascade {
   std::vector<std::vector<PoolTriangle>> _capsBySubMesh;
 
   // Per part of the pass under way.
-  std::vector<Plane> _planes;  // of every pass, pass p's from 2^p - 1 on
+  const Plane* _planes = nullptr;  // of every pass, pass p's from 2^p - 1 on
   const Plane* _passPlanes = nullptr;
   const Plane* _nextPlanes = nullptr;
   std::vector<float> _largest, _nextLargest;
-  std::vector<unsigned char> _anyPositive, _anyBelow, _gone, _nextGone;
+  // The points of the pass under way on their parts' planes; whether a triangle has two or
+  // three of them (then the pass is left to the plain split).
+  std::vector<uint32_t> _zeros;
+  bool _inPlane = false;
+  // Points on the planes that cut segments end in, with their parts: a cap point there with
+  // the point's normal (the surface there faces along the plane's normal) is that point.
+  std::vector<std::pair<uint32_t, uint32_t>> _zeroEnds;
   std::vector<std::vector<CutSegment>> _segments;
 
   std::vector<Leaf> _leaves;
   Cap _cap;
   CapScratch _capScratch;
   std::vector<uint32_t> _capPoint;
+  std::vector<int> _capTwin;  // per point of the cap, the first alike to it
+  VertexWelder _capWelder;
+  MeshPart _capPoints;  // the cap's points without twins
+
+  // The crossings of the pass under way by edge: an open-addressed table whose slots count as
+  // empty unless stamped with the pass.
+  struct EdgeSlot {
+    uint64_t key;
+    uint32_t id[2];  // per side, kNoPart until made
+    uint32_t stamp;
+  };
+  std::vector<EdgeSlot> _edges;
+  size_t _edgeCount = 0;
+  uint32_t _edgeStamp = 0;
+  // Per point, its index in the part being written (kNoPart: not yet there).
+  std::vector<uint32_t> _local, _touched;
+  VertexWelder _welder;
 };
 
 Cascade::Cascade(const MeshPart& source)
@@ -230,8 +274,6 @@ Cascade::Cascade(const MeshPart& source)
   }
   _points = _sourcePoints;
   _distance.resize(_sourcePoints);
-  for (uint32_t v = 0; v < _sourcePoints; ++v)
-    if (code[v] == kNoPart) _unused.push_back(v);
 }
 
 // The first pass's distances, and the largest: over every point of the source, as a split
@@ -274,8 +316,6 @@ void Cascade::Sides(size_t n) {
   float* distance = _distance.data();
   float* nextDistance = _nextDistance.data();
   const float* largest = _largest.data();
-  unsigned char* anyPositive = _anyPositive.data();
-  unsigned char* anyBelow = _anyBelow.data();
   float* nextLargest = _nextLargest.data();
   size_t v = 0;
   while (v < n) {
@@ -291,29 +331,28 @@ void Cascade::Sides(size_t n) {
       plane0 = _nextPlanes[positiveCode];
       plane1 = _nextPlanes[negativeCode];
     }
-    bool positiveSeen = false, belowSeen = false;
     float most0 = 0, most1 = 0;
     for (; v < n && code[v] == p; ++v) {
       const float x = distance[v];
       const bool positive = x > onPlane;
-      positiveSeen |= positive;
-      belowSeen |= x < -onPlane;
-      distance[v] = std::fabs(x) <= onPlane ? 0.0f : x;
-      code[v] = positive ? positiveCode : negativeCode;
+      const bool on = std::fabs(x) <= onPlane;
+      distance[v] = on ? 0.0f : x;
+      code[v] = positive ? positiveCode : (on ? negativeCode | kZero : negativeCode);
+      if (on) _zeros.push_back(static_cast<uint32_t>(v));
       if (!kLast) {
         const Vector3 q = at[v];
         const float y0 = PlaneDistance(plane0.normal, plane0.distance, q);
         const float y1 = PlaneDistance(plane1.normal, plane1.distance, q);
         const float y = positive ? y0 : y1;
         nextDistance[v] = y;
+        // A point on the plane counts on the negative side only where a triangle there has
+        // it (ZerosDone), as a written part holds only the points its triangles use.
         const float a = std::fabs(y);
-        const float a0 = positive ? a : 0.0f, a1 = positive ? 0.0f : a;
+        const float a0 = positive ? a : 0.0f, a1 = positive || on ? 0.0f : a;
         most0 = a0 > most0 ? a0 : most0;
         most1 = a1 > most1 ? a1 : most1;
       }
     }
-    anyPositive[p] |= positiveSeen;
-    anyBelow[p] |= belowSeen;
     if (!kLast) {
       float& m0 = nextLargest[positiveCode];
       float& m1 = nextLargest[negativeCode];
@@ -340,6 +379,10 @@ void Cascade::NewPointDistances(size_t first) {
 // A triangle the plane crosses: its cut segment for the part's cap, and its pieces on both
 // sides, as a split makes them.
 void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last) {
+  if ((CodeOf(corner[0]) | CodeOf(corner[1]) | CodeOf(corner[2])) & kZero) {
+    Touch(corner, subMesh, origin, last);
+    return;
+  }
   const uint32_t part = CodeOf(corner[0]) >> 1;
   const unsigned m =
       ((CodeOf(corner[0]) & 1) ? 0u : 1u) | ((CodeOf(corner[1]) & 1) ? 0u : 2u) | ((CodeOf(corner[2]) & 1) ? 0u : 4u);
@@ -359,14 +402,11 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
     _segments[part].push_back({p1.position, p2.position, p1.uv, static_cast<int>(subMesh)});
   // Each side its own cut points, which lie in its part in the next pass; after the last pass
   // parts no longer matter and both sides share them.
-  uint32_t q1 = kNoPart, q2 = kNoPart;
+  uint32_t q1, q2;
   for (uint32_t side = 0; side < 2; ++side) {
     const uint32_t child = part * 2 + side;
-    if (_nextGone[child]) continue;
-    if (!last || q1 == kNoPart) {
-      q1 = NewPoint(p1.position, p1.normal, p1.uv, child);
-      q2 = NewPoint(p2.position, p2.normal, p2.uv, child);
-    }
+    q1 = CrossingPoint(a, b, p1, child, last ? 0 : side);
+    q2 = CrossingPoint(a, c, p2, child, last ? 0 : side);
     if ((side == 0) == loneIsPositive) {
       Place(child, a, q1, q2, subMesh, origin, last);
     } else {
@@ -376,10 +416,102 @@ void Cascade::Straddle(const uint32_t corner[3], uint32_t subMesh, uint32_t orig
   }
 }
 
+uint32_t Cascade::CrossingPoint(uint32_t a, uint32_t b, const Crossing& c, uint32_t part, uint32_t side) {
+  // Close to an end, the crossing may round to that end's every bit: then it is that point
+  // on the end's side (as a split welds it there).
+  for (uint32_t end : {a, b})
+    if (CodeOf(end) == part && VertexWelder::Alike(c.position, c.normal, c.uv, Position(end), Normal(end), Uv(end)))
+      return end;
+  if (2 * (_edgeCount + 1) > _edges.size()) {
+    // Twice the room, the slots of this pass moved over.
+    std::vector<EdgeSlot> old;
+    old.swap(_edges);
+    _edges.assign(old.empty() ? 1024 : old.size() * 2, EdgeSlot{0, {kNoPart, kNoPart}, 0});
+    for (const EdgeSlot& e : old)
+      if (e.stamp == _edgeStamp) {
+        size_t h = static_cast<size_t>((e.key * 0x9E3779B97F4A7C15ull) >> 32) & (_edges.size() - 1);
+        while (_edges[h].stamp == _edgeStamp) h = (h + 1) & (_edges.size() - 1);
+        _edges[h] = e;
+      }
+  }
+  const uint64_t key = a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
+  size_t h = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (_edges.size() - 1);
+  while (_edges[h].stamp == _edgeStamp && _edges[h].key != key) h = (h + 1) & (_edges.size() - 1);
+  EdgeSlot& slot = _edges[h];
+  if (slot.stamp != _edgeStamp) {
+    slot = EdgeSlot{key, {kNoPart, kNoPart}, _edgeStamp};
+    ++_edgeCount;
+  }
+  if (slot.id[side] == kNoPart) slot.id[side] = NewPoint(c.position, c.normal, c.uv, part);
+  return slot.id[side];
+}
+
+void Cascade::Touch(const uint32_t corner[3], uint32_t subMesh, uint32_t origin, bool last) {
+  int zeros = 0, s = 0;
+  for (int k = 0; k < 3; ++k)
+    if (CodeOf(corner[k]) & kZero) ++zeros, s = k;
+  if (zeros > 1) {
+    _inPlane = true;
+    return;
+  }
+  const uint32_t z = corner[s], u = corner[kNextCorner[s]], w = corner[kLastCorner[s]];
+  const uint32_t part = (CodeOf(z) & ~(kZero | kZeroUsed)) >> 1;
+  const uint32_t positive = part * 2, negative = part * 2 + 1;
+  const bool uAbove = (CodeOf(u) & 1) == 0, wAbove = (CodeOf(w) & 1) == 0;
+  // On the positive side the point's copy there (after the last pass the point itself).
+  auto above = [&] { return last ? z : CrossingPoint(z, z, Crossing{Position(z), Normal(z), Uv(z)}, positive, 0); };
+  auto below = [&] {
+    _code.data()[z] |= kZeroUsed;
+    return z;
+  };
+  uint32_t c[3] = {corner[0], corner[1], corner[2]};
+  if (uAbove == wAbove) {
+    c[s] = uAbove ? above() : below();
+    Place(uAbove ? positive : negative, c[0], c[1], c[2], subMesh, origin, last);
+    return;
+  }
+  // Split through the point on the plane, as a split does: (z, u, x) on u's side, (z, x, w)
+  // on w's; the cut segment runs from z on the positive side's cap.
+  const Crossing x =
+      Cross(Position(u), Normal(u), Uv(u), SnappedDistance(u), Position(w), Normal(w), Uv(w), SnappedDistance(w));
+  if (uAbove)
+    _segments[part].push_back({Position(z), x.position, Uv(z), static_cast<int>(subMesh)});
+  else
+    _segments[part].push_back({x.position, Position(z), x.uv, static_cast<int>(subMesh)});
+  _zeroEnds.push_back({part, z});
+  const uint32_t xAbove = CrossingPoint(u, w, x, positive, 0), xBelow = CrossingPoint(u, w, x, negative, last ? 0 : 1);
+  const uint32_t zAbove = above(), zBelow = below();
+  if (uAbove) {
+    Place(positive, zAbove, u, xAbove, subMesh, origin, last);
+    Place(negative, zBelow, xBelow, w, subMesh, origin, last);
+  } else {
+    Place(negative, zBelow, u, xBelow, subMesh, origin, last);
+    Place(positive, zAbove, xAbove, w, subMesh, origin, last);
+  }
+}
+
+void Cascade::ZerosDone(bool last) {
+  uint32_t* code = _code.data();
+  for (uint32_t z : _zeros) {
+    const uint32_t c = code[z];
+    code[z] = c & ~(kZero | kZeroUsed);
+    if (last || !(c & kZeroUsed)) continue;
+    const float a = std::fabs(_nextDistance[z]);
+    float& m = _nextLargest[code[z]];
+    m = a > m ? a : m;
+  }
+  _zeros.clear();
+  _zeroEnds.clear();
+}
+
 void Cascade::Visit(const PoolTriangle& t, bool last) {
   const uint32_t c0 = CodeOf(t.corner[0]);
   if (c0 == CodeOf(t.corner[1]) && c0 == CodeOf(t.corner[2])) {
-    if (!_nextGone[c0]) Place(c0, t.corner[0], t.corner[1], t.corner[2], t.subMesh, t.origin, last);
+    if (c0 & kZero) {
+      _inPlane = true;
+      return;
+    }
+    Place(c0, t.corner[0], t.corner[1], t.corner[2], t.subMesh, t.origin, last);
     return;
   }
   Straddle(t.corner, t.subMesh, t.origin, last);
@@ -415,8 +547,6 @@ size_t Cascade::Scan(size_t i, size_t at) {
   // The points' arrays may move when a crossing adds points: read again after each.
   const uint32_t* code = _code.data();
   const uint32_t base = _firstTriangle[i];
-  const unsigned char* nextGone = _nextGone.data();
-  const unsigned char* gone = _gone.data();
   const uint32_t subMesh = static_cast<uint32_t>(i);
   uint32_t run = kNoPart;
   uint32_t* write = nullptr;
@@ -438,10 +568,13 @@ size_t Cascade::Scan(size_t i, size_t at) {
                      i2 = static_cast<uint32_t>(t[2]);
       const uint32_t c0 = code[i0];
       if (((c0 ^ code[i1]) | (c0 ^ code[i2])) == 0) {
+        if (c0 & kZero) {
+          _inPlane = true;
+          continue;
+        }
         if (kLast) {
           if (c0 != run) {
             flush();
-            if (nextGone[c0]) continue;
             run = c0;
             Leaf& leaf = _leaves[c0];
             write = leaf.corners.data() + leaf.count;
@@ -461,7 +594,6 @@ size_t Cascade::Scan(size_t i, size_t at) {
         }
         continue;
       }
-      if (gone[c0 >> 1]) continue;
       if (kLast) flush();
       if (!kLast) _nextCutList.push_back(base + static_cast<uint32_t>(j));
       const uint32_t corner[3] = {i0, i1, i2};
@@ -490,19 +622,39 @@ void Cascade::Caps(uint32_t parts, bool last) {
     for (auto& caps : _capsBySubMesh) caps.clear();
   }
   for (uint32_t p = 0; p < parts; ++p) {
-    if (_gone[p] || _segments[p].empty()) continue;
+    if (_segments[p].empty()) continue;
     const Vector3 n = _passPlanes[p].normal;
     BuildCap(_segments[p], -n, _cap, _capScratch);
+    // A cap passes twice through a point where two of its regions touch: one point of the
+    // part where both times it has the same texture coordinate.
+    _capTwin.resize(_cap.points.size());
+    size_t distinct = _cap.points.size();
+    if (_cap.touching) {
+      _capWelder.Begin(_cap.points.size());
+      _capPoints.Vertices.clear();
+      _capPoints.Normals.clear();
+      _capPoints.UV.clear();
+      for (size_t k = 0; k < _cap.points.size(); ++k)
+        _capTwin[k] = _capWelder.Find(_capPoints, _cap.points[k].position, Vector3(), _cap.points[k].uv);
+      distinct = _capPoints.Vertices.size();
+    } else {
+      for (size_t k = 0; k < _cap.points.size(); ++k) _capTwin[k] = static_cast<int>(k);
+    }
     for (uint32_t side = 0; side < 2; ++side) {
       const uint32_t child = p * 2 + side;
-      if (_nextGone[child]) continue;
       const Vector3 normal = side == 0 ? -n : n;
-      _capPoint.assign(_cap.points.size(), kNoPart);
+      _capPoint.assign(distinct, kNoPart);
       auto point = [&](int k) {
-        uint32_t& id = _capPoint[static_cast<size_t>(k)];
+        uint32_t& id = _capPoint[static_cast<size_t>(_capTwin[static_cast<size_t>(k)])];
         if (id == kNoPart) {
           const Cap::Point& q = _cap.points[static_cast<size_t>(k)];
-          id = NewPoint(q.position, normal, q.uv, child);
+          for (const auto& [zeroPart, z] : _zeroEnds)
+            if (zeroPart == p && VertexWelder::Alike(q.position, normal, q.uv, Position(z), Normal(z), Uv(z))) {
+              id = side == 1 || last ? z : CrossingPoint(z, z, Crossing{Position(z), Normal(z), Uv(z)}, child, 0);
+              if (side == 1) _code.data()[z] |= kZeroUsed;
+              break;
+            }
+          if (id == kNoPart) id = NewPoint(q.position, normal, q.uv, child);
         }
         return id;
       };
@@ -541,44 +693,11 @@ void Cascade::Caps(uint32_t parts, bool last) {
   }
 }
 
-MeshPart Cascade::Write(const Leaf& leaf) const {
+MeshPart Cascade::Write(const Leaf& leaf) {
   MeshPart part;
   if (leaf.count == 0) return part;
   const uint32_t* ids = leaf.corners.data();
-  const size_t n = leaf.count;
-  part.Vertices.reserve(n);
-  part.Normals.reserve(n);
-  part.UV.reserve(n);
-  const char* V = reinterpret_cast<const char*>(_V.data());
-  const char* N = reinterpret_cast<const char*>(_N.data());
-  const Vector2* T = _T.data();
-  // A stretch of corners at a time, gathered into arrays on the stack that stay in the nearest
-  // cache, then appended as one block each: the output is written once, with no zeros first
-  // (a vector sized ahead fills itself). On the stack, the compiler knows the stretch aliases
-  // nothing: kept in the cascade instead, they made the whole cut about 15% more
-  // instructions, far more than clearing these 14 KB once per part costs. A point moves as one 16-byte copy whose last four
-  // bytes the next point overwrites (the points' arrays and the stretch have room for the
-  // move past their last): half the moves of copying it field by field.
-  constexpr size_t kStretch = 512;
-  static_assert(sizeof(Vector3) == 12, "points move as 16 bytes at a 12-byte stride");
-  Vector3 vertices[kStretch + 1], normals[kStretch + 1];
-  Vector2 uvs[kStretch];
-  char* v = reinterpret_cast<char*>(vertices);
-  char* nm = reinterpret_cast<char*>(normals);
-  for (size_t first = 0; first < n; first += kStretch) {
-    const size_t count = first + kStretch < n ? kStretch : n - first;
-    const uint32_t* at = ids + first;
-#pragma GCC unroll 4
-    for (size_t k = 0; k < count; ++k) {
-      const size_t id = at[k];
-      std::memcpy(v + k * 12, V + id * 12, 16);
-      std::memcpy(nm + k * 12, N + id * 12, 16);
-      uvs[k] = T[id];
-    }
-    part.Vertices.insert(part.Vertices.end(), vertices, vertices + count);
-    part.Normals.insert(part.Normals.end(), normals, normals + count);
-    part.UV.insert(part.UV.end(), uvs, uvs + count);
-  }
+  GAME_ASSERT(_local.size() == _points, "every point has its place in the part being written");
   // Sub-meshes up to the last that has a triangle; each lists its triangles, then its caps.
   const size_t subMeshes = leaf.subMeshEnd.size();
   std::vector<size_t> caps(subMeshes, 0);
@@ -589,49 +708,74 @@ MeshPart Cascade::Write(const Leaf& leaf) const {
     if (leaf.subMeshEnd[i] > begin || caps[i] > 0) used = i + 1;
   }
   part.Triangles.resize(used);
-  const int capBase = static_cast<int>(subMeshes ? leaf.subMeshEnd[subMeshes - 1] : 0);
+  // A closed surface has about half as many points as triangles.
+  part.Vertices.reserve(leaf.count / 5 + 16);
+  part.Normals.reserve(leaf.count / 5 + 16);
+  part.UV.reserve(leaf.count / 5 + 16);
+  const size_t capBase = subMeshes ? leaf.subMeshEnd[subMeshes - 1] : 0;
+  uint32_t* local = _local.data();
+  const Vector3* V = _V.data();
+  const Vector3* N = _N.data();
+  const Vector2* T = _T.data();
+  // Each point once per sub-mesh, in the order its triangles first name it, and one with
+  // another alike in every bit (as a split welds its part). From a source without such twins
+  // the points are twins of none: the edges' crossings are shared already, and so are a
+  // cap's points.
+  const bool weld = !_source.distinctVertices;
+  // The first time a point is named (about one corner in six): kept out of the loop.
+  auto first = [&](uint32_t id) {
+    uint32_t k;
+    if (weld) {
+      k = static_cast<uint32_t>(_welder.Find(part, V[id], N[id], T[id]));
+    } else {
+      k = static_cast<uint32_t>(part.Vertices.size());
+      part.Vertices.push_back(V[id]);
+      part.Normals.push_back(N[id]);
+      part.UV.push_back(T[id]);
+    }
+    local[id] = k;
+    _touched.push_back(id);
+    return static_cast<int>(k);
+  };
+  auto add = [&](uint32_t id) {
+    const uint32_t k = local[id];
+    return k != kNoPart ? static_cast<int>(k) : first(id);
+  };
   for (size_t i = 0; i < used; ++i) {
-    const int begin = static_cast<int>(i == 0 ? 0 : leaf.subMeshEnd[i - 1]);
-    const int stop = static_cast<int>(leaf.subMeshEnd[i]);
+    const size_t begin = i == 0 ? 0 : leaf.subMeshEnd[i - 1];
+    const size_t stop = leaf.subMeshEnd[i];
     std::vector<int>& list = part.Triangles[i];
-    // Zeros then the numbers: both are plain loops the compiler does several at a time.
-    list.resize(static_cast<size_t>(stop - begin) + caps[i] * 3);
+    list.resize(stop - begin + caps[i] * 3);
+    if (weld) _welder.Begin(list.size());
     int* out = list.data();
-    for (int k = begin; k < stop; ++k) *out++ = k;
-    if (caps[i] == 0) continue;
-    for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
-      if (leaf.capSubMesh[k] == i) {
-        const int c = capBase + static_cast<int>(k) * 3;
-        out[0] = c;
-        out[1] = c + 1;
-        out[2] = c + 2;
-        out += 3;
-      }
+    for (size_t k = begin; k < stop; ++k) *out++ = add(ids[k]);
+    if (caps[i] > 0)
+      for (size_t k = 0; k < leaf.capSubMesh.size(); ++k)
+        if (leaf.capSubMesh[k] == i) {
+          const size_t c = capBase + k * 3;
+          out[0] = add(ids[c]);
+          out[1] = add(ids[c + 1]);
+          out[2] = add(ids[c + 2]);
+          out += 3;
+        }
+    for (uint32_t id : _touched) local[id] = kNoPart;
+    _touched.clear();
   }
   return part;
 }
 
-std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& nextPlane) {
-  // Every pass draws one plane per part, in the parts' order: drawn here all at once.
-  const size_t planes = (size_t(1) << cascades) - 1;
-  _planes.reserve(planes);
-  for (size_t k = 0; k < planes; ++k) _planes.push_back(nextPlane());
-  _gone.assign(1, 0);
+int Cascade::Run(int cascades, const Plane* planes, std::vector<MeshPart>& out) {
+  GAME_ASSERT(_usable && cascades >= 1 && cascades <= kMostPasses,
+              "the passes run on a source they can follow, as many as part numbers hold");
+  _planes = planes;
+  out.clear();
   FirstDistances();
   for (int pass = 0; pass < cascades; ++pass) {
     const uint32_t parts = 1u << pass;
     const bool last = pass + 1 == cascades;
-    _passPlanes = _planes.data() + (parts - 1);
-    _nextPlanes = last ? nullptr : _planes.data() + (parts * 2 - 1);
-    _anyPositive.assign(parts, 0);
-    _anyBelow.assign(parts, 0);
+    _passPlanes = _planes + (parts - 1);
+    _nextPlanes = last ? nullptr : _planes + (parts * 2 - 1);
     _nextLargest.assign(last ? 0 : static_cast<size_t>(parts) * 2, 0.0f);
-    if (pass == 0) {
-      // The source's points that no triangle uses count in whether the first pass's negative
-      // side lies below the plane (and in its rounding bound, above), not in its sides.
-      const float onPlane = _largest[0] * 1e-6f;
-      for (uint32_t v : _unused) _anyBelow[0] |= _distance[v] < -onPlane;
-    }
     const size_t points = _points;
     if (last) {
       Sides<true>(points);
@@ -639,13 +783,7 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
       _nextDistance.resize(points);
       Sides<false>(points);
     }
-    // A side with nothing strictly on it while the other has something is a sheet lying in
-    // the plane (a face the plane runs through): no part. Only the negative side can be one.
-    _nextGone.assign(static_cast<size_t>(parts) * 2, 0);
-    for (uint32_t p = 0; p < parts; ++p) {
-      _nextGone[p * 2] = _gone[p];
-      _nextGone[p * 2 + 1] = _gone[p] || (!_anyBelow[p] && _anyPositive[p]);
-    }
+    _inPlane = false;
     _segments.resize(parts);
     for (auto& s : _segments) s.clear();
     if (last) {
@@ -656,29 +794,80 @@ std::vector<MeshPart> Cascade::Run(int cascades, const std::function<Plane()>& n
       const size_t share = 9 * _triangles / _leaves.size() + 96;
       for (Leaf& leaf : _leaves) leaf.corners.Grow(share, 0);
     }
+    ++_edgeStamp;
+    _edgeCount = 0;
     Triangles(last);
+    if (_inPlane) return pass;
     Caps(parts, last);
+    ZerosDone(last);
     if (!last) {
       NewPointDistances(points);
       _distance.swap(_nextDistance);
       _largest.swap(_nextLargest);
     }
-    _gone.swap(_nextGone);
   }
-  std::vector<MeshPart> out;
   out.reserve(_leaves.size());
-  for (size_t k = 0; k < _leaves.size(); ++k) out.push_back(_gone[k] ? MeshPart() : Write(_leaves[k]));
+  _local.assign(_points, kNoPart);
+  for (const Leaf& leaf : _leaves) out.push_back(Write(leaf));
+  return cascades;
+}
+
+// `cascades` passes over `source` by `planes` (as Cascade::Run takes them). Where a pass
+// finds an edge or a face in its plane, the passes before it run again on their own, that pass splits
+// each of their parts the plain way, and each of its two sides goes on by the planes of its
+// own descendants: only the parts that meet such points leave the passes.
+std::vector<MeshPart> Passes(const MeshPart& source, int cascades, const Plane* planes) {
+  std::vector<MeshPart> parts;
+  int done = 0;
+  {
+    Cascade cascade(source);
+    if (!cascade.Usable()) {
+      size_t next = 0;
+      return SlicePartByPart(source, cascades, [&] { return planes[next++]; });
+    }
+    done = cascade.Run(cascades, planes, parts);
+  }
+  if (done == cascades) return parts;
+  if (done > 0) {
+    Cascade before(source);
+    const int again = before.Run(done, planes, parts);
+    GAME_ASSERT(again == done, "the passes before a point on a plane run again as they ran");
+  } else {
+    parts.emplace_back(source);
+  }
+  // Pass `done` the plain way, part by part.
+  std::vector<MeshPart> split(parts.size() * 2);
+  CutScratch scratch;
+  const Plane* pass = planes + ((size_t(1) << done) - 1);
+  for (size_t k = 0; k < parts.size(); ++k) Split(parts[k], pass[k], &split[k * 2], &split[k * 2 + 1], scratch);
+  const int rest = cascades - done - 1;
+  if (rest == 0) return split;
+  // The rest, each part by the planes of its descendants: pass done + 1 + q cuts the
+  // descendants of part k (of pass done + 1) by its planes from (k << q) on.
+  std::vector<MeshPart> out;
+  out.reserve(split.size() << rest);
+  std::vector<Plane> own;
+  for (size_t k = 0; k < split.size(); ++k) {
+    own.clear();
+    for (int q = 0; q < rest; ++q) {
+      const Plane* at = planes + ((size_t(1) << (done + 1 + q)) - 1) + (k << q);
+      own.insert(own.end(), at, at + (size_t(1) << q));
+    }
+    std::vector<MeshPart> leaves = Passes(split[k], rest, own.data());
+    for (auto& leaf : leaves) out.push_back(std::move(leaf));
+  }
   return out;
 }
 
 }  // namespace
 
 std::vector<MeshPart> Slice(MeshPart source, int cascades, const std::function<Plane()>& nextPlane) {
-  if (cascades >= 1 && cascades <= kMostPasses) {
-    Cascade cascade(source);
-    if (cascade.Usable()) return cascade.Run(cascades, nextPlane);
-  }
-  return SlicePartByPart(std::move(source), cascades, nextPlane);
+  if (cascades < 1 || cascades > kMostPasses) return SlicePartByPart(std::move(source), cascades, nextPlane);
+  // Every pass draws one plane per part, in the parts' order: drawn here all at once.
+  std::vector<Plane> planes;
+  planes.reserve((size_t(1) << cascades) - 1);
+  for (size_t k = 0; k + 1 < (size_t(1) << cascades); ++k) planes.push_back(nextPlane());
+  return Passes(source, cascades, planes.data());
 }
 
 }  // namespace slicing

@@ -45,19 +45,19 @@ inline Crossing Cross(Vector3 pa, Vector3 na, Vector2 ta, float da, Vector3 pb, 
 }
 
 // By side pattern (bit i set: vertex i on the positive side): triangles each side receives
-// of the surface, whether the triangle straddles, and the vertex alone on its side.
+// of the surface, and the vertex alone on its side.
 struct Pattern {
-  unsigned char positive, negative, straddles, lone;
+  unsigned char positive, negative, lone;
 };
 constexpr Pattern kPatterns[8] = {
-    {0, 1, 0, 0},  // all negative
-    {1, 2, 1, 0},  // 0 alone positive
-    {1, 2, 1, 1},  // 1 alone positive
-    {2, 1, 1, 2},  // 2 alone negative
-    {1, 2, 1, 2},  // 2 alone positive
-    {2, 1, 1, 1},  // 1 alone negative
-    {2, 1, 1, 0},  // 0 alone negative
-    {1, 0, 0, 0},  // all positive
+    {0, 1, 0},  // all negative
+    {1, 2, 0},  // 0 alone positive
+    {1, 2, 1},  // 1 alone positive
+    {2, 1, 2},  // 2 alone negative
+    {1, 2, 2},  // 2 alone positive
+    {2, 1, 1},  // 1 alone negative
+    {2, 1, 0},  // 0 alone negative
+    {1, 0, 0},  // all positive
 };
 
 // The corners after corner s in winding order, read from tables (a modulo is a division).

@@ -26,6 +26,9 @@ void MeshDestroy::Reflect(TypeBuilder<MeshDestroy>& t) {
       .Field("_preCut", &MeshDestroy::_preCut)
       .Field("_pieceRest", &MeshDestroy::_pieceRest)
       .Field("_pieceFade", &MeshDestroy::_pieceFade)
+      .Field("_smallestPiece", &MeshDestroy::_smallestPiece)
+      .AtLeast(0)
+      .AtMost(1)
       .Field("_storedUvs", &MeshDestroy::_storedUvs)
       .Method("Reset", &MeshDestroy::Reset);
 }
@@ -99,21 +102,30 @@ MeshDestroy::CuttedItem::CuttedItem(const PartMesh& part, MeshDestroy& original)
 
 void MeshDestroy::OnCreate() {
   CaptureDefaults();
-  const Mesh* m = SharedMesh();
-  if (!m) return;
+  if (const Mesh* m = SharedMesh()) Refuse(*m);
+}
+
+bool MeshDestroy::Refuse(const Mesh& m) {
+  if (_refused) return true;
   size_t triangles = 0;
-  for (int i = 0; i < m->SubMeshCount(); ++i) triangles += m->GetTriangles(i).size() / 3;
-  if (triangles <= MaxTriangles) return;
-  _tooLarge = true;
-  const std::string file = m->AssetPath().empty() ? m->name : m->AssetPath();
-  Log::Error(file + ": " + std::to_string(triangles) + " triangles, more than the " + std::to_string(MaxTriangles) +
-             " a MeshDestroy can shatter; '" + GetObject()->Path() + "' stays whole");
+  for (int i = 0; i < m.SubMeshCount(); ++i) triangles += m.GetTriangles(i).size() / 3;
+  const std::string file = m.AssetPath().empty() ? m.name : m.AssetPath();
+  const std::string stays = "; '" + GetObject()->Path() + "' stays whole";
+  if (triangles > MaxTriangles) {
+    Log::Error(file + ": " + std::to_string(triangles) + " triangles, more than the " + std::to_string(MaxTriangles) +
+               " a MeshDestroy can shatter" + stays);
+    _refused = true;
+  } else if (int bad = m.FirstNonFiniteVertex(); bad >= 0) {
+    Log::Error(file + ": vertex " + std::to_string(bad) + " is not a finite point, so it cannot be cut" + stays);
+    _refused = true;
+  }
+  return _refused;
 }
 
 void MeshDestroy::SetRenderer(Renderer* r) { _renderer.Reset(r); }
 
 void MeshDestroy::Start() {
-  if (_preCut && !_tooLarge) _precuttedParts = CalculateSlicedParts();
+  if (_preCut && !_refused) _precuttedParts = CalculateSlicedParts();
 }
 
 void MeshDestroy::Reset() {
@@ -160,9 +172,34 @@ std::vector<MeshDestroy::PartMesh> MeshDestroy::CalculateSlicedParts() {
                " texture coordinates for " + std::to_string(mesh->Vertices().size()) +
                " vertices; the missing ones read as (0, 0)");
   _emptyArea = slicing::EmptyDoubleArea(mesh->GetBounds());
-  std::vector<PartMesh> parts = SliceOnParts(PartMesh(slicing::SourcePart(*mesh, _storedUvs)));
-  for (auto& part : parts)
+  PartMesh source(slicing::SourcePart(*mesh, _storedUvs));
+  // What the cut needs to know of the mesh, learnt once: whether it has vertices alike in
+  // every bit (the cut welds them) and its volume. (A mesh made anew at the same address with
+  // as many vertices would be taken for the old one: its parts would then share fewer
+  // vertices, or keep pieces by the old volume.)
+  if (_learntOf != mesh || _learntVertices != mesh->Vertices().size()) {
+    _learntOf = mesh;
+    _learntVertices = mesh->Vertices().size();
+    _twinFree = slicing::TwinFree(source);
+    _volume = source.Volume();
+  }
+  source.distinctVertices = _twinFree;
+  _leftOutVolume = 0;
+  _noArea = !source.HasArea(_emptyArea);
+  if (_noArea) return {};
+  const double smallest = _smallestPiece * std::fabs(_volume);
+  std::vector<PartMesh> parts = SliceOnParts(std::move(source));
+  for (auto& part : parts) {
+    if (smallest > 0 && part.TriangleCount() > 0) {
+      const double volume = part.Volume();
+      if (std::fabs(volume) < smallest) {
+        _leftOutVolume += volume;
+        part = PartMesh();
+        continue;
+      }
+    }
     if (part.MakeGameobject(*this)) part._object->SetActive(false);
+  }
   return parts;
 }
 
@@ -190,8 +227,16 @@ std::vector<MeshDestroy::CuttedItem> MeshDestroy::CreateCuttedItemsFromParts(con
 }
 
 std::vector<MeshDestroy::CuttedItem> MeshDestroy::CutMesh() {
-  if (_tooLarge) return {};
+  if (_refused || (_preCut && _noArea)) return {};
+  // Code may have changed the object's own mesh since it was checked.
+  if (!_preCut)
+    if (const Mesh* m = GetMesh(); m && Refuse(*m)) return {};
+  if (_preCut) {
+    GetObject()->SetActive(false);
+    return CreateCuttedItemsFromParts(_precuttedParts);
+  }
+  std::vector<PartMesh> parts = CalculateSlicedParts();
+  if (_noArea) return {};
   GetObject()->SetActive(false);
-  if (_preCut) return CreateCuttedItemsFromParts(_precuttedParts);
-  return CreateCuttedItemsFromParts(CalculateSlicedParts());
+  return CreateCuttedItemsFromParts(parts);
 }

@@ -53,7 +53,7 @@ class MeshDestroy : public Behaviour {
   static void Reflect(TypeBuilder<MeshDestroy>& t);
 
   // Hides the uncut object and returns the live pieces; none, and the object stays, where its
-  // mesh was refused for its size.
+  // mesh was refused for its size or covers no area (nothing there to break).
   std::vector<CuttedItem> CutMesh();
   // Level tools: takes the renderer beside it and the mesh's texture coordinates.
   void Reset();
@@ -73,6 +73,13 @@ class MeshDestroy : public Behaviour {
   void SetPreCut(bool p) { _preCut = p; }
   const std::vector<Vector2>& StoredUvs() const { return _storedUvs; }
   void SetStoredUvs(std::vector<Vector2> uvs) { _storedUvs = std::move(uvs); }
+  // Pieces enclosing less than this share of the whole object's volume are left out (corner
+  // wedges and slivers no player sees, which would still be bodies to simulate).
+  float SmallestPiece() const { return _smallestPiece; }
+  void SetSmallestPiece(float share) { _smallestPiece = share; }
+  // The volume of the pieces the last cut left out for their size, in the mesh's space: with
+  // the pieces made, the whole object's volume.
+  double LeftOutVolume() const { return _leftOutVolume; }
   Renderer* GetRenderer() const { return _renderer.Get(); }
   void SetRenderer(Renderer* r);
 
@@ -93,9 +100,21 @@ class MeshDestroy : public Behaviour {
   // How long a piece lies still before it fades out, and how long the fade takes (PieceFade).
   float _pieceRest = 4;
   float _pieceFade = 1;
+  float _smallestPiece = 1e-5f;
+  double _leftOutVolume = 0;
   std::vector<Vector2> _storedUvs;
   std::vector<PartMesh> _precuttedParts;
   // Twice the area below which a part counts as empty, from the size of the mesh being cut.
   float _emptyArea = 0;
-  bool _tooLarge = false;  // the mesh has more than MaxTriangles: never cut
+  // The mesh has more than MaxTriangles, or a point that is not finite: never cut.
+  bool _refused = false;
+  // Whether the mesh is one that is never cut (logging why, once).
+  bool Refuse(const Mesh& mesh);
+  bool _noArea = false;    // the mesh covers no area: never cut
+  // The mesh cut last (and its vertex count then): whether no two of its vertices are alike,
+  // and its volume.
+  const Mesh* _learntOf = nullptr;
+  size_t _learntVertices = 0;
+  bool _twinFree = false;
+  double _volume = 0;
 };

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/Assert.h"
+
 namespace slicing {
 namespace {
 
@@ -57,15 +59,70 @@ class Triangulator {
     next.clear();
   }
 
-  // Whether the ring turns left at every corner, or runs straight to within `tolerance`
-  // (a distance): cuts through earlier caps leave long runs of points in line, to rounding.
-  bool IsConvex(int start, double tolerance) const {
+  // Whether the ring turns left at every corner by more than `flat` (twice a corner's area):
+  // a fan then covers it with no triangle of no area. Points in line (a plane through a row of
+  // corners, cuts through earlier caps) would each give the fan one.
+  bool IsStrictlyConvex(int start) const {
+    int i = start;
+    do {
+      const int p = prev[Index(i)], q = next[Index(i)];
+      if (Flat(p, i, q)) return false;
+      i = q;
+    } while (i != start);
+    return true;
+  }
+  // Corners that pass within this distance of the chord of their neighbours, or turn right,
+  // count as straight or reflex: no ear there. Rounding of the cut points' floats puts points
+  // in line a few hundred-millionths of the cap's size off it.
+  void SetFlat(double f) { flat = f; }
+
+  // Whether the ring turns right nowhere by more than `flat`: convex, with points in line.
+  bool IsConvexWithin(int start) const {
     int i = start;
     do {
       const int p = prev[Index(i)], q = next[Index(i)];
       const double cx = X[Index(q)] - X[Index(p)], cy = Y[Index(q)] - Y[Index(p)];
-      // Twice the corner's area: its chord times the corner's distance from the chord.
-      if (Turn(p, i, q) < -tolerance * std::sqrt(cx * cx + cy * cy)) return false;
+      if (Turn(p, i, q) < -flat * std::sqrt(cx * cx + cy * cy)) return false;
+      i = q;
+    } while (i != start);
+    return true;
+  }
+
+  // A fan from a new point in the middle of a convex ring (the mean of its points), which
+  // sees every edge, those between points in line too: a fan from one of its corners would
+  // give those triangles of no area. False, with nothing made, where the middle lies within
+  // `flat` of an edge's line (a sliver of a ring).
+  bool CentreFan(int start, int subMesh) {
+    double cx = 0, cy = 0, px = 0, py = 0, pz = 0, u = 0, v = 0;
+    int count = 0;
+    int i = start;
+    do {
+      cx += X[Index(i)], cy += Y[Index(i)];
+      const Cap::Point& q = out.points[Index(point[Index(i)])];
+      px += q.position.x, py += q.position.y, pz += q.position.z, u += q.uv.x, v += q.uv.y;
+      ++count;
+      i = next[Index(i)];
+    } while (i != start);
+    cx /= count, cy /= count;
+    i = start;
+    do {
+      const int q = next[Index(i)];
+      const double ex = X[Index(q)] - X[Index(i)], ey = Y[Index(q)] - Y[Index(i)];
+      if (Turn(X[Index(i)], Y[Index(i)], X[Index(q)], Y[Index(q)], cx, cy) <= flat * std::sqrt(ex * ex + ey * ey))
+        return false;
+      i = q;
+    } while (i != start);
+    const int centre = static_cast<int>(out.points.size());
+    out.points.push_back(
+        {Vector3(static_cast<float>(px / count), static_cast<float>(py / count), static_cast<float>(pz / count)),
+         Vector2(static_cast<float>(u / count), static_cast<float>(v / count))});
+    i = start;
+    do {
+      const int q = next[Index(i)];
+      out.corners.push_back(centre);
+      out.corners.push_back(point[Index(i)]);
+      out.corners.push_back(point[Index(q)]);
+      out.subMeshes.push_back(subMesh);
       i = q;
     } while (i != start);
     return true;
@@ -159,7 +216,7 @@ class Triangulator {
     int i = start;
     do {
       ++count;
-      if (Turn(prev[Index(i)], i, next[Index(i)]) <= 0) reflex.push_back(i);
+      if (Flat(prev[Index(i)], i, next[Index(i)])) reflex.push_back(i);
       i = next[Index(i)];
     } while (i != start);
     BuildGrid();
@@ -199,6 +256,11 @@ class Triangulator {
   double Turn(int a, int b, int c) const {
     return (X[Index(b)] - X[Index(a)]) * (Y[Index(c)] - Y[Index(a)]) -
            (Y[Index(b)] - Y[Index(a)]) * (X[Index(c)] - X[Index(a)]);
+  }
+  // Twice the corner's area is its chord times its distance from the chord.
+  bool Flat(int p, int i, int q) const {
+    const double cx = X[Index(q)] - X[Index(p)], cy = Y[Index(q)] - Y[Index(p)];
+    return Turn(p, i, q) <= flat * std::sqrt(cx * cx + cy * cy);
   }
   double Dist2(int a, double x, double y) const {
     const double dx = X[Index(a)] - x, dy = Y[Index(a)] - y;
@@ -276,11 +338,11 @@ class Triangulator {
     const double rx = X[Index(r)], ry = Y[Index(r)];
     if (rx < minX || rx > maxX || ry < minY || ry > maxY) return false;
     if (SameAs(r, p) || SameAs(r, i) || SameAs(r, q)) return false;  // the other side of a seam
-    if (Turn(prev[Index(r)], r, next[Index(r)]) > 0) return false;   // no longer reflex
+    if (!Flat(prev[Index(r)], r, next[Index(r)])) return false;      // no longer reflex
     return InTriangle(X[Index(p)], Y[Index(p)], X[Index(i)], Y[Index(i)], X[Index(q)], Y[Index(q)], rx, ry);
   }
   bool IsEar(int p, int i, int q) const {
-    if (Turn(p, i, q) <= 0) return false;
+    if (Flat(p, i, q)) return false;
     const double minX = std::min({X[Index(p)], X[Index(i)], X[Index(q)]});
     const double maxX = std::max({X[Index(p)], X[Index(i)], X[Index(q)]});
     const double minY = std::min({Y[Index(p)], Y[Index(i)], Y[Index(q)]});
@@ -319,6 +381,7 @@ class Triangulator {
   std::vector<int>& reflex;
   std::vector<int>& cellStart;  // per cell of the grid, where its corners begin in cellNodes
   std::vector<int>& cellNodes;
+  double flat = 0;
   int cells = 0;  // per side of the grid; none below a few reflex corners
   double gridX0 = 0, gridX1 = 0, gridY0 = 0, gridY1 = 0, gridInvX = 0, gridInvY = 0;
   Cap& out;
@@ -339,7 +402,7 @@ bool InsideLoop(const std::vector<double>& px, const std::vector<double>& py, in
 
 }  // namespace
 
-void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out, CapScratch& s) {
+void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out, CapScratch& s, bool fillBareHoles) {
   out.Clear();
   const size_t n = segments.size();
   if (n < 3) return;
@@ -366,6 +429,7 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
       continue;
     }
     const size_t h = slot(segments[i].from);
+    out.touching |= s.table[h].head >= 0;
     s.sameStart[i] = s.table[h].head;
     if (s.table[h].head < 0) s.table[h].point = segments[i].from;
     s.table[h].head = static_cast<int>(i);
@@ -472,12 +536,14 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
   for (size_t h = 0; h < loops; ++h)
     if (owner[h] >= 0) s.holeList[static_cast<size_t>(s.chain[static_cast<size_t>(owner[h])]++)] = static_cast<int>(h);
   Triangulator tri(s, out);
+  tri.SetFlat(1e-6 * extent);
   std::vector<int>& holes = s.holes;
   for (size_t k = 0; k < loops; ++k) {
     const bool hole = s.area[k] < -noArea;
     if (hole && owner[k] >= 0) continue;  // triangulated with its outer boundary
     tri.Clear();
     const int ring = tri.AddRing(s.loopStart[k], s.loopStart[k + 1], px, py);
+    if (hole && !fillBareHoles) continue;
     if (hole || s.area[k] <= noArea) {
       // A loop of no area (points in line, to rounding), or a hole in nothing (a surface
       // facing inwards): a fan covers nothing, but pairs every edge of the loop, so that
@@ -487,10 +553,12 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
     }
     holes.assign(s.holeList.begin() + s.holeFirst[k], s.holeList.begin() + s.holeFirst[k + 1]);
     const int subMesh = loopSubMesh[k];
-    if (holes.empty() && tri.IsConvex(ring, 1e-6 * extent)) {
+    if (holes.empty() && tri.IsStrictlyConvex(ring)) {
       tri.Fan(ring, subMesh);
       continue;
     }
+    // Convex with points in line: cuts through earlier caps leave long runs of them.
+    if (holes.empty() && tri.IsConvexWithin(ring) && tri.CentreFan(ring, subMesh)) continue;
     // Holes from the rightmost in, so that each seam runs clear of the holes still to come.
     auto rightmost = [&](int h) {
       double m = -std::numeric_limits<double>::infinity();
@@ -504,6 +572,7 @@ void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out,
                  tri.AddRing(s.loopStart[static_cast<size_t>(h)], s.loopStart[static_cast<size_t>(h) + 1], px, py));
     tri.EarClip(ring, subMesh);
   }
+  GAME_ASSERT(out.corners.size() == out.subMeshes.size() * 3, "a cap triangle has three corners and a material");
 }
 
 }  // namespace slicing

@@ -27,12 +27,15 @@ struct Cap {
   std::vector<Point> points;
   std::vector<int> corners;    // three per triangle
   std::vector<int> subMeshes;  // one per triangle
+  // Whether two segments started at one point: only then may two points be alike.
+  bool touching = false;
 
   size_t TriangleCount() const { return subMeshes.size(); }
   void Clear() {
     points.clear();
     corners.clear();
     subMeshes.clear();
+    touching = false;
   }
 };
 
@@ -55,6 +58,9 @@ struct CapScratch {
 // Builds the cap of `segments` facing `normal`. Chains that do not close (an open mesh) get
 // no cap. Each region's triangles go to the sub-mesh of the first segment of its outer
 // boundary (segments count in the order given, which is the cut's triangle order).
-void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out, CapScratch& scratch);
+// A hole in no boundary (a surface facing inwards) is fanned with triangles of no area, which
+// pair its edges so that the part stays closed, unless `fillBareHoles` is false.
+void BuildCap(const std::vector<CutSegment>& segments, Vector3 normal, Cap& out, CapScratch& scratch,
+              bool fillBareHoles = true);
 
 }  // namespace slicing

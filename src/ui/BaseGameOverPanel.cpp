@@ -21,7 +21,7 @@ void BaseGameOverPanel::Show() {
   GetObject()->SetActive(true);
   if (AudioService* audio = AudioService::Instance()) audio->PlaySound(_showSound);
   _canBeClosed = false;
-  AnimationExtensions::Play(_animation.Get(), "Show", this, [this] {
+  AnimationExtensions::Play(&*_animation, "Show", this, [this] {
     BehaviourExtensions::DelayedAction(this, 1.0f, [this] {
       _canBeClosed = true;
       StartRoutine(CoroutineHelper::SmoothAlpha(_skipUI, 1.0f, 1.0f));
@@ -34,7 +34,7 @@ void BaseGameOverPanel::Hide() {
   if (!_canBeClosed) return;
   // A second Hide during the close clip schedules a second completion, but deactivating
   // the panel ends it: the completion runs once.
-  AnimationExtensions::Play(_animation.Get(), "Close", this, [this] {
+  AnimationExtensions::Play(&*_animation, "Close", this, [this] {
     GetObject()->SetActive(false);
     OnHideCompleted();
   });

@@ -26,7 +26,9 @@ class BaseGameOverPanel : public Behaviour, public IGameOverPresenter {
   template <class T>
   static void ReflectPanel(TypeBuilder<T>& t) {
     t.Field("_animation", static_cast<Ref<Animation> T::*>(&BaseGameOverPanel::_animation))
+        .Required()
         .Field("_skipUI", static_cast<Ref<CanvasGroup> T::*>(&BaseGameOverPanel::_skipUI))
+        .Required()
         .Field("_showSound", static_cast<std::shared_ptr<AudioClip> T::*>(&BaseGameOverPanel::_showSound))
         .Method("Show", static_cast<void (T::*)()>(&BaseGameOverPanel::Show))
         .Method("Hide", static_cast<void (T::*)()>(&BaseGameOverPanel::Hide));

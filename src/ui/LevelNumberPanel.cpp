@@ -32,5 +32,5 @@ void LevelNumberPanel::UpdateLabel() {
 }
 
 void LevelNumberPanel::Reflect(TypeBuilder<LevelNumberPanel>& t) {
-  t.Field("_label", &LevelNumberPanel::_label).Field("_template", &LevelNumberPanel::_template);
+  t.Field("_label", &LevelNumberPanel::_label).Required().Field("_template", &LevelNumberPanel::_template);
 }

@@ -74,5 +74,6 @@ void LevelProgressBar::Reflect(TypeBuilder<LevelProgressBar>& t) {
       .Field("_undone", &LevelProgressBar::_undone)
       .Field("_positions", &LevelProgressBar::_positions)
       .Field("_backgroundRect", &LevelProgressBar::_backgroundRect)
+      .Required()
       .Field("_cellSize", &LevelProgressBar::_cellSize);
 }

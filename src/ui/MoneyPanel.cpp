@@ -47,4 +47,4 @@ std::string MoneyPanel::Format(int64_t value) {
 
 void MoneyPanel::SetMoney(int64_t value) { _label->SetText(Format(value)); }
 
-void MoneyPanel::Reflect(TypeBuilder<MoneyPanel>& t) { t.Field("_label", &MoneyPanel::_label); }
+void MoneyPanel::Reflect(TypeBuilder<MoneyPanel>& t) { t.Field("_label", &MoneyPanel::_label).Required(); }

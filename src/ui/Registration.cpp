@@ -3,14 +3,19 @@
 #include "ui/AddItemsPanel.h"
 #include "ui/Confetti.h"
 #include "ui/FilledProgressBar.h"
+#include "ui/GunPlacement.h"
 #include "ui/KillPopups.h"
+#include "ui/LessonHints.h"
+#include "ui/LevelCellsCaption.h"
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"
+#include "ui/MechanicCard.h"
 #include "ui/MoneyPanel.h"
 #include "ui/OnOffSettings.h"
 #include "ui/PanelOpener.h"
 #include "ui/SettingsPanel.h"
 #include "ui/TapToStartPanel.h"
+#include "ui/ThreatIndicators.h"
 #include "ui/UIManager.h"
 #include "ui/UISafeArea.h"
 #include "ui/YouLosePanel.h"
@@ -22,14 +27,20 @@ void RegisterUiComponents() {
     RegisterComponent<AddItemsPanel>("AddItemsPanel");
     RegisterComponent<Confetti>("Confetti");
     RegisterComponent<FilledProgressBar>("FilledProgressBar");
+    RegisterComponent<GunPlacement>("GunPlacement");
     RegisterComponent<KillPopups>("KillPopups");
+    RegisterComponent<LessonHints>("LessonHints");
+    RegisterComponent<LevelCellsCaption>("LevelCellsCaption");
     RegisterComponent<LevelNumberPanel>("LevelNumberPanel");
     RegisterComponent<LevelProgressBar>("LevelProgressBar");
+    RegisterComponent<MechanicCard>("MechanicCard");
+    RegisterComponent<MechanicCardPanel>("MechanicCardPanel");
     RegisterComponent<MoneyPanel>("MoneyPanel");
     RegisterComponent<OnOffSettings>("OnOffSettings");
     RegisterComponent<PanelOpener>("PanelOpener");
     RegisterComponent<SettingsPanel>("SettingsPanel");
     RegisterComponent<TapToStartPanel>("TapToStartPanel");
+    RegisterComponent<ThreatIndicators>("ThreatIndicators");
     RegisterComponent<UIManager>("UIManager");
     RegisterComponent<UISafeArea>("UISafeArea");
     RegisterComponent<YouLosePanel>("YouLosePanel");

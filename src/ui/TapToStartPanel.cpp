@@ -34,5 +34,5 @@ void TapToStartPanel::OnDrag(PointerEventData& eventData) {
 }
 
 void TapToStartPanel::Reflect(TypeBuilder<TapToStartPanel>& t) {
-  t.Field("_canvasGroup", &TapToStartPanel::_canvasGroup);
+  t.Field("_canvasGroup", &TapToStartPanel::_canvasGroup).Required();
 }

@@ -10,6 +10,8 @@ IGameOverPresenter* UIManager::AddItemsPanel() const { return _addItemsPanel.Get
 
 void UIManager::Reflect(TypeBuilder<UIManager>& t) {
   t.Field("_winPanel", &UIManager::_winPanel)
+      .Required()
       .Field("_losePanel", &UIManager::_losePanel)
+      .Required()
       .Field("_addItemsPanel", &UIManager::_addItemsPanel);
 }

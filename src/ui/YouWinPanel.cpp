@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "foundation/BehaviourExtensions.h"
 #include "foundation/CoroutineHelper.h"
@@ -14,12 +15,13 @@ void YouWinPanel::OnEnable() {
   _rewardLabel->SetText("0");
   _videoRewardLabel->SetText("+" + std::to_string(VideoReward));
   Showing->Invoke();
+  // The win is kept the moment the panel appears: its reward and the next level's index in
+  // one save, so a game closed at the panel neither loses the win nor pays it twice.
+  Wallet::TryToAddMoney(static_cast<int64_t>(MoneyReward), true);
+  Progress::StoreLevelWon();
 }
 
-void YouWinPanel::OnShowCompleted() {
-  Wallet::TryToAddMoney(static_cast<int64_t>(MoneyReward), true);
-  CountReward(0, MoneyReward);
-}
+void YouWinPanel::OnShowCompleted() { CountReward(0, MoneyReward); }
 
 void YouWinPanel::GetVideoReward() {
   // Once per showing: the button turns itself off.
@@ -41,7 +43,10 @@ void YouWinPanel::CountReward(int32_t from, int32_t to) {
 void YouWinPanel::Reflect(TypeBuilder<YouWinPanel>& t) {
   ReflectPanel(t);
   t.Field("_rewardLabel", &YouWinPanel::_rewardLabel)
+      .Required()
       .Field("_videoRewardLabel", &YouWinPanel::_videoRewardLabel)
+      .Required()
       .Field("_rewardButton", &YouWinPanel::_rewardButton)
+      .Required()
       .Method("GetVideoReward", &YouWinPanel::GetVideoReward);
 }

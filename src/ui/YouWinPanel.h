@@ -1,6 +1,7 @@
 #pragma once
-// The win panel: pays the level reward once it has appeared, offers a bonus that triples
-// the shown reward, and leads to the next level when it closes.
+// The win panel: pays the level reward and stores the win as it appears, counts the reward
+// up once it has appeared, offers a bonus that triples the shown reward, and leads to the
+// next level when it closes.
 
 #include <cstdint>
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/GameSystems.h"
 #include "kit/AudioKit.h"
+#include "kit/OutputPaths.h"
+#include "kit/TempFolder.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
@@ -253,6 +257,57 @@ TEST_F(Mixer, RecordingToAnUnwritablePathLogsOneLine) {
   EXPECT_TRUE(Log::Contains("/nonexistent-dir/x.wav"));
   EXPECT_FALSE(engine->GetSystem<AudioMixer>().Recording());
   engine->Frames(2);
+}
+
+// A recording goes only into a regular file (or a new one), written under a temporary name and
+// renamed into place when it stops: a FIFO would block the mix for ever, and a folder or a
+// device is left as it was. A file-size limit fails the recording with its reason, instead of
+// ending the game by a signal.
+TEST_F(Mixer, RecordingsGoOnlyIntoRegularFilesThroughATemporaryFile) {
+  MakeScene();
+  TempFolder dir("record");
+  std::vector<outputkit::NotAFile> cases = {
+      {"a new file", [](const std::string&) {}, ""},
+      {"an old file", [](const std::string& p) { std::ofstream(p) << "old"; }, ""},
+  };
+  for (const auto& c : outputkit::NotRegularFiles()) cases.push_back(c);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path() / (std::string(c.name) + ".wav");
+    c.make(path);
+    const auto before = std::filesystem::symlink_status(path).type();
+    Log::Clear();
+    AudioMixer& mixer = engine->GetSystem<AudioMixer>();
+    const bool expectWritten = std::string(c.why).empty();
+    EXPECT_EQ(mixer.RecordTo(path), expectWritten);
+    engine->Frames(4);
+    std::string error;
+    EXPECT_TRUE(mixer.StopRecording(&error)) << error;
+    if (expectWritten) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+      EXPECT_GT(std::filesystem::file_size(path), 44u);
+    } else {
+      EXPECT_TRUE(Log::Contains(path + ": cannot be written: " + c.why)) << Log::Entries().back().text;
+      EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      if (e.path().string().find(".tmp-") != std::string::npos) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+
+  // 64 KiB at most: the recording stops there and says why.
+  const std::string path = dir.Path() / "limited.wav";
+  AudioMixer& mixer = engine->GetSystem<AudioMixer>();
+  std::string error;
+  {
+    outputkit::FileSizeLimit limit(64 << 10);
+    ASSERT_TRUE(limit.Set());
+    ASSERT_TRUE(mixer.RecordTo(path));
+    engine->Frames(60);
+    EXPECT_FALSE(mixer.StopRecording(&error));
+  }
+  EXPECT_NE(error.find(path + ": write failed (File too large)"), std::string::npos) << error;
 }
 
 TEST_F(Mixer, LoudClustersAreLimitedBelowFullScaleAndQuietSoundsPassUntouched) {

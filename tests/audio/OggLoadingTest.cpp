@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,18 +18,25 @@ using filekit::ReadBytes;
 
 // The whole file decoded in one go, clamped and resampled as a clip made in code: what a file
 // clip must give however it is read.
-std::shared_ptr<AudioClip> WholeDecode(const std::vector<unsigned char>& bytes) {
-  stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
-  if (!v) return nullptr;
-  const stb_vorbis_info info = stb_vorbis_get_info(v);
-  std::vector<float> values, chunk(4096u * info.channels);
-  int n;
-  while ((n = stb_vorbis_get_samples_float_interleaved(v, info.channels, chunk.data(),
-                                                       static_cast<int>(chunk.size()))) > 0)
-    values.insert(values.end(), chunk.begin(), chunk.begin() + n * info.channels);
-  stb_vorbis_close(v);
+std::shared_ptr<AudioClip> WholeDecode(std::vector<unsigned char> bytes) {
+  FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+  OggVorbis_File vf;
+  if (!f || ov_open(f, &vf, nullptr, 0) != 0) {
+    if (f) std::fclose(f);
+    return nullptr;
+  }
+  const int channels = ov_info(&vf, -1)->channels;
+  const int rate = static_cast<int>(ov_info(&vf, -1)->rate);
+  std::vector<float> values;
+  float** pcm = nullptr;
+  int link = 0;
+  long n;
+  while ((n = ov_read_float(&vf, &pcm, 4096, &link)) > 0)
+    for (long i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c) values.push_back(pcm[c][i]);
+  ov_clear(&vf);  // closes the file
   for (float& x : values) x = std::clamp(x, -1.0f, 1.0f);
-  return AudioClip::Create("whole", info.channels, static_cast<int>(info.sample_rate), values);
+  return AudioClip::Create("whole", channels, rate, values);
 }
 }  // namespace
 
@@ -58,11 +64,23 @@ TEST_F(OggLoading, BrokenStreamsAreRefusedWithTheFileNamed) {
   std::vector<unsigned char> headerOnly(good.begin(), good.begin() + 60);
   std::vector<unsigned char> flipped = good;
   for (size_t i = 28; i < 200; ++i) flipped[i] ^= 0xff;
+  // The headers whole, the one page of audio cut: a torn page cannot be checked, so nothing
+  // of it is played.
+  std::vector<unsigned char> noWholeAudioPage = ReadBytes("data/sounds/hit.ogg");
+  noWholeAudioPage.resize(4000);
   const Case cases[] = {
       {"just the magic", {'O', 'g', 'g', 'S'}},
       {"garbage after the magic", garbage},
       {"cut inside the headers", headerOnly},
       {"headers overwritten", flipped},
+      {"no whole page of audio", noWholeAudioPage},
+      // Codebooks whose sizes multiply past any allocation (tests/fixtures/ogg/make_codebooks.py).
+      {"a codebook table past any size", ReadBytes("tests/fixtures/ogg/codebook_table_overflows.ogg")},
+      {"codebook values past any size", ReadBytes("tests/fixtures/ogg/codebook_values_overflow.ogg")},
+      // A sound with pages of a second, torn stream (the fuzzer's find): the decoder's search
+      // across a chained file's links leaks on it, and no sound of the game is two streams.
+      {"a broken second stream", ReadBytes("tests/fixtures/ogg/broken_second_stream.ogg")},
+      {"a page of another version and stream", ReadBytes("tests/fixtures/ogg/page_of_another_version.ogg")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,7 +108,7 @@ TEST_F(OggLoading, AStreamCutShortKeepsWhatArrivedAndSaysItIsCut) {
       {"music cut in half", music, 10, 60,
        "the Ogg stream stops inside a page at byte " + std::to_string(half) + ": the file is cut short"},
       {"cut inside a page", ReadBytes("tests/fixtures/data/broken/sounds/cut.ogg"), 0.01f, 10,
-       "the Ogg stream stops inside a page at byte 4000: the file is cut short"},
+       "the Ogg stream stops inside a page at byte 9000: the file is cut short"},
       {"cut after a whole page", ReadBytes("tests/fixtures/data/broken/sounds/cut_at_page.ogg"), 0.01f, 10,
        "the Ogg stream has no last page (its end-of-stream mark): the file is cut short"},
       {"whole", ReadBytes("data/sounds/explosion.ogg"), 2.19f, 2.21f, ""},
@@ -122,9 +140,9 @@ TEST_F(OggLoading, ASoundCutShortIsSaidOnceWhenTheGameLoadsIt) {
   }
   std::vector<std::string> warnings;
   for (const Log::Entry& e : Log::Entries())
-    if (e.level == Log::Level::Warning) warnings.push_back(e.text);
+    if (e.level == Log::Level::Warning) warnings.insert(warnings.end(), static_cast<size_t>(e.count), e.text);
   EXPECT_EQ(warnings, std::vector<std::string>{
-                          "sounds/cut.ogg: the Ogg stream stops inside a page at byte 4000: the file is cut short"});
+                          "sounds/cut.ogg: the Ogg stream stops inside a page at byte 9000: the file is cut short"});
   EXPECT_EQ(Log::ErrorCount(), 0);
 }
 

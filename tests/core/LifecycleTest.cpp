@@ -270,7 +270,8 @@ struct NeverAdded : EngineSystem {};
 }  // namespace
 
 // Faults that leave nothing to go on with end the run with a line that names what went wrong,
-// instead of following a null pointer.
+// instead of following a null pointer. A reference that data left out ends it with exit
+// status 1, not a crash.
 TEST(FatalFaults, UnaddedSystemAndEmptyRefsAreNamed) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -279,14 +280,14 @@ TEST(FatalFaults, UnaddedSystemAndEmptyRefsAreNamed) {
         e.GetSystem<NeverAdded>();
       },
       "engine system .*NeverAdded is used but was never added");
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         Engine e;
         Ref<Transform> never;
         never->SetPosition({1, 2, 3});
       },
-      "Ref<Transform> was followed but it was never set");
-  EXPECT_DEATH(
+      ::testing::ExitedWithCode(1), "error: a Ref<Transform> was followed but it was never set");
+  EXPECT_EXIT(
       {
         Engine e;
         SceneObject* o = SceneObject::Create("Gone");
@@ -294,7 +295,7 @@ TEST(FatalFaults, UnaddedSystemAndEmptyRefsAreNamed) {
         e.DestroyImmediate(o);
         (*ref).SetActive(false);
       },
-      "Ref<SceneObject> was followed but its object has been destroyed");
+      ::testing::ExitedWithCode(1), "error: a Ref<SceneObject> was followed but its object has been destroyed");
 }
 
 // The builds that run the tests check invariants: a broken one ends the run naming itself.

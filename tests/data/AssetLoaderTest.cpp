@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -101,8 +102,21 @@ TEST_F(DataTest, ObjFilesGiveOneSubMeshPerMaterial) {
   AssetStore::SetDataRoot(kGoodData);
 }
 
+// A round face of `corners` corners after its vertices, which take the first `corners` lines.
+std::string RoundFace(int corners) {
+  std::string text, face = "f";
+  for (int i = 0; i < corners; ++i) {
+    const double a = 6.283185307179586 * i / corners;
+    text += "v " + std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0\n";
+    face += " " + std::to_string(i + 1);
+  }
+  return text + face + "\n";
+}
+
 // A broken OBJ file is refused with the file's own line: the zero index sits on line 3, the
-// unreadable coordinates on line 2; "nan" and "inf" would otherwise load as 0.
+// unreadable coordinates on line 2; "nan" and "inf" would otherwise load as 0. Lines end where
+// the reader ends them, at a lone carriage return too. A face of very many corners (which the
+// reader splits in time growing with their square) is refused on its line.
 TEST_F(DataTest, BrokenObjLinesNameTheirLine) {
   const std::string cube = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   struct Case {
@@ -118,6 +132,12 @@ TEST_F(DataTest, BrokenObjLinesNameTheirLine) {
       {cube + "vn 0 0 -1e-3\nf 1 2 3\n", ""},
       // A byte-order mark before the first vertex.
       {"\xEF\xBB\xBF" + cube + "f 1 2 3\n", ""},
+      {"v 0 0 0\r# old line ends\rv nan 0 0\rv 0 1 0\rf 1 2 3\r",
+       "m.obj: line 3: a coordinate is not a number within +-1e6"},
+      {"v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nv 0 0 1e9\r\n", "m.obj: line 4: a coordinate is not a number within +-1e6"},
+      {RoundFace(256), ""},
+      {RoundFace(257), "m.obj: line 258: a face of 257 corners, more than the 256 a face may have"},
+      {RoundFace(100000), "m.obj: line 100001: a face of 100000 corners, more than the 256 a face may have"},
   };
   for (const Case& c : cases) {
     std::string error;

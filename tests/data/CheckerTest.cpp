@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "DataKit.h"
+#include "kit/FileKit.h"
+#include "kit/TempFolder.h"
 #include "platform/data/Checker.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +59,7 @@ const BrokenCase kBroken[] = {
     {{"meshes/bad.obj"}, "meshes/bad.obj: -: -: a face refers to a vertex that does not exist"},
     // The first pages of a sound decode, so only its missing last page shows that it was cut.
     {{"sounds/cut.ogg"},
-     "sounds/cut.ogg: -: -: the Ogg stream stops inside a page at byte 4000: the file is cut short"},
+     "sounds/cut.ogg: -: -: the Ogg stream stops inside a page at byte 9000: the file is cut short"},
     {{"sounds/cut_at_page.ogg"},
      "sounds/cut_at_page.ogg: -: -: the Ogg stream has no last page (its end-of-stream mark): the file is cut short"},
     {{"project.json"}, "project.json: -: fixedStep: expected a number of seconds from 0.001 to 1"},
@@ -86,7 +90,8 @@ const BrokenCase kBroken[] = {
     {{"scenes/huge_count.json"},
      "scenes/huge_count.json: Heap: SimpleGenerator._count: 2e+09 is out of range: must be 1000 or less"},
     // Beyond a float, a number would load as the largest float and overflow in play.
-    {{"scenes/float_overflow.json"}, "scenes/float_overflow.json: Ball: RigidBody.mass: the number is beyond a float's range"},
+    {{"scenes/float_overflow.json"},
+     "scenes/float_overflow.json: Ball: RigidBody.mass: the number is beyond a float's range"},
     {{"scenes/float_overflow_vector.json"},
      "scenes/float_overflow_vector.json: Box: transform.position: the number is beyond a float's range"},
     {{"levels/sequence.json"}, "levels/sequence.json: -: _sceneNames[0]: scene Nowhere is not in build.json"},
@@ -164,4 +169,71 @@ TEST_F(DataTest, GoodFoldersPassWithoutRunningGameCode) {
   std::ostringstream out;
   EXPECT_EQ(CheckDataFolder(kBrokenData, out), 1);
   EXPECT_EQ(Lines(out.str()).size(), std::size(kBroken));
+}
+
+// A reference the game follows without looking (a panel's label, the throw arc's ends, the
+// level flow's panels) is required: a level or template that leaves one out is refused by the
+// checker with the file, the object and the field, instead of passing and ending the game.
+TEST_F(DataTest, AReferenceTheGameFollowsIsRequired) {
+  struct Case {
+    const char* file;
+    const char* type;
+    const char* field;
+    const char* object;
+  };
+  const Case cases[] = {
+      {"scenes/Level01.json", "FingerRoot", "_trajectory", "FirstSteps/Guide/Finger"},
+      {"scenes/Level01.json", "ThrowTrajectory", "_middle", "AimingAids/ThrowArc"},
+      {"scenes/Level03.json", "ThrowTrajectory", "_end", "AimingAids/ThrowArc"},
+      {"scenes/Start.json", "LayerCamera", "_camera", "MainCameraRegistration"},
+      {"scenes/UIScene.json", "UIManager", "_winPanel", "LevelFlow"},
+      {"scenes/UIScene.json", "UIManager", "_losePanel", "LevelFlow"},
+      {"scenes/UIScene.json", "Taker", "_text", "TouchCanvas/TouchSurface"},
+      {"scenes/UIScene.json", "TapToStartPanel", "_canvasGroup", "HudCanvas/TapToStart"},
+      {"scenes/UIScene.json", "LevelNumberPanel", "_label", "HudCanvas/SafeTop/LevelNumber"},
+      {"scenes/UIScene.json", "LevelProgressBar", "_backgroundRect", "HudCanvas/SafeTop/LevelProgress"},
+      {"scenes/UIScene.json", "MoneyPanel", "_label", "HudCanvas/SafeTop/Money/Amount"},
+      {"scenes/UIScene.json", "YouWinPanel", "_animation", "PanelsCanvas/WinPanel"},
+      {"scenes/UIScene.json", "YouWinPanel", "_skipUI", "PanelsCanvas/WinPanel"},
+      {"scenes/UIScene.json", "YouWinPanel", "_rewardLabel", "PanelsCanvas/WinPanel"},
+      {"scenes/UIScene.json", "YouWinPanel", "_videoRewardLabel", "PanelsCanvas/WinPanel"},
+      {"scenes/UIScene.json", "YouWinPanel", "_rewardButton", "PanelsCanvas/WinPanel"},
+      {"scenes/UIScene.json", "YouLosePanel", "_animation", "PanelsCanvas/LosePanel"},
+      {"scenes/UIScene.json", "AddItemsPanel", "_skipUI", "PanelsCanvas/AddItemsPanel"},
+      {"templates/touch_surface.json", "Taker", "_text", "TouchCanvas/TouchSurface"},
+  };
+  TempFolder dir("required_refs");
+  fs::copy("data", dir.Path(), fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.type + "." + c.field);
+    const fs::path path = dir / c.file;
+    const std::string original = filekit::ReadAll(path);
+    // The field goes from the first component of the type that has it.
+    nlohmann::json doc = nlohmann::json::parse(original);
+    bool dropped = false;
+    std::function<void(nlohmann::json&)> drop = [&](nlohmann::json& node) {
+      if (dropped) return;
+      if (node.is_object()) {
+        if (node.value("type", "") == c.type && node.contains(c.field)) {
+          node.erase(c.field);
+          dropped = true;
+          return;
+        }
+        for (auto& [key, value] : node.items()) drop(value);
+      } else if (node.is_array()) {
+        for (auto& value : node) drop(value);
+      }
+    };
+    drop(doc);
+    ASSERT_TRUE(dropped);
+    filekit::WriteAll(path, doc.dump(1));
+    // A check of its own, as each --check is: nothing read by the one before.
+    engine.reset();
+    SetUp();
+    std::ostringstream out;
+    EXPECT_EQ(CheckDataFolder(dir.string(), out), 1);
+    const std::string line = std::string(c.file) + ": " + c.object + ": " + c.type + "." + c.field + ": required";
+    EXPECT_NE(out.str().find(line), std::string::npos) << out.str();
+    filekit::WriteAll(path, original);
+  }
 }

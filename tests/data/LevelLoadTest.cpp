@@ -201,7 +201,8 @@ TEST_F(DataTest, BrokenSceneLoadsNothingAndSaysWhy) {
 }
 
 // The second copy of a broken template gives the last line of the failed load: that line
-// carries the template's first problem, so the cause is not only on earlier lines.
+// carries the template's first problem, so the cause is not only on earlier lines. Later copies
+// in the same file are that one cause: counted on its line, not a line each.
 TEST_F(DataTest, BrokenTemplateCopiedTwiceNamesItsFirstProblemLast) {
   auto dir = TempFolder("broken_template");
   std::filesystem::create_directories(dir / "scenes");
@@ -209,16 +210,20 @@ TEST_F(DataTest, BrokenTemplateCopiedTwiceNamesItsFirstProblemLast) {
   std::ofstream(dir / "templates" / "wall.json")
       << R"({"name": "Wall", "components": [{"type": "Tests.Probe", "_speed": "fast"}]})";
   std::ofstream(dir / "scenes" / "Twice.json") << R"({"objects": [{"name": "W1", "template": "templates/wall.json"},
-                         {"name": "W2", "template": "templates/wall.json"}]})";
+                         {"name": "W2", "template": "templates/wall.json"},
+                         {"name": "W3", "template": "templates/wall.json"},
+                         {"name": "W4", "template": "templates/wall.json"}]})";
   UseData(dir.string());
   Log::Clear();
   EXPECT_EQ(engine->Scenes().LoadSceneNow("Twice"), nullptr);
   ASSERT_FALSE(Log::Entries().empty());
   EXPECT_NE(Log::Entries().back().text.find("scenes/Twice.json: W2: template: template templates/wall.json has "
                                             "problems, the first: templates/wall.json: Wall: Tests.Probe._speed: "
-                                            "expected a number"),
+                                            "expected a number (2 more copies in this file)"),
             std::string::npos)
       << Log::Entries().back().text;
+  EXPECT_FALSE(Log::Contains("W3"));
+  EXPECT_EQ(Log::ErrorCount(), 2) << "the template's own problem and one line for its copies";
 }
 
 TEST_F(DataTest, PathsThatLeaveTheDataFolderAreRefused) {

@@ -53,13 +53,16 @@ TEST_P(FirstScreenLayout, EveryLabelHasItsOwnBandInsideTheSafeArea) {
   LevelData::Install(*engine);
   Log::Clear();
   ASSERT_NE(engine->Scenes().LoadSceneNow("UIScene"), nullptr);
-  for (int i = 0; i < 120 && !Find(*engine, "HoldHint"); ++i) engine->Frame();
+  for (int i = 0; i < 120 && !Find(*engine, "LessonCanvas/SafeTop"); ++i) engine->Frame();
   engine->Frames(2);
   ASSERT_EQ(Log::ErrorCount(), 0) << Log::Entries().front().text;
 
   // Top to bottom down the middle of the screen.
-  const char* column[] = {"SafeTop/LevelNumber", "SafeTop/LevelProgress", "HoldHint",         "DragHint", "Crosshair",
-                          "Crosshair/BarBack",   "TapToStart/Ring",       "TapToStart/Label", "StartHint"};
+  // (The lesson's hints come after the tap, in the band under the cells' caption; the
+  // controller's start hint says nothing on the first level.)
+  const char* column[] = {"SafeTop/LevelNumber", "SafeTop/LevelProgress", "SafeTop/LevelCellsCaption",
+                          "Crosshair",           "Crosshair/BarBack",     "TapToStart/Ring",
+                          "TapToStart/Label"};
   std::vector<Placed> placed;
   for (const char* name : column) {
     const RectTransform* r = Find(*engine, name);

@@ -39,6 +39,9 @@
 #include "platform/ui/Text.h"
 #include "services/AudioService.h"
 #include "ui/BaseGameOverPanel.h"
+#include "ui/LessonHints.h"
+#include "ui/LevelCellsCaption.h"
+#include "ui/MechanicCard.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UIManager.h"
@@ -134,7 +137,7 @@ class FirstTimePlayer : public ::testing::Test {
   }
   static int Logged(const std::string& text) {
     int n = 0;
-    for (const Log::Entry& e : Log::Entries()) n += e.text == text ? 1 : 0;
+    for (const Log::Entry& e : Log::Entries()) n += e.text == text ? e.count : 0;
     return n;
   }
   static Enemy* FirstEnemy() {
@@ -172,10 +175,13 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
   Vector3 s = camera->WorldToScreenPoint(finger->GetTransform()->Position());
   EXPECT_GT(s.z, 0);
   EXPECT_TRUE(s.x > 0 && s.x < Screen::Width() && s.y > 0 && s.y < Screen::Height());
-  for (const char* line : {"hold on an item, release to throw", "drag to turn the view"}) {
-    Text* t = TextReading(line);
-    ASSERT_NE(t, nullptr) << line;
-    EXPECT_GT(t->OutlineWidth(), 0) << line;
+  // Before the tap only the start panel speaks: no lesson yet, and not the controller's own
+  // hint saying the same thing again.
+  for (const char* line : {"The ring in the middle aims", "Hold anywhere to take what is in the ring",
+                           "Drag to aim at the enemy", "Let go to throw"})
+    EXPECT_EQ(TextReading(line), nullptr) << line;
+  if (Text* startHint = TextReading("Hold to grab, release to throw")) {
+    EXPECT_FALSE(startHint->IsActiveAndEnabled());
   }
 
   // No arc before anything is held.
@@ -192,6 +198,16 @@ TEST_F(FirstTimePlayer, TheFirstLevelTeachesTheFirstTakeAndItsEnemyWaitsForIt) {
   EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
   EXPECT_LT(Vector3::Distance(enemy->GetTransform()->Position(), enemyAt), 0.01f) << "the enemy ran before the take";
   EXPECT_EQ(Engine::Current().FindFirstActive<FingerRoot>(), nullptr) << "the guide stays after the take";
+  // Taken: one hint, the next step, readable over the sky.
+  Steps(1);
+  LessonHints* lesson = Engine::Current().FindFirstActive<LessonHints>();
+  ASSERT_NE(lesson, nullptr);
+  EXPECT_EQ(lesson->Current(), LessonHints::Step::Drag);
+  Text* drag = TextReading("Drag to aim at the enemy");
+  ASSERT_NE(drag, nullptr);
+  EXPECT_GT(drag->OutlineWidth(), 0);
+  for (const char* line : {"The ring in the middle aims", "Hold anywhere to take what is in the ring", "Let go to throw"})
+    EXPECT_EQ(TextReading(line), nullptr) << line;
   Steps(30);
   EXPECT_GT(Vector3::Distance(enemy->GetTransform()->Position(), enemyAt), 0.05f) << "the enemy waits after the take";
 
@@ -229,17 +245,17 @@ TEST_P(FirstTimePlayerScreens, TheHintsAreOnScreenAboveTheSights) {
   Steps(1);
   LevelProgressBar* bar = Engine::Current().FindFirstActive<LevelProgressBar>();
   ASSERT_NE(bar, nullptr);
-  const float barBottom = bar->GetComponent<RectTransform>()->ScreenRect().yMin();
-  float below = static_cast<float>(Screen::Height());
-  for (const char* line : {"hold on an item, release to throw", "drag to turn the view"}) {
+  float below = bar->GetComponent<RectTransform>()->ScreenRect().yMin();
+  // The lesson's first hint, under the bar and the line that explains the cells.
+  TapToStart(2);
+  for (const char* line : {"Each square is a level: fill the row for a bonus", "The ring in the middle aims"}) {
     Text* t = TextReading(line);
     ASSERT_NE(t, nullptr) << line;
     Rect r = t->GetComponent<RectTransform>()->ScreenRect();
     EXPECT_GE(r.xMin(), 0) << line;
     EXPECT_LE(r.xMax(), static_cast<float>(Screen::Width())) << line;
     EXPECT_GT(r.yMin(), static_cast<float>(Screen::Height()) / 2) << line << ": over the sights";
-    EXPECT_LE(r.yMax(), barBottom) << line << ": over the progress bar or off screen";
-    EXPECT_TRUE(r.yMax() <= below || r.yMin() >= below - 1) << line << ": overlaps the other hint";
+    EXPECT_LE(r.yMax(), below + 0.5f) << line << ": over what is above it, or off screen";
     below = r.yMin();
   }
 }
@@ -271,7 +287,7 @@ TEST_F(FirstTimePlayer, AnIdleNewcomerKeepsTheGuideForThePatienceThenMeetsTheEne
   ASSERT_TRUE(StepUntil([&] { return waited() >= patience - 0.25; }, static_cast<int>(patience * 60) + 60));
   EXPECT_LT(Vector3::Distance(enemy->GetTransform()->Position(), enemyAt), 0.01f) << "the enemy ran before the limit";
   EXPECT_NE(Engine::Current().FindFirstActive<FingerRoot>(), nullptr);
-  EXPECT_NE(TextReading("hold on an item, release to throw"), nullptr);
+  EXPECT_NE(TextReading("Hold anywhere to take what is in the ring"), nullptr);
   EXPECT_TRUE(guide->HoldsEnemies());
 
   // Then it comes, without a take, and the idle player loses well within half a minute.
@@ -599,4 +615,121 @@ TEST_F(FirstTimePlayer, TheWinPanelComesWithItsSound) {
   ASSERT_TRUE(StepUntil([&] { return Up(0); }, 120));
   ASSERT_NE(AudioService::Instance(), nullptr);
   EXPECT_TRUE(AudioService::Instance()->SoundSource()->PlayingOneShot("win"));
+}
+
+// The first tap a player gives counts, however soon after launch it comes and whatever level
+// the run starts at: the start panel that shows from the first frame starts the level.
+TEST_F(FirstTimePlayer, TheFirstTapAfterLaunchStartsTheLevel) {
+  for (int level : {0, 2}) {
+    for (int tapAt : {0, 1, 2, 3, 5, 10, 30}) {
+      SCOPED_TRACE("level " + std::to_string(level + 1) + ", tap at frame " + std::to_string(tapAt));
+      run.reset();
+      GameOptions o;
+      o.bot = GameOptions::BotMode::None;
+      o.memoryPrefs = true;
+      o.startLevel = level;
+      o.quiet = true;
+      o.persistentDataPath = dir + "/player";
+      run = std::make_unique<GameRun>(o);
+      std::string error;
+      ASSERT_TRUE(run->Start(error)) << error;
+      Steps(tapAt);
+      Pointer::Press(Centre());
+      Steps(6);  // a tap of 100 ms
+      Pointer::Release(Centre());
+      EXPECT_TRUE(StepUntil([&] { return Logged("LogEvent: Level_Started") == 1; }, 300));
+      Steps(5);
+      EXPECT_EQ(Logged("LogEvent: Level_Started"), 1);
+    }
+  }
+}
+
+// While a game-over panel is up the view stays put: a drag that began before it came and
+// presses on it reach nothing behind it; a short tap on its button presses the button.
+TEST_F(FirstTimePlayer, ModalPanelsTakeEveryTouchAndShortTapsPressTheirButtons) {
+  Start(1);
+  TapToStart(5);
+  CameraRotator* rotator = Camera::Main()->GetComponent<CameraRotator>();
+  ASSERT_NE(rotator, nullptr);
+  // A finger on the view as the enemy gets through.
+  Pointer::Press(Centre());
+  Steps(2);
+  for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) e->DealDamage();
+  ASSERT_TRUE(StepUntil([&] { return Up(1); }, 600));
+  const Vector3 before = rotator->EulerAngles();
+  for (int i = 1; i <= 10; ++i) {
+    Pointer::Move(Centre() + Vector2(0, -15.0f * static_cast<float>(i)));
+    Steps(1);
+  }
+  Pointer::Release(Centre() + Vector2(0, -150));
+  Steps(1);
+  EXPECT_NEAR(rotator->EulerAngles().x, before.x, 1e-3f) << "the view turned behind the panel";
+  EXPECT_NEAR(rotator->EulerAngles().y, before.y, 1e-3f) << "the view turned behind the panel";
+  // A new drag on the panel.
+  Pointer::Press(Centre() + Vector2(0, 300));
+  Steps(1);
+  for (int i = 1; i <= 10; ++i) {
+    Pointer::Move(Centre() + Vector2(20.0f * static_cast<float>(i), 300 - 15.0f * static_cast<float>(i)));
+    Steps(1);
+  }
+  Pointer::Release(Centre() + Vector2(200, 150));
+  Steps(1);
+  EXPECT_NEAR(rotator->EulerAngles().x, before.x, 1e-3f) << "the view turned behind the panel";
+  EXPECT_NEAR(rotator->EulerAngles().y, before.y, 1e-3f) << "the view turned behind the panel";
+
+  // "Try again" as soon as it shows, with a 50 ms tap.
+  ASSERT_TRUE(StepUntil([&] { return Panel(1)->CanBeClosed(); }, 10 * 60));
+  Steps(10);
+  RectTransform* retry = nullptr;
+  for (RectTransform* r : Engine::Current().FindAllActive<RectTransform>())
+    if (r->GetObject()->Name() == "RetryButton") retry = r;
+  ASSERT_NE(retry, nullptr);
+  const Vector2 at = retry->ScreenRect().center();
+  Pointer::Press(at);
+  Steps(3);
+  Pointer::Release(at + Vector2(3, -2));
+  ASSERT_TRUE(StepUntil([&] { return !Up(1) && LevelLoaded(); }, 600)) << "the tap did not press the button";
+  EXPECT_NEAR(rotator->EulerAngles().x, rotator->RestPitch(), 1e-3f);
+}
+
+// A level that brings a mechanic says what it is on a card, once: the card stays until the
+// first throw, then goes, and neither a retry nor a new run of the game shows it again. The
+// line under the level cells is said once the same way.
+TEST_F(FirstTimePlayer, ANewMechanicsCardAndTheCellsLineAreShownOnce) {
+  auto cardUp = [] {
+    MechanicCardPanel* panel = Engine::Current().FindFirstActive<MechanicCardPanel>();
+    return panel && panel->Showing();
+  };
+  auto cellsLineUp = [] {
+    LevelCellsCaption* c = Engine::Current().FindFirstActive<LevelCellsCaption>();
+    return c && c->Showing();
+  };
+  Start(3);  // level 4: ice
+  ASSERT_TRUE(cardUp());
+  EXPECT_NE(TextReading("Ice"), nullptr);
+  EXPECT_TRUE(cellsLineUp());
+  TapToStart(240);
+  EXPECT_FALSE(cellsLineUp()) << "the line stays a few seconds after the start, not for ever";
+  EXPECT_TRUE(cardUp()) << "the card stays until the first throw";
+  // A throw of whatever the controller can take: the view's centre on an item, held, let go.
+  bool thrown = false;
+  Controller()->Thrown.Subscribe([&](TakeableObject*) { thrown = true; });
+  for (TakeableObject* item : Engine::Current().FindAllActive<TakeableObject>()) {
+    if (thrown) break;
+    item->GetTransform()->SetPosition(Camera::Main()->ViewportToWorldPoint({0.5f, 0.5f, 6}));
+    item->GetRigidbody()->SetUseGravity(false);
+    item->GetRigidbody()->SetVelocity(Vector3::zero());
+    Pointer::Press(Centre());
+    StepUntil([&] { return Controller()->Holding(); }, 120);
+    Pointer::Release(Centre());
+    Steps(2);
+  }
+  ASSERT_TRUE(thrown);
+  ASSERT_TRUE(StepUntil([&] { return !cardUp(); }, 5 * 60)) << "the card stayed after the throw";
+
+  // The same level again, in a new run of the game on the same preferences.
+  run.reset();
+  Start(3);
+  EXPECT_FALSE(cardUp());
+  EXPECT_FALSE(cellsLineUp());
 }

@@ -21,7 +21,7 @@ class Persistence : public EngineTest {
   }
   static int Warnings() {
     int n = 0;
-    for (auto& e : Log::Entries()) n += e.level == Log::Level::Warning;
+    for (auto& e : Log::Entries()) n += e.level == Log::Level::Warning ? e.count : 0;
     return n;
   }
 };

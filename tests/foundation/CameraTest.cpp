@@ -157,3 +157,45 @@ TEST_F(Cameras, TheStackKeepsOverlaysInOrderAndDropsDestroyedOnes) {
   engine->Frame();
   EXPECT_EQ(base->CameraStack(), (std::vector<Camera*>{a}));
 }
+
+TEST_F(Cameras, PortraitScreensKeepTheHorizontalAngle) {
+  Camera* cam = MakeCamera("cam");
+  cam->SetFieldOfView(60);
+  cam->SetHorizontalFieldOfView(50);
+  cam->SetMaxFieldOfView(100);
+  struct Case {
+    const char* what;
+    float width, height;
+    float halfUp, halfAcross;
+  };
+  const float tan25 = std::tan(25 * Mathf::Deg2Rad);
+  auto up = [&](float aspect) { return std::atan(tan25 / aspect) * Mathf::Rad2Deg; };
+  const Case cases[] = {
+      // Narrow screens: 25 degrees to each side; the vertical angle grows instead.
+      {"9:21", 900, 2100, up(9.0f / 21), 25},
+      {"9:19.5", 540, 1170, up(540.0f / 1170), 25},
+      {"9:16", 1080, 1920, up(1080.0f / 1920), 25},
+      {"3:4", 768, 1024, up(0.75f), 25},
+      // Wide enough that the configured vertical angle already shows more than 50 across.
+      {"square", 800, 800, 30, 30},
+      {"16:9", 1920, 1080, 30, std::atan(std::tan(30 * Mathf::Deg2Rad) * 16 / 9) * Mathf::Rad2Deg},
+      // So narrow that the width would need more than the cap: the cap holds.
+      {"1:5", 200, 1000, 50, std::atan(std::tan(50 * Mathf::Deg2Rad) / 5) * Mathf::Rad2Deg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vector2 half = cam->HalfAnglesAt(c.width, c.height);
+    EXPECT_NEAR(half.x, c.halfUp, 1e-3f);
+    EXPECT_NEAR(half.y, c.halfAcross, 1e-3f);
+    // What the screen draws and what the conversions use is the same rule.
+    Screen::SetSize(static_cast<int>(c.width), static_cast<int>(c.height));
+    EXPECT_NEAR(cam->CurrentFieldOfView(), 2 * c.halfUp, 1e-3f);
+    const float across = std::tan(c.halfAcross * Mathf::Deg2Rad) * 10;
+    EXPECT_NEAR(cam->WorldToViewportPoint({across, 0, 10}).x, 1.0f, 1e-4f);
+    Vector3 edge = cam->ProjectionAt(c.width, c.height).MultiplyPoint({across, 0, 10});
+    EXPECT_NEAR(std::fabs(edge.x), 1.0f, 1e-4f);
+  }
+  // Without a horizontal angle the vertical one stands on every screen.
+  cam->SetHorizontalFieldOfView(0);
+  EXPECT_FLOAT_EQ(cam->FieldOfViewAt(9.0f / 19.5f), 60);
+}

@@ -1,6 +1,8 @@
 #include "grab/CameraRotator.h"
+#include "platform/render/Camera.h"
 #include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
+#include "platform/core/Screen.h"
 
 namespace {
 class CameraRotatorTest : public EngineTest {
@@ -46,4 +48,74 @@ TEST_F(CameraRotatorTest, DragsTurnYawAndPitchWithinLimits) {
     Vector3 e = Quaternion::Euler(c.kept).EulerAngles();
     ExpectAngles(r->GetTransform()->LocalEulerAngles(), e);
   }
+}
+
+namespace {
+// A camera framed by the horizon on a 9:19.5 screen, as the game's rig is.
+class FramedRotatorTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    MakeScene();
+    Screen::SetSize(540, 1170);
+    SceneObject* o = SceneObject::Create("Camera");
+    o->GetTransform()->SetLocalEulerAngles({22, 0, 0});
+    camera = o->AddComponent<Camera>();
+    camera->SetFieldOfView(60);
+    camera->SetHorizontalFieldOfView(50);
+    rotator = o->AddComponent<CameraRotator>();
+    cfg::Set(rotator, "_speed", cfg::Num(0.2f));
+    cfg::Set(rotator, "_xEuler", cfg::Obj({{"_min", cfg::Num(-60)}, {"_max", cfg::Num(80)}}));
+    cfg::Set(rotator, "_horizonLimits", cfg::Obj({{"_min", cfg::Num(0.25f)}, {"_max", cfg::Num(1)}}));
+    cfg::Set(rotator, "_returnDelay", cfg::Num(0.5f));
+    cfg::Set(rotator, "_returnTime", cfg::Num(0.3f));
+    engine->Frame();
+  }
+  // Where a point far ahead at the eye's height (the horizon) shows, from the bottom.
+  float Horizon() const {
+    Vector3 ahead = Quaternion::Euler({0, rotator->EulerAngles().y, 0}) * Vector3(0, 0, 1000);
+    return camera->WorldToViewportPoint(camera->GetTransform()->Position() + ahead).y;
+  }
+  void Run(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) engine->Frame();
+  }
+  Camera* camera = nullptr;
+  CameraRotator* rotator = nullptr;
+};
+}  // namespace
+
+TEST_F(FramedRotatorTest, TheHorizonRestsInTheUpperThirdAndDragsKeepTheLaneInView) {
+  EXPECT_GT(Horizon(), 2.0f / 3);
+  EXPECT_LT(Horizon(), 0.8f);
+  // Far down, then far up: the horizon stops at its limits.
+  rotator->SetHeld(true);
+  rotator->UpdateRotation({0, -5000, 0});
+  EXPECT_NEAR(Horizon(), 1.0f, 1e-3f);
+  rotator->UpdateRotation({0, 5000, 0});
+  EXPECT_NEAR(Horizon(), 0.25f, 1e-3f);
+  // On a 3:4 screen the rest is the same pitch, the horizon still in the upper third.
+  Screen::SetSize(768, 1024);
+  rotator->ResetAim();
+  EXPECT_FLOAT_EQ(rotator->EulerAngles().x, 22);
+  EXPECT_GT(Horizon(), 2.0f / 3);
+  EXPECT_LT(Horizon(), 0.9f);
+}
+
+TEST_F(FramedRotatorTest, ThePitchEasesBackToRestOnlyAfterTheFingerIsLifted) {
+  const float rest = rotator->RestPitch();
+  rotator->SetHeld(true);
+  rotator->UpdateRotation({300, 200, 0});
+  const Vector3 turned = rotator->EulerAngles();
+  Run(2);
+  EXPECT_FLOAT_EQ(rotator->EulerAngles().x, turned.x) << "held: the view stays where the finger put it";
+  rotator->SetHeld(false);
+  Run(0.4f);
+  EXPECT_FLOAT_EQ(rotator->EulerAngles().x, turned.x) << "not before the delay";
+  Run(0.3f);
+  const float partWay = rotator->EulerAngles().x;
+  EXPECT_GT(partWay, turned.x);
+  EXPECT_LT(partWay, rest) << "gently, not at once";
+  Run(3);
+  EXPECT_NEAR(rotator->EulerAngles().x, rest, 1e-3f);
+  EXPECT_FLOAT_EQ(rotator->EulerAngles().y, turned.y) << "only the pitch comes back";
 }

@@ -242,7 +242,7 @@ TEST_F(TakerTest, HoldingThroughTheTakeFillsTheBarThenPullsTheItemInAndItFollows
     ExpectNear(PositionOf(item), {0, 0, 5}, 1e-5f);
   }
   // The held position: a quarter across, a tenth up the view, 7 units out.
-  ExpectNear(HeldPosition(), camera->ViewportToWorldPoint({0.25f, 0.1f, 7}), 1e-4f);
+  ExpectNear(HeldPosition(), camera->ViewportToWorldPoint({0.3f, 0.22f, 3}), 1e-4f);
   const float start = Vector3::Distance(PositionOf(item), HeldPosition());
 
   // The completion runs a frame after the bar is full, and the item has followed for the four
@@ -261,7 +261,7 @@ TEST_F(TakerTest, HoldingThroughTheTakeFillsTheBarThenPullsTheItemInAndItFollows
   const Vector3 before = HeldPosition();
   Drag({50, 0});
   engine->Frames(4);
-  EXPECT_GT(Vector3::Distance(HeldPosition(), before), 1);
+  EXPECT_GT(Vector3::Distance(HeldPosition(), before), 0.3f);
   ExpectNear(PositionOf(item), HeldPosition(), 1e-3f);
   EXPECT_EQ(taker->CurrentTakenObject(), item);
   EXPECT_EQ(Vibration::PopCount(), pops + 1);

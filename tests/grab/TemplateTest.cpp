@@ -81,5 +81,7 @@ TEST_F(GunTemplateTest, CameraRigTurnsAndCarriesTheHeldPosition) {
   rotator->UpdateRotation({10, 0, 0});
   EXPECT_NEAR(rotator->EulerAngles().y, 1.5f, 1e-4f);
   rotator->UpdateRotation({0, 1000, 0});
-  EXPECT_FLOAT_EQ(rotator->EulerAngles().x, -25);
+  // Up until the horizon's lowest height or the rig's own limit, whichever comes first.
+  EXPECT_FLOAT_EQ(rotator->EulerAngles().x, rotator->PitchLimits().Min());
+  EXPECT_GE(rotator->EulerAngles().x, -25);
 }

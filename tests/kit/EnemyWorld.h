@@ -129,7 +129,7 @@ class EnemyWorldTest : public EngineTest {
   static int Reports(const std::string& event) {
     int n = 0;
     for (const auto& e : Log::Entries())
-      if (e.text == "LogEvent: " + event) ++n;
+      if (e.text == "LogEvent: " + event) n += e.count;
     return n;
   }
 

@@ -16,20 +16,26 @@ TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
   struct Case {
     const char* limit;
     double gameSeconds, realSeconds;
+    bool hangs;
     const char* reason;
   };
   const Case cases[] = {
-      {"game time", 0.5, 600, "seconds of game time"},
-      // Checked at the first wait for the play's answer: the play must not finish before it.
-      {"real time", 180, 0.001, "seconds of real time"},
+      // The idle player takes 23 s of game time to lose level 1: far past half a second.
+      {"game time", 0.5, 600, false, "seconds of game time"},
+      // A play whose frame never returns: only the real-time limit ends it.
+      {"real time", 180, 0.2, true, "seconds of real time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    // The idle player takes 23 s of game time (some 1,500 frames) to lose level 1: far longer
-    // than either limit. Level 2's 11 s at times came in under 0.02 s of real time and was
-    // played, not stuck.
     std::vector<LevelPlay> plays = PlanPlays({"idle"}, 0, 0, 2);
-    PlayLevels(plays, 2, "data", c.gameSeconds, c.realSeconds);
+    PlaySetup setup;
+    setup.levelTimeLimit = c.gameSeconds;
+    setup.wallLimit = c.realSeconds;
+    if (c.hangs)
+      setup.play = [](LevelPlay&, const PlaySetup&, const std::string&) {
+        for (;;) ::pause();
+      };
+    PlayLevels(plays, 2, setup);
     for (const LevelPlay& p : plays) {
       EXPECT_TRUE(p.stuck);
       EXPECT_FALSE(p.played);
@@ -44,6 +50,26 @@ TEST(StuckPlays, APlayPastItsTimeLimitIsEndedCountedAndNamedBySeed) {
     WriteStuck(plays, out);
     EXPECT_NE(out.str().find("stuck: idle level 1 seed 1: "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("stuck: idle level 1 seed 2: "), std::string::npos) << out.str();
+  }
+}
+
+// A play that ends within its limits is played, however it was played.
+TEST(StuckPlays, APlayGivenToTheReportIsPlayedInItsOwnProcess) {
+  std::vector<LevelPlay> plays = PlanPlays({"casual"}, 2, 3, 2);
+  PlaySetup setup;
+  setup.screen = {1080, 2340};
+  setup.play = [](LevelPlay& p, const PlaySetup& s, const std::string&) {
+    p.played = true;
+    p.won = p.seed == 2;
+    p.seconds = s.screen.height / 100.0;
+    p.scene = "Level0" + std::to_string(p.level + 1);
+  };
+  PlayLevels(plays, 2, setup);
+  for (const LevelPlay& p : plays) {
+    EXPECT_TRUE(p.played) << p.problem;
+    EXPECT_EQ(p.won, p.seed == 2);
+    EXPECT_DOUBLE_EQ(p.seconds, 23.4);
+    EXPECT_EQ(p.scene, "Level0" + std::to_string(p.level + 1));
   }
 }
 

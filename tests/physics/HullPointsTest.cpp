@@ -1,5 +1,6 @@
-// The points a convex mesh collider builds its hull from: repeats and unusable points go,
-// and of a large point set only extreme points stay, at most 64 of them (fewer on small hulls).
+// The points a convex mesh collider builds its hull from: repeats go, and of a large point set
+// only extreme points stay, at most 64 of them (fewer on small hulls). A mesh with a point
+// that is not finite gets no hull at all.
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST_F(HullPoints, KeepDistinctUsablePointsAndOnlyExtremeOnesOfManyPoints) {
   withOrigin.insert({0, 0, 0});
   const Case cases[] = {
       {"repeats", cornersThrice, AsSet(Corners(1))},
-      {"not finite", withBadPoints, AsSet(Corners(1))},
+      {"not finite", withBadPoints, {}},
       {"signed zeros are one point", signedZeros, withOrigin},
       {"inner points of many", cubeFullOfPoints, AsSet(Corners(1))},
   };

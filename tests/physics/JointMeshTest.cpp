@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "kit/PhysicsKit.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Joint.h"
 #include "platform/render/Mesh.h"
 
@@ -146,6 +148,28 @@ TEST_F(MeshColliders, StaticTriangleMeshAndMissingMesh) {
   EXPECT_NEAR(ball->GetTransform()->Position().y, 0.25f, 0.03f);
   EXPECT_TRUE(Physics::OverlapSphere({0, 10, 0}, 1).empty());
   (void)empty;
+}
+
+// A mesh with a point that is not finite gets no collider, with one line naming the mesh and the
+// object: Bullet would take the NaN into its tree and every body that touches it.
+TEST_F(MeshColliders, AMeshWithAPointThatIsNotFiniteGetsNoCollider) {
+  for (bool convex : {false, true}) {
+    SCOPED_TRACE(convex ? "convex" : "triangles");
+    Log::Clear();
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, std::numeric_limits<float>::quiet_NaN(), 5}});
+    mesh->SetSubMeshCount(1);
+    mesh->SetTriangles({0, 2, 1, 0, 3, 2}, 0);
+    mesh->SetAssetPath("meshes/torn.obj");
+    SceneObject* ground = SceneObject::Create("Ground");
+    auto* mc = ground->AddComponent<MeshCollider>();
+    mc->SetConvex(convex);
+    mc->SetSharedMesh(mesh);
+    Step();
+    EXPECT_FALSE(Physics::Raycast(Vector3(1, 5, 1), Vector3::down(), 10.0f));
+    EXPECT_TRUE(Log::Contains("meshes/torn.obj: vertex 3 is not a finite point; 'Ground' gets no mesh collider"));
+    engine->DestroyImmediate(ground);
+  }
 }
 
 // A live enemy's ragdoll: kinematic bones that an animation turns, their colliders off. Bullet

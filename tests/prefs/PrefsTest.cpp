@@ -29,7 +29,7 @@ using filekit::WriteAll;
 
 int WarningCount() {
   int n = 0;
-  for (auto& e : Log::Entries()) n += e.level == Log::Level::Warning;
+  for (auto& e : Log::Entries()) n += e.level == Log::Level::Warning ? e.count : 0;
   return n;
 }
 
@@ -280,17 +280,41 @@ TEST_F(PrefsFile, ALinkToAFileStaysALinkAndItsTargetIsSaved) {
   EXPECT_NE(ReadAll(target).find("\"k\": 2"), std::string::npos);
 }
 
-TEST_F(PrefsFile, AFileBeyondTheSizeCapIsNotReadNorReplaced) {
-  const std::string big = "{\"ints\":{\"k\":1}," + std::string(2 << 20, ' ') + "}";
-  WriteAll(file, big);
-  Restart();
-  Log::Clear();
-  EXPECT_EQ(Prefs::GetInt("k", 9), 9);
-  ASSERT_EQ(WarningCount(), 1);
-  EXPECT_NE(Log::Entries()[0].text.find("larger than 1 MiB"), std::string::npos) << Log::Entries()[0].text;
-  Prefs::SetInt("k", 2);
-  EXPECT_FALSE(Prefs::Save());
-  EXPECT_EQ(fs::file_size(file), big.size());
+// A file that cannot be read whole (past the size cap, or without read permission) is moved
+// aside, bytes untouched, and replaced by the next save, so the game can save again.
+TEST_F(PrefsFile, AFileTooLargeOrUnreadableIsSetAsideAndReplaced) {
+  struct Case {
+    const char* name;
+    std::string text;
+    fs::perms perms;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"past the size cap", "{\"ints\":{\"k\":1}," + std::string(2 << 20, ' ') + "}", fs::perms::owner_read,
+       "larger than 1 MiB"},
+      {"without read permission", R"({"ints":{"k":1}})", fs::perms::none, "ermission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.perms == fs::perms::none && ::geteuid() == 0) continue;  // root reads it anyway
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteAll(file, c.text);
+    fs::permissions(file, c.perms);
+    Restart();
+    Log::Clear();
+    EXPECT_EQ(Prefs::GetInt("k", 9), 9);
+    ASSERT_EQ(WarningCount(), 1);
+    const std::string& w = Log::Entries()[0].text;
+    EXPECT_NE(w.find(c.why), std::string::npos) << w;
+    EXPECT_NE(w.find("prefs.json.corrupt"), std::string::npos) << w;
+    fs::permissions(dir / "prefs.json.corrupt", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadAll(dir / "prefs.json.corrupt"), c.text);
+    Prefs::SetInt("k", 2);
+    EXPECT_TRUE(Prefs::Save()) << Prefs::SaveError();
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("k"), 2);
+  }
 }
 
 // Temporary files of a save killed halfway are cleared by a later run, once old enough not

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "kit/FieldConfig.h"
+#include "kit/FileKit.h"
+#include "kit/OutputPaths.h"
 #include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Application.h"
@@ -197,7 +199,8 @@ TEST_F(AnalyticsTest, UnwritableOutboxIsReportedOnceAndTheGameGoesOn) {
   service->LogEvent("Level_Started");
   int outboxErrors = 0;
   for (const auto& e : Log::Entries())
-    if (e.level == Log::Level::Error && e.text.find(AttributionSdk::OutboxPath()) != std::string::npos) ++outboxErrors;
+    if (e.level == Log::Level::Error && e.text.find(AttributionSdk::OutboxPath()) != std::string::npos)
+      outboxErrors += e.count;
   EXPECT_EQ(outboxErrors, 1);
   EXPECT_TRUE(Log::Contains("LogEvent: Level_Started"));
 }
@@ -344,6 +347,40 @@ TEST_F(AnalyticsTest, OutboxesKeepWholeLinesAndStayWithinTheirCap) {
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(last.back()["i"], 1199);
   EXPECT_EQ(Log::ErrorCount(), 0);
+}
+
+// An outbox is rewritten through a temporary file and a rename, so only a regular file (or a
+// new one) takes records: a FIFO, a folder or a link to a device is left as it was, with one
+// line saying so. A file-size limit fails the record, said once, and leaves the outbox whole.
+TEST_F(AnalyticsTest, OutboxesAreOnlyRegularFilesAndAFailedWriteLeavesThemWhole) {
+  for (const auto& c : outputkit::NotRegularFiles()) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.name) + ".jsonl", path = device::OutboxPath(file);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    c.make(path);
+    const auto type = std::filesystem::symlink_status(path).type();
+    Log::Clear();
+    for (int i = 0; i < 3; ++i) device::AppendToOutbox(file, "op");
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    ASSERT_EQ(Log::ErrorCount(), 1);
+    EXPECT_EQ(Log::Entries().back().text, "analytics outbox " + path + ": " + c.why);
+  }
+
+  const std::string path = device::OutboxPath("limited.jsonl");
+  device::AppendToOutbox("limited.jsonl", "before");
+  const std::string before = filekit::ReadAll(path);
+  ASSERT_FALSE(before.empty());
+  Log::Clear();
+  {
+    outputkit::FileSizeLimit limit(before.size() + 10);
+    ASSERT_TRUE(limit.Set());
+    device::AppendToOutbox("limited.jsonl", "past the limit", {{"pad", std::string(100, 'x')}});
+  }
+  EXPECT_EQ(filekit::ReadAll(path), before);
+  ASSERT_EQ(Log::ErrorCount(), 1);
+  EXPECT_EQ(Log::Entries().back().text, "analytics outbox " + path + ": write failed (File too large)");
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
 TEST_F(AnalyticsTest, BrokenCredentialsFileErrorGivesLineAndColumn) {

@@ -164,7 +164,10 @@ void ForEachCut(Visit visit) {
     for (auto [kind, kindName] : kPlaneKinds) {
       auto mesh = shape.mesh();
       mesh->RecalculateBounds();
-      const MeshPart source = slicing::SourcePart(*mesh, mesh->UV());
+      MeshPart source = slicing::SourcePart(*mesh, mesh->UV());
+      // As MeshDestroy gives it: the cut then shares the points of a mesh without twins by
+      // where they come from, and welds those of one with twins.
+      source.distinctVertices = slicing::TwinFree(source);
       for (int cascades = 1; cascades <= 5; ++cascades)
         for (uint64_t seed = 1; seed <= 3; ++seed) {
           PlaneDraw planes{kind, Lcg{seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(cascades)}, mesh.get(), {}};
@@ -200,6 +203,10 @@ TEST(CascadeTest, PassesGiveThePartsOfCuttingEachPartAnew) {
                 const std::vector<MeshPart>& parts, const std::vector<Plane>& planes) {
     SCOPED_TRACE(name + ", " + std::to_string(cascades) + " passes, seed " + std::to_string(seed));
     ExpectSameParts(parts, PartByPart(source, cascades, planes));
+    // Shared by where they come from, the points of a mesh without twins are none.
+    if (source.distinctVertices) {
+      for (const MeshPart& part : parts) EXPECT_EQ(slicekit::DuplicateVertices(part), 0);
+    }
   });
 }
 
@@ -239,38 +246,42 @@ TEST(CascadeTest, PassesOverTriangleSoupsGiveThePartsOfCuttingEachPartAnew) {
 }
 
 TEST(CascadeTest, PartsStayWhatTheyWere) {
-  // One checksum per mesh and kind of plane over 1 to 5 passes and three seeds each.
+  // One checksum per mesh and kind of plane over 1 to 5 passes and three seeds each, over the
+  // triangles' corners. Moved once when triangles with a corner on the plane were split
+  // through it, faces in the plane went to the side they bound, caps stopped fanning from a
+  // corner over points in line and parts became indexed (the checksum then left the arrays
+  // for the corners).
   const std::map<std::string, uint64_t> want = {
-      {"bumpy sphere, through its own points", 0x4d78d023e09cd6b5ull},
-      {"bumpy sphere, through the middle", 0x226cd8e772ba1173ull},
-      {"bumpy sphere, through the origin", 0xff0953605971cccdull},
-      {"grid box with slivers, through its own points", 0x359026f3a950edd6ull},
-      {"grid box with slivers, through the middle", 0x3eabb9d6b5e20d28ull},
-      {"grid box with slivers, through the origin", 0xd07f45d8012ce244ull},
-      {"icosphere, through its own points", 0x2eb60f78986f9bc1ull},
-      {"icosphere, through the middle", 0x9f2289a7dfaccc77ull},
-      {"icosphere, through the origin", 0x0637befce4d5fa2aull},
-      {"loose ends, through its own points", 0x40f19bd03f7df1adull},
-      {"loose ends, through the middle", 0x57876f8e8ef11891ull},
-      {"loose ends, through the origin", 0x21611edab8719b8bull},
-      {"open bowl, through its own points", 0x88c88c973b5c2195ull},
-      {"open bowl, through the middle", 0x75d5e55b15033885ull},
-      {"open bowl, through the origin", 0xea0c84c68f1abc1full},
-      {"ring, through its own points", 0x4fb2b158260050aaull},
-      {"ring, through the middle", 0x495767c65e2d5577ull},
-      {"ring, through the origin", 0x5090ca0a0fa778ebull},
-      {"star prism, through its own points", 0xf02d72bea4e52f5dull},
-      {"star prism, through the middle", 0xfba8f3219f7b16c5ull},
-      {"star prism, through the origin", 0x6147fcedbbbd464full},
-      {"torus, through its own points", 0x5ccab3a8caf79e44ull},
-      {"torus, through the middle", 0x565f602ca59795c5ull},
-      {"torus, through the origin", 0xa36f8cde21580c04ull},
-      {"two-material U prism, through its own points", 0x7390aa322b6e361aull},
-      {"two-material U prism, through the middle", 0x4339be9fb538685bull},
-      {"two-material U prism, through the origin", 0x3398f4808556344cull},
-      {"two-material box, through its own points", 0xc1403d919fe695f3ull},
-      {"two-material box, through the middle", 0xaa33f3afe61f8d6cull},
-      {"two-material box, through the origin", 0x9f51f66c3511aa30ull},
+      {"bumpy sphere, through its own points", 0x67157b1b22a2e6acull},
+      {"bumpy sphere, through the middle", 0x8e0b5ed53ab10a2full},
+      {"bumpy sphere, through the origin", 0x7399f3dd48d536aaull},
+      {"grid box with slivers, through its own points", 0x17837246ad11b19cull},
+      {"grid box with slivers, through the middle", 0xfb9ea5810526384eull},
+      {"grid box with slivers, through the origin", 0x2605088c701362c9ull},
+      {"icosphere, through its own points", 0x50fdbc6174d9b9d5ull},
+      {"icosphere, through the middle", 0xa122fb9f26ac6fd6ull},
+      {"icosphere, through the origin", 0x3ffca86e25ae6d95ull},
+      {"loose ends, through its own points", 0x9cc15c3d057516e5ull},
+      {"loose ends, through the middle", 0xd40573d34b5fcb4bull},
+      {"loose ends, through the origin", 0xf51538ce7109db16ull},
+      {"open bowl, through its own points", 0xda0a0ccf9082f692ull},
+      {"open bowl, through the middle", 0x6b476a2590844462ull},
+      {"open bowl, through the origin", 0x9e9dfb0ac0377d39ull},
+      {"ring, through its own points", 0x1ea282339de8cf27ull},
+      {"ring, through the middle", 0x78a17af52971e0baull},
+      {"ring, through the origin", 0x88272873e3af4957ull},
+      {"star prism, through its own points", 0x5fbf78c1c3b8e168ull},
+      {"star prism, through the middle", 0xca1ede2f32dcb2f2ull},
+      {"star prism, through the origin", 0x98a90092766b3d83ull},
+      {"torus, through its own points", 0xfe4c2306118dd9f2ull},
+      {"torus, through the middle", 0x8c6a1f953a032c3eull},
+      {"torus, through the origin", 0x5cf96abcb8b1f841ull},
+      {"two-material U prism, through its own points", 0xad1955c1eaef1992ull},
+      {"two-material U prism, through the middle", 0xabee89a14358e175ull},
+      {"two-material U prism, through the origin", 0x8adf0458ad7d6171ull},
+      {"two-material box, through its own points", 0x8100561b0ce88d5aull},
+      {"two-material box, through the middle", 0xc6a1d1e7e8b17534ull},
+      {"two-material box, through the origin", 0xb667a3c40ffd6b9dull},
   };
   std::map<std::string, slicekit::Checksum> got;
   ForEachCut([&](const std::string& name, int, uint64_t, const MeshPart&, const std::vector<MeshPart>& parts,

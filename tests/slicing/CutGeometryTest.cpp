@@ -78,11 +78,14 @@ TEST_F(CutGeometryTest, EachSideKeepsItsVerticesAndTheCutPointsAgree) {
   const Case cases[] = {
       {"all above", {0, 1, 0}, {-1, 2, 0}, {1, 3, 0}, 1, 0},
       {"all below", {0, -1, 0}, {-1, -2, 0}, {1, -3, 0}, 0, 1},
-      // On the plane counts as below.
-      {"lying on the plane", {0, 0, 0}, {-1, 0, 1}, {1, 0, 1}, 0, 1},
+      // Lying in the plane, a triangle goes to the side it is the surface of: facing up, below.
+      {"lying on the plane facing up", {0, 0, 0}, {-1, 0, 1}, {1, 0, 1}, 0, 1},
+      {"lying on the plane facing down", {0, 0, 0}, {1, 0, 1}, {-1, 0, 1}, 1, 0},
       {"one corner above", {-1, -1, 0}, {0, 1, 0}, {1, -1, 0}, 1, 2},
       {"two corners above", {-1, 1, 0}, {0, -1, 0}, {1, 1, 0}, 2, 1},
-      {"one corner on the plane, one above", {0, 0, 0}, {1, 1, 0}, {2, -1, 0}, 1, 2},
+      // Split through the corner on the plane: one piece a side, none of them of no area.
+      {"one corner on the plane, one above", {0, 0, 0}, {1, 1, 0}, {2, -1, 0}, 1, 1},
+      {"two corners on the plane", {0, 0, 0}, {1, 1, 0}, {2, 0, 0}, 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -95,9 +98,11 @@ TEST_F(CutGeometryTest, EachSideKeepsItsVerticesAndTheCutPointsAgree) {
     // An empty side has no sub-mesh list at all.
     EXPECT_EQ(pos.Triangles.size(), k.positive ? 1u : 0u);
     EXPECT_EQ(neg.Triangles.size(), k.negative ? 1u : 0u);
-    // Never shared: three fresh vertices per triangle.
-    EXPECT_EQ(pos.Vertices.size(), tp.size() * 3);
-    EXPECT_EQ(neg.Normals.size(), tn.size() * 3);
+    // Indexed: each vertex once, none alike.
+    EXPECT_EQ(slicekit::DuplicateVertices(pos), 0);
+    EXPECT_EQ(slicekit::DuplicateVertices(neg), 0);
+    EXPECT_EQ(pos.Normals.size(), pos.Vertices.size());
+    EXPECT_EQ(neg.UV.size(), neg.Vertices.size());
 
     Vector3 sourceFace = Vector3::Cross(k.b - k.a, k.c - k.a);
     for (auto& t : tp)
@@ -175,8 +180,10 @@ TEST_F(CutGeometryTest, OutputOrderAndCutPoints) {
   }
 }
 
-// A convex section keeps its fan around one cut point, after the part's own triangles; its
-// corners carry the texture coordinates of their own points and face out of each side.
+// A convex section is capped by a fan after the part's own triangles; its corners carry the
+// texture coordinates of their own points and face out of each side. The box's section has
+// its points in line by threes (each face's diagonal is crossed too), so the fan runs from a
+// point in its middle: from a corner, it would have triangles of no area.
 TEST_F(CutGeometryTest, ConvexSectionsAreCappedByAFan) {
   auto box = slicekit::WithLinearUv(slicekit::Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
   const MeshPart source = slicing::SourcePart(*box, box->UV());
@@ -191,16 +198,15 @@ TEST_F(CutGeometryTest, ConvexSectionsAreCappedByAFan) {
         first = i;
         break;
       }
-    // The plane crosses four faces of two triangles each: eight points at most.
-    ASSERT_LE(t.size() - first, 6u);
-    ASSERT_GE(t.size() - first, 2u);
+    // The plane crosses four faces of two triangles each: eight points, one triangle each.
+    ASSERT_EQ(t.size() - first, 8u);
     for (size_t i = first; i < t.size(); ++i) {
       for (int k = 0; k < 3; ++k) {
         ExpectSame(t[i].n[k], capNormal);
         ExpectSame(t[i].uv[k], slicekit::LinearUv(t[i].p[k]));
       }
       ExpectSame(t[i].p[0], t[first].p[0]);
-      EXPECT_GT(Vector3::Dot(FaceNormal(t[i]), capNormal), 0);
+      EXPECT_GT(Vector3::Dot(FaceNormal(t[i]), capNormal), 1e-3f);
     }
   }
 }
@@ -221,12 +227,10 @@ TEST_F(CutGeometryTest, SubMeshesKeepTheirPlaces) {
   ASSERT_EQ(pos.Triangles.size(), 2u);
   EXPECT_EQ(pos.Triangles[0].size(), 3u);
   EXPECT_EQ(pos.Triangles[1].size(), 9u);
-  // Indices of every triangle are three consecutive numbers.
-  for (auto& list : pos.Triangles)
-    for (size_t j = 0; j < list.size(); j += 3) {
-      EXPECT_EQ(list[j + 1], list[j] + 1);
-      EXPECT_EQ(list[j + 2], list[j] + 2);
-    }
+  // The quad's halves share the crossing of their diagonal: two corners above, three cut
+  // points, and sub-mesh 0's triangle.
+  EXPECT_EQ(pos.Vertices.size(), 8u);
+  EXPECT_EQ(slicekit::DuplicateVertices(pos), 0);
 }
 
 TEST_F(CutGeometryTest, NoPassBelowOneCascade) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SliceKit.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Log.h"
@@ -63,7 +65,7 @@ TEST_F(MeshDestroyTest, CutMeshHidesTheObjectAndReturnsLivePieces) {
       EXPECT_EQ(o->ParentObject(), nullptr);
       ASSERT_NE(o->GetComponent<MeshRenderer>(), nullptr);
       const Mesh& m = PieceMesh(p);
-      EXPECT_EQ(static_cast<size_t>(m.VertexCount()), m.Triangles().size()) << "no shared vertices";
+      EXPECT_LT(static_cast<size_t>(m.VertexCount()), m.Triangles().size()) << "vertices shared";
       EXPECT_EQ(m.Normals().size(), m.Vertices().size());
       EXPECT_EQ(m.UV().size(), m.Vertices().size());
       double v = slicekit::Volume(m);
@@ -268,4 +270,75 @@ TEST_F(MeshDestroyTest, APartThePlaneMissesMakesNoPiece) {
   auto pieces = d->CutMesh();
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(PieceMesh(pieces[0]).Triangles().size(), mesh->Triangles().size());
+}
+
+// A point that is not finite would spread NaN into every piece and the physics world, or hide
+// the object behind infinite bounds: the mesh is refused, as loaded or as changed by code
+// before the hit, and the object stays whole with its collider left out.
+TEST_F(MeshDestroyTest, AMeshWithAPointThatIsNotFiniteIsRefusedAndStaysWhole) {
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (float value : bad) {
+    for (bool changedLater : {false, true}) {
+      SCOPED_TRACE(std::to_string(value) + (changedLater ? " changed later" : " as loaded"));
+      auto mesh = slicekit::Icosphere(1);
+      mesh->SetAssetPath("meshes/broken.obj");
+      auto poisoned = [&](Mesh& m) {
+        std::vector<Vector3> v = m.Vertices();
+        v[3].y = value;
+        m.SetVertices(std::move(v));
+      };
+      if (!changedLater) poisoned(*mesh);
+      Log::Clear();
+      MeshDestroy* d = MakeSlicer(mesh, 2);
+      if (changedLater) poisoned(*d->GetComponent<MeshFilter>()->GetMesh());
+      EXPECT_TRUE(d->CutMesh().empty());
+      EXPECT_TRUE(d->GetObject()->ActiveSelf());
+      EXPECT_TRUE(
+          Log::Contains("meshes/broken.obj: vertex 3 is not a finite point, so it cannot be cut; 'Vase' stays whole"));
+      EXPECT_EQ(Log::ErrorCount(), 1);
+    }
+  }
+}
+
+// Pieces below the smallest share of the object's volume are left out, and what they held is
+// counted: the pieces made and the part left out add up to the object.
+TEST_F(MeshDestroyTest, PiecesBelowTheSmallestShareAreLeftOutAndCounted) {
+  auto mesh = slicekit::CellPrism({"#.", "#.", "##"}, 0.8f);
+  mesh->RecalculateBounds();
+  const double volume = slicekit::Volume(*mesh);
+  for (float share : {0.0f, 0.05f, 0.3f}) {
+    SCOPED_TRACE(share);
+    Random::InitState(7);
+    MeshDestroy* d = MakeSlicer(mesh, 4);
+    d->SetSmallestPiece(share);
+    double made = 0;
+    for (auto& piece : d->CutMesh()) {
+      const Mesh& m = PieceMesh(piece);
+      const double v = slicekit::Volume(m);
+      EXPECT_GE(v, share * volume);
+      made += v;
+    }
+    EXPECT_NEAR(made + d->LeftOutVolume(), volume, 1e-5 * volume);
+    if (share == 0.0f) {
+      EXPECT_EQ(d->LeftOutVolume(), 0.0);
+    }
+    if (share == 0.3f) {
+      EXPECT_GT(d->LeftOutVolume(), 0.0) << "some pieces are that small";
+    }
+  }
+}
+
+// A mesh that covers no area (every triangle shrunk to a line) has nothing to break: no
+// pieces, and the object stays as it was.
+TEST_F(MeshDestroyTest, AMeshWithNoAreaIsNotCut) {
+  auto mesh = slicekit::Make({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {}, {}, {{0, 1, 2, 1, 2, 3}});
+  mesh->RecalculateBounds();
+  for (bool preCut : {false, true}) {
+    SCOPED_TRACE(preCut);
+    MeshDestroy* d = MakeSlicer(mesh, 3, preCut);
+    if (preCut) d->Start();
+    EXPECT_TRUE(d->CutMesh().empty());
+    EXPECT_TRUE(d->GetObject()->ActiveSelf());
+  }
 }

@@ -11,7 +11,8 @@
 
 namespace slicekit {
 
-// FNV-1a over the parts' arrays, bit for bit (a -0 differs from a +0).
+// FNV-1a over the parts' triangles, corner by corner (position, normal, texture coordinate),
+// bit for bit (a -0 differs from a +0): how the parts share their vertices does not count.
 struct Checksum {
   uint64_t h = 1469598103934665603ull;
   void Bytes(const void* p, size_t n) {
@@ -35,14 +36,13 @@ struct Checksum {
       Size(p.Triangles.size());
       for (auto& list : p.Triangles) {
         Size(list.size());
-        for (int i : list) Bytes(&i, sizeof i);
+        for (int i : list) {
+          const size_t k = static_cast<size_t>(i);
+          Floats(&p.Vertices[k].x, 3);
+          Floats(&p.Normals[k].x, 3);
+          Floats(&p.UV[k].x, 2);
+        }
       }
-      Size(p.Vertices.size());
-      for (auto& v : p.Vertices) Floats(&v.x, 1), Floats(&v.y, 1), Floats(&v.z, 1);
-      Size(p.Normals.size());
-      for (auto& v : p.Normals) Floats(&v.x, 1), Floats(&v.y, 1), Floats(&v.z, 1);
-      Size(p.UV.size());
-      for (auto& v : p.UV) Floats(&v.x, 1), Floats(&v.y, 1);
     }
   }
 };

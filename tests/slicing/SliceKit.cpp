@@ -301,6 +301,125 @@ int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<i
   return unpaired;
 }
 
+std::shared_ptr<Mesh> Welded(const Mesh& m) {
+  using Key = std::tuple<float, float, float, float, float, float, float, float>;
+  std::vector<Vector3> v, n;
+  std::vector<Vector2> uv;
+  std::vector<std::vector<int>> lists;
+  const auto& mv = m.Vertices();
+  const auto& mn = m.Normals();
+  const auto& mt = m.UV();
+  for (int s = 0; s < m.SubMeshCount(); ++s) {
+    std::map<Key, int> seen;
+    lists.emplace_back();
+    for (int i : m.GetTriangles(s)) {
+      const size_t k = static_cast<size_t>(i);
+      const Vector3 p = mv[k], q = k < mn.size() ? mn[k] : Vector3::zero();
+      const Vector2 t = k < mt.size() ? mt[k] : Vector2(0, 0);
+      auto [it, fresh] = seen.try_emplace(Key{p.x, p.y, p.z, q.x, q.y, q.z, t.x, t.y}, static_cast<int>(v.size()));
+      if (fresh) {
+        v.push_back(p);
+        n.push_back(q);
+        uv.push_back(t);
+      }
+      lists.back().push_back(it->second);
+    }
+  }
+  return Make(std::move(v), std::move(n), std::move(uv), std::move(lists));
+}
+
+int DuplicateVertices(const slicing::MeshPart& part) {
+  using Key = std::tuple<float, float, float, float, float, float, float, float>;
+  int duplicates = 0;
+  std::vector<int> uses(part.Vertices.size(), 0);
+  for (auto& list : part.Triangles) {
+    std::map<Key, int> seen;
+    for (int i : list) {
+      const size_t k = static_cast<size_t>(i);
+      if (uses[k]++) continue;
+      const Vector3 p = part.Vertices[k], n = part.Normals[k];
+      const Vector2 t = part.UV[k];
+      if (seen[{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y}]++) ++duplicates;
+    }
+  }
+  for (int u : uses)
+    if (u == 0) ++duplicates;
+  return duplicates;
+}
+
+int NonManifoldEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris) {
+  using Key = std::tuple<float, float, float, float, float, float>;
+  std::map<Key, int> directed;
+  for (auto& list : tris)
+    for (size_t j = 0; j + 2 < list.size(); j += 3)
+      for (size_t e = 0; e < 3; ++e) {
+        const Vector3 a = v[static_cast<size_t>(list[j + e])], b = v[static_cast<size_t>(list[j + (e + 1) % 3])];
+        if (!a.ExactlyEquals(b)) ++directed[{a.x, a.y, a.z, b.x, b.y, b.z}];
+      }
+  int bad = 0;
+  for (auto& [edge, count] : directed) {
+    auto [ax, ay, az, bx, by, bz] = edge;
+    auto back = directed.find({bx, by, bz, ax, ay, az});
+    if (count != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  return bad;
+}
+
+namespace {
+// The cap triangles' corners, three a triangle.
+std::vector<Vector3> CapCorners(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                                const std::vector<std::vector<int>>& tris, Vector3 capNormal) {
+  std::vector<Vector3> corners;
+  for (auto& list : tris)
+    for (size_t j = 0; j + 2 < list.size(); j += 3) {
+      const size_t i0 = static_cast<size_t>(list[j]), i1 = static_cast<size_t>(list[j + 1]),
+                   i2 = static_cast<size_t>(list[j + 2]);
+      if (n[i0].ExactlyEquals(capNormal) && n[i1].ExactlyEquals(capNormal) && n[i2].ExactlyEquals(capNormal))
+        corners.insert(corners.end(), {v[i0], v[i1], v[i2]});
+    }
+  return corners;
+}
+}  // namespace
+
+int SmallCapTriangles(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal, double area) {
+  const std::vector<Vector3> c = CapCorners(v, n, tris, capNormal);
+  int small = 0;
+  for (size_t k = 0; k < c.size(); k += 3) {
+    const Vector3 a = c[k], b = c[k + 1], d = c[k + 2];
+    const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+    const double wx = double(d.x) - a.x, wy = double(d.y) - a.y, wz = double(d.z) - a.z;
+    const double cx = uy * wz - uz * wy, cy = uz * wx - ux * wz, cz = ux * wy - uy * wx;
+    if (std::sqrt(cx * cx + cy * cy + cz * cz) / 2 <= area) ++small;
+  }
+  return small;
+}
+
+double CapOutlineArea(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal) {
+  const std::vector<Vector3> c = CapCorners(v, n, tris, capNormal);
+  using Key = std::tuple<float, float, float, float, float, float>;
+  std::map<Key, int> directed;
+  for (size_t k = 0; k < c.size(); k += 3)
+    for (size_t e = 0; e < 3; ++e) {
+      const Vector3 a = c[k + e], b = c[k + (e + 1) % 3];
+      ++directed[{a.x, a.y, a.z, b.x, b.y, b.z}];
+    }
+  // Green's theorem over the edges left unpaired, about a point of the cap.
+  const double o[3] = {c.empty() ? 0.0 : c[0].x, c.empty() ? 0.0 : c[0].y, c.empty() ? 0.0 : c[0].z};
+  double area = 0;
+  for (auto& [edge, count] : directed) {
+    auto [ax, ay, az, bx, by, bz] = edge;
+    auto back = directed.find({bx, by, bz, ax, ay, az});
+    const int net = count - (back == directed.end() ? 0 : back->second);
+    if (net <= 0) continue;
+    const double a[3] = {ax - o[0], ay - o[1], az - o[2]}, b[3] = {bx - o[0], by - o[1], bz - o[2]};
+    const double cr[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    area += net * (cr[0] * capNormal.x + cr[1] * capNormal.y + cr[2] * capNormal.z) / 2;
+  }
+  return area;
+}
+
 double SectionArea(const Mesh& m, const Plane& plane) {
   const auto& v = m.Vertices();
   const double n[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
@@ -456,6 +575,90 @@ std::shared_ptr<Mesh> GridBoxWithSlivers(int cells) {
   sliver(lo + d * 0.2f, lo + d * 0.8f);                              // through the inside
   sliver(Vector3(hi.x, lo.y + 0.05f, lo.z + 0.05f), Vector3(hi.x, hi.y - 0.05f, hi.z - 0.05f));
   return m.Build();
+}
+
+std::vector<DegenerateCase> DegenerateCases() {
+  const float kRoot2 = std::sqrt(2.0f);
+  auto u = [] { return CellPrism({"#.#", "#.#", "###"}, 1.3f); };
+  auto l = [] { return CellPrism({"#.", "#.", "##"}, 0.8f); };
+  auto ring = [] { return Ring(0.6f, 1.0f, 0.5f, 40); };
+  const Vector3 reflexU(1, 1, 0.65f), reflexL(1, 1, 0.4f);
+  // Four directions through one point, for cascades whose planes all meet there.
+  auto star = [](Vector3 at) {
+    return std::vector<Plane>{Plane(Vector3(1, 1, 0), at), Plane(Vector3(1, 0, 0), at), Plane(Vector3(0, 1, 0), at),
+                              Plane(Vector3(1, -1, 0.5f), at)};
+  };
+  const Plane y1(Vector3(0, 1, 0), -1.0f), x2(Vector3(1, 0, 0), -2.0f);
+  return {
+      // Along the floor of the U's gap: the floor is surface of the lower side, not cap.
+      {"U along the floor of its gap", u(), {Plane(Vector3(0, 1, 0), -1.0f), x2, y1, x2}, 2 * 1.3},
+      {"U along the floor of its gap, turned", u(), {Plane(Vector3(0, -1, 0), 1.0f), x2, y1, x2}, 2 * 1.3},
+      // Lying on the inner walls, which face against and along the normal.
+      {"U on the wall facing against the normal", u(), {x2, y1, Plane(Vector3(1, 0, 0), -1.0f), y1}, 1.3},
+      {"U on the wall facing along the normal", u(), {Plane(Vector3(1, 0, 0), -1.0f), y1, x2, y1}, 1.3},
+      {"U through a row of corners", u(), {Plane(Vector3(0, 1, 0), -2.0f), x2, y1, x2}, 2 * 1.3},
+      {"U along its inner edge", u(), star(reflexU), 2 * kRoot2 * 1.3},
+      {"U on its back face", u(), {Plane(Vector3(0, 0, 1), 0.0f), y1, x2, y1}, 0},
+      {"L along its inner edge", l(), star(reflexL), 2 * kRoot2 * 0.8},
+      {"L on its inner floor", l(), {Plane(Vector3(0, 1, 0), -1.0f), Plane(Vector3(1, 0, 0), -1.0f), y1, y1}, 0.8},
+      {"L on its inner wall", l(), {Plane(Vector3(1, 0, 0), -1.0f), Plane(Vector3(0, 1, 0), -1.0f), y1, y1}, 0.8},
+      {"ring on its bottom face",
+       ring(),
+       {Plane(Vector3(0, 1, 0), 0.0f), Plane(Vector3(0, 0, 1), 0.0f), Plane(Vector3(1, 0, 0), 0.0f),
+        Plane(Vector3(0, 1, 0), -0.25f)},
+       0},
+      {"ring on its top face",
+       ring(),
+       {Plane(Vector3(0, -1, 0), 0.5f), Plane(Vector3(1, 0, 0), 0.0f), Plane(Vector3(0, 0, 1), 0.0f),
+        Plane(Vector3(1, 0, 1), 0.0f)},
+       0},
+      {"ring through its corners on the axis",
+       ring(),
+       {Plane(Vector3(0, 0, 1), 0.0f), Plane(Vector3(0, 1, 0), -0.25f), Plane(Vector3(1, 0, 0), 0.0f),
+        Plane(Vector3(0, 1, 0), -0.5f)},
+       2 * 0.4 * 0.5},
+      {"box on a face, then through its edges",
+       Box({0, 0, 0}, {1, 1, 1}),
+       {Plane(Vector3(0, 1, 0), 0.0f), Plane(Vector3(1, 1, 0), -1.0f), Plane(Vector3(1, 0, 1), -1.0f),
+        Plane(Vector3(0, 1, 1), -1.0f)},
+       0},
+      {"box through its diagonal edges", Box({0, 0, 0}, {1, 1, 1}), star(Vector3(0.5f, 0.5f, 0.5f)), kRoot2},
+      {"sphere through one of its corners", Icosphere(2), star(Icosphere(2)->Vertices()[0]), -1},
+  };
+}
+
+// The area of the mesh's faces lying in the plane with `normal` at their corners.
+double FacesInPlane(const Mesh& m, const Plane& plane, Vector3 normal) {
+  double area = 0;
+  const auto& v = m.Vertices();
+  const auto& n = m.Normals();
+  for (int s = 0; s < m.SubMeshCount(); ++s) {
+    const auto& t = m.GetTriangles(s);
+    for (size_t j = 0; j + 2 < t.size(); j += 3) {
+      bool in = true;
+      for (size_t k = 0; k < 3; ++k) {
+        const size_t i = static_cast<size_t>(t[j + k]);
+        in &= std::fabs(plane.GetDistanceToPoint(v[i])) < 1e-5f && n[i].ExactlyEquals(normal);
+      }
+      if (in) area += Area(v, {{t[j], t[j + 1], t[j + 2]}});
+    }
+  }
+  return area;
+}
+
+// The part's triangles that lie in the plane.
+std::vector<std::vector<int>> InPlane(const slicing::MeshPart& part, const Plane& plane) {
+  std::vector<std::vector<int>> lists(part.Triangles.size());
+  for (size_t s = 0; s < part.Triangles.size(); ++s) {
+    const auto& t = part.Triangles[s];
+    for (size_t j = 0; j + 2 < t.size(); j += 3) {
+      bool in = true;
+      for (size_t k = 0; k < 3; ++k)
+        in &= std::fabs(plane.GetDistanceToPoint(part.Vertices[static_cast<size_t>(t[j + k])])) < 1e-5f;
+      if (in) lists[s].insert(lists[s].end(), {t[j], t[j + 1], t[j + 2]});
+    }
+  }
+  return lists;
 }
 
 }  // namespace slicekit

@@ -47,6 +47,21 @@ std::shared_ptr<Mesh> StarPrism(int points, float inner, float outer, float dept
 std::shared_ptr<Mesh> BumpySphere(int subdivisions, float amplitude, float frequency);
 std::shared_ptr<Mesh> GridBoxWithSlivers(int cells);
 
+// Planes that meet a mesh in its own points, on the solids that show each fault of such
+// cuts: along the floor and walls of a U and an L, through their inner edges, on the faces of
+// a ring and a box, through rows of corners, several planes through one point.
+struct DegenerateCase {
+  const char* name;
+  std::shared_ptr<Mesh> mesh;
+  std::vector<Plane> planes;  // pass p cuts every part by planes[p]
+  double section;             // of the first plane, less the faces lying in it; < 0: not known
+};
+std::vector<DegenerateCase> DegenerateCases();
+// The area of the mesh's faces lying in the plane with `normal` at their corners.
+double FacesInPlane(const Mesh& m, const Plane& plane, Vector3 normal);
+// The part's triangles that lie in the plane, per sub-mesh.
+std::vector<std::vector<int>> InPlane(const slicing::MeshPart& part, const Plane& plane);
+
 // A mesh from raw lists, one sub-mesh per index list.
 std::shared_ptr<Mesh> Make(std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv,
                            std::vector<std::vector<int>> subMeshes);
@@ -66,6 +81,25 @@ double ClosureGap(const std::vector<Vector3>& v, const std::vector<std::vector<i
 // zero for a closed surface whose triangles all face the same way. Edges of no length are
 // left out.
 int UnpairedEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
+// Directed edges (a -> b, corners compared exactly) that do not occur exactly once with
+// exactly one b -> a: zero for a closed two-manifold surface whose triangles all face the
+// same way. Stricter than UnpairedEdges, which lets a -> b twice pair with b -> a twice.
+int NonManifoldEdges(const std::vector<Vector3>& v, const std::vector<std::vector<int>>& tris);
+// The mesh with its vertices alike in every bit (position, normal, texture coordinate) made
+// one, per sub-mesh: the kit's meshes give each face its own.
+std::shared_ptr<Mesh> Welded(const Mesh& m);
+// Vertices of a part alike (position, normal, texture coordinate; -0 as +0) to another
+// vertex that a triangle of the same sub-mesh uses, and vertices no triangle uses: zero for a
+// part indexed as tightly as its attributes allow.
+int DuplicateVertices(const slicing::MeshPart& part);
+// Cap triangles (those with `capNormal` at all three corners) of at most `area`.
+int SmallCapTriangles(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal, double area);
+// The area the cap triangles' outline encloses (their edges that no other cap triangle runs
+// back along, summed as a polygon seen along `capNormal`): equal to their summed area where
+// none overlaps another, less where they do.
+double CapOutlineArea(const std::vector<Vector3>& v, const std::vector<Vector3>& n,
+                      const std::vector<std::vector<int>>& tris, Vector3 capNormal);
 // The area of the section of a closed mesh by a plane, from the mesh alone: the segments
 // where the plane crosses its triangles, each directed by its triangle's facing, summed as a
 // polygon (outer boundaries less holes).

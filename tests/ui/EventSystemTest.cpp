@@ -195,3 +195,38 @@ TEST_F(EventSystemTest, ExecuteEventsDeliversAFreshPressToAnObject) {
   EXPECT_EQ(log, (Log_{"Target:down"}));
   EXPECT_FALSE(ExecuteEvents::Execute(canvas->GetObject(), data, ExecuteEvents::pointerDownHandler));
 }
+
+TEST_F(EventSystemTest, APanelThatComesUpOverThePressTakesTheRestOfTheTouch) {
+  Recorder* surface = Element("Surface", 0, 0, 1000, 1000);
+  Canvas* top = UiBuilder::MakeCanvas("Panels", 20);
+  Recorder* panel = Element("Panel", 0, 0, 1000, 1000, top->GetTransform());
+  panel->GetObject()->SetActive(false);
+  // A button of the same canvas along the way does not end a drag.
+  Element("Gear", 300, 0, 100, 1000);
+  Pointer::Press({100, 500});
+  Pointer::Move({150, 500});
+  Pointer::Move({350, 500});
+  engine->Frame();
+  panel->GetObject()->SetActive(true);
+  Pointer::Move({500, 500});
+  engine->Frame();
+  Pointer::Release({600, 500});
+  engine->Frame();
+  // The surface's touch ends when the panel comes; the panel gets nothing of a touch it did
+  // not take, and nothing reaches the surface after it.
+  EXPECT_EQ(log, (Log_{"Surface:down", "Surface:begin", "Surface:drag", "Surface:drag", "Surface:up", "Surface:end"}));
+  EXPECT_EQ(surface->dragDeltas.size(), 2u);
+}
+
+TEST_F(EventSystemTest, InputBeforeAnyCanvasWaitsForTheFirstOne) {
+  canvas->GetObject()->SetActive(false);
+  Pointer::Press({100, 100});
+  engine->Frames(3);
+  Pointer::Release({100, 100});
+  engine->Frames(3);
+  EXPECT_TRUE(log.empty());
+  canvas->GetObject()->SetActive(true);
+  Element("Button", 0, 0, 200, 200);
+  engine->Frame();
+  EXPECT_EQ(log, (Log_{"Button:down", "Button:up", "Button:click"}));
+}

@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "flow/Progress.h"
 #include "flow/Wallet.h"
+#include "platform/prefs/Prefs.h"
 #include "ui/PanelKit.h"
 
 namespace {
@@ -64,17 +66,22 @@ TEST_F(PanelTest, HideIsIgnoredUntilTheControlsHaveAppeared) {
   EXPECT_EQ(Progress::CurrentLevelIndex(), 0);
 }
 
-TEST_F(PanelTest, WinningCreditsTheRewardAfterTheShowClipAndCountsItUp) {
+TEST_F(PanelTest, WinningStoresTheRewardAndTheNextLevelAtOnceAndCountsItUpAfterTheShowClip) {
   rewardButton->SetInteractable(false);
   win->Show();
   EXPECT_EQ(rewardLabel->GetText(), "0");
   EXPECT_EQ(videoLabel->GetText(), "+100");
   EXPECT_TRUE(rewardButton->Interactable());
+  // Paid and saved with the next level's index as the panel appears; the level on screen
+  // stays the current one until the panel closes.
+  EXPECT_EQ(Wallet::Money(), 50);
+  EXPECT_EQ(Prefs::GetString(Wallet::MoneyKey), "50");
+  EXPECT_EQ(Prefs::GetInt(Progress::CurrentLevelIndexKey, -1), 1);
+  EXPECT_FALSE(Prefs::HasUnsavedChanges());
+  EXPECT_EQ(Progress::CurrentLevelIndex(), 0);
   engine->Frames(F(ShowLength) - 1);
-  EXPECT_EQ(Wallet::Money(), 0);
   EXPECT_EQ(rewardLabel->GetText(), "0");
   engine->Frame();
-  EXPECT_EQ(Wallet::Money(), 50);
   std::vector<int> shown{Label(rewardLabel)};
   while (shown.size() < 8) {
     engine->Frame();

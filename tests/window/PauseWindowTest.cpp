@@ -114,3 +114,28 @@ TEST(WindowSize, TheWindowFitsTheUsableScreenAndKeepsItsShape) {
     EXPECT_NEAR(static_cast<double>(s.width) / s.height, 9.0 / 16.0, 0.005);
   }
 }
+
+TEST(WindowSize, TheWholeWindowFrameIncludedLiesInTheUsableArea) {
+  struct Case {
+    const char* what;
+    WindowRect usable;
+    WindowFrame frame;
+  } cases[] = {
+      {"a 1280x1024 screen with a 40-pixel title bar", {0, 0, 1280, 1024}, {40, 2, 2, 2}},
+      {"the same with a panel at the top", {0, 30, 1280, 994}, {40, 2, 2, 2}},
+      {"a large screen: as asked, centred", {0, 0, 1920, 1200}, {30, 1, 1, 1}},
+      {"no frame at all", {0, 0, 800, 600}, {0, 0, 0, 0}},
+      {"a second screen to the right", {1920, 0, 1280, 1024}, {40, 2, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowRect r = PlaceWindow(540, 960, c.usable, c.frame);
+    EXPECT_GE(r.y - c.frame.top, c.usable.y);
+    EXPECT_LE(r.y + r.height + c.frame.bottom, c.usable.y + c.usable.height);
+    EXPECT_GE(r.x - c.frame.left, c.usable.x);
+    EXPECT_LE(r.x + r.width + c.frame.right, c.usable.x + c.usable.width);
+    EXPECT_LE(r.height, 960);
+    EXPECT_NEAR(static_cast<double>(r.width) / r.height, 9.0 / 16.0, 0.005);
+  }
+  EXPECT_EQ(PlaceWindow(540, 960, {0, 0, 1920, 1200}, {30, 1, 1, 1}).height, 960);
+}

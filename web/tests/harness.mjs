@@ -10,6 +10,7 @@ import { serve } from '../serve.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
 export const buildDir = process.env.WEB_BUILD_DIR || path.join(root, 'build', 'web');
+export const siteDir = path.join(buildDir, 'site');
 export const shotDir = path.join(path.dirname(buildDir), 'web-shots');
 
 export const phone = {
@@ -31,9 +32,9 @@ function findChromium() {
 }
 
 export async function start() {
-  if (!fs.existsSync(path.join(buildDir, 'beamgame.wasm')))
-    throw new Error(`no web build in ${buildDir} (web/build makes it)`);
-  const server = await serve(buildDir, 0);
+  if (!fs.existsSync(path.join(siteDir, 'index.html')))
+    throw new Error(`no web build in ${siteDir} (web/build makes it)`);
+  const server = await serve(siteDir, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({
     executablePath: findChromium(),
@@ -50,6 +51,7 @@ export async function start() {
   return {
     url,
     browser,
+    server,
     async close() {
       await browser.close();
       await new Promise((r) => server.close(r));

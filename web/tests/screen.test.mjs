@@ -1,19 +1,20 @@
 // The screen the game sees: a phone's notch and home bar (the CSS safe-area insets) become
-// the safe area, in pixels from the bottom left, as far as they reach into the canvas; a wide
+// the safe area, in pixels from the bottom left, as far as they reach into the canvas; a phone
+// on its side is asked to turn upright; the first tap asks for the whole screen; a wide
 // desktop window shows a portrait column of the window's full height, where the mouse is the
 // finger.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { start, openPhone, probe, waitFor, phone } from './harness.mjs';
+import { start, openPhone, probe, waitFor, phone, saveShot } from './harness.mjs';
 
 // The game in a phone's page (a context of its own, or a new phone's) whose safe-area
 // insets are `insets`, once it runs.
-async function runWithInsets(env, context, insets) {
+async function runWithInsets(env, context, insets, query = '', ready = (st) => st.frame >= 5) {
   const { ctx, page } = await openPhone(env, context);
   const cdp = await ctx.newCDPSession(page);
   await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
-  await page.goto(env.url);
-  const s = await waitFor(page, 'the game running', (st) => st.frame >= 5, 20000);
+  await page.goto(env.url + query);
+  const s = await waitFor(page, 'the game running', ready, 20000);
   return { ctx, page, s };
 }
 
@@ -32,7 +33,7 @@ test('the screen follows the page', async (t) => {
       await ctx.close();
     });
 
-    await t.test('a phone turned on its side keeps the column clear of the notch it does not reach', async () => {
+    await t.test('a phone on its side is asked to turn upright, and the game waits for it', async () => {
       // The notch and the rounded corners sit at the page's sides; the portrait column in the
       // middle only meets the home bar at the bottom.
       const insets = { top: 0, bottom: 21, left: 47, right: 47 };
@@ -40,6 +41,8 @@ test('the screen follows the page', async (t) => {
         env,
         await env.browser.newContext({ ...phone, viewport: { width: 844, height: 390 } }),
         insets,
+        '?bot=1',
+        (st) => st.width > 0,
       );
       const r = phone.deviceScaleFactor;
       assert.ok(s.width < 844 - 2 * insets.left, `a column narrower than the page: ${s.width}`);
@@ -47,6 +50,30 @@ test('the screen follows the page', async (t) => {
         [s.safeX, s.safeY, s.safeWidth, s.safeHeight],
         [0, insets.bottom * r, s.width, s.height - insets.bottom * r],
       );
+      assert.ok(await page.isVisible('#turn'));
+      assert.match(await page.textContent('#turn'), /Turn your phone upright/);
+      saveShot('landscape.png', await page.screenshot());
+      const held = await waitFor(page, 'the game held', (st) => st.paused === 1, 5000);
+      await page.waitForTimeout(1000);
+      assert.ok((await probe(page)).time - held.time < 0.15);
+
+      // Upright again: the pause screen, then a tap and the game goes on.
+      await page.setViewportSize(phone.viewport);
+      await page.waitForFunction(() => !document.getElementById('turn').checkVisibility());
+      assert.ok(await page.isVisible('#pause'));
+      assert.equal((await probe(page)).paused, 1);
+      const box = await page.locator('#pause').boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      await waitFor(page, 'the game going on', (st) => st.paused === 0 && st.time > held.time + 0.3, 5000);
+      assert.deepEqual(page.problems, []);
+      await ctx.close();
+    });
+
+    await t.test('the first tap on a phone asks for the whole screen', async () => {
+      const { ctx, page } = await runWithInsets(env, undefined, { top: 0, bottom: 0, left: 0, right: 0 });
+      assert.equal(await page.evaluate(() => !!document.fullscreenElement), false);
+      await page.touchscreen.tap(195, 600);
+      await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 5000 });
       assert.deepEqual(page.problems, []);
       await ctx.close();
     });

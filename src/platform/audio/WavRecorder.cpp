@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,9 +19,8 @@ WavRecorder::~WavRecorder() { Close(); }
 
 bool WavRecorder::Open(const std::string& path, int rate, int channels, std::string& error) {
   Close();
-  _file = std::fopen(path.c_str(), "wb");
-  if (!_file) {
-    error = path + ": cannot be written: " + std::strerror(errno);
+  if (!_file.Open(path, error)) {
+    error = path + ": cannot be written: " + error;
     return false;
   }
   _channels = channels;
@@ -42,21 +40,22 @@ bool WavRecorder::Open(const std::string& path, int rate, int channels, std::str
   Put16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
   Put(h, sizeof h);
-  PatchHeader();
   if (!_error.empty()) {
     error = _error;
-    Close();
+    _file.Abandon();
     return false;
   }
   return true;
 }
 
 void WavRecorder::Put(const void* data, size_t n) {
-  if (std::fwrite(data, 1, n, _file) != n && _error.empty()) _error = _path + ": write failed: " + std::strerror(errno);
+  std::string why;
+  if (_error.empty() && !_file.Write(data, n, why)) _error = _path + ": " + why;
 }
 
 void WavRecorder::Write(const float* frames, int count) {
-  if (!_file || count <= 0) return;
+  if (!_file.IsOpen() || count <= 0) return;
+  if (!_error.empty()) return;  // the disk is full: stop, keeping what was written
   std::vector<unsigned char> bytes(static_cast<size_t>(count) * _channels * 2);
   for (size_t i = 0; i < static_cast<size_t>(count) * _channels; ++i) {
     float v = frames[i];
@@ -64,31 +63,33 @@ void WavRecorder::Write(const float* frames, int count) {
     auto s = static_cast<int16_t>(std::lrint(v * 32767.0f));
     Put16(&bytes[2 * i], static_cast<uint16_t>(s));
   }
-  if (!_error.empty()) return;  // the disk is full: stop, keeping what was written
   Put(bytes.data(), bytes.size());
-  _dataBytes += bytes.size();
+  if (_error.empty()) _dataBytes += bytes.size();
 }
 
 void WavRecorder::PatchHeader() {
   // A WAV file cannot describe more than 4 GiB; cap the sizes rather than wrap them.
   unsigned long long data = _dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFull - 36 : _dataBytes;
   unsigned char b[4];
-  long end = std::ftell(_file);
+  std::string why;
   Put32(b, static_cast<uint32_t>(36 + data));
-  std::fseek(_file, 4, SEEK_SET);
-  Put(b, 4);
+  bool ok = _file.Patch(b, 4, 4, why);
   Put32(b, static_cast<uint32_t>(data));
-  std::fseek(_file, 40, SEEK_SET);
-  Put(b, 4);
-  std::fseek(_file, end, SEEK_SET);
+  ok = ok && _file.Patch(b, 4, 40, why);
+  if (!ok && _error.empty()) _error = _path + ": " + why;
 }
 
 bool WavRecorder::Close() {
-  if (!_file) return _error.empty();
+  if (!_file.IsOpen()) return _error.empty();
+  // A write that failed leaves a shorter recording whose header says how much it holds.
+  const std::string failed = _error;
+  _error.clear();
   PatchHeader();
-  // Buffered data reaches the disk only here; a full disk shows in the flush.
-  if (std::fflush(_file) != 0 && _error.empty()) _error = _path + ": write failed: " + std::strerror(errno);
-  if (std::fclose(_file) != 0 && _error.empty()) _error = _path + ": write failed: " + std::strerror(errno);
-  _file = nullptr;
+  if (_error.empty()) {
+    std::string why;
+    if (!_file.Finish(why)) _error = _path + ": " + why;
+  }
+  _file.Abandon();
+  if (!failed.empty()) _error = failed;
   return _error.empty();
 }

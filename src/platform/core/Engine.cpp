@@ -9,6 +9,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Assert.h"
 #include "platform/core/EngineInternal.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Registry.h"
@@ -31,6 +32,8 @@ Engine::Engine(EngineOptions options) : _impl(std::make_unique<Impl>(options)) {
     std::abort();
   }
   g_current = this;
+  // Every file the game writes reports a failed write; a file-size limit must be one of them.
+  IgnoreFileSizeSignal();
   detail::BeginNewRun();
   _impl->time.fixedDelta = options.fixedStep;
   _impl->time.wallClockStart = options.headless ? 1.7e9 : detail::WallSeconds();
@@ -59,6 +62,7 @@ Engine::~Engine() {
   }
   m.systems.clear();
   g_current = nullptr;
+  Log::Flush();
 }
 
 Engine& Engine::Current() {
@@ -272,6 +276,11 @@ void Engine::Frame(float dt) {
     for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->PausedFrame();
     return;
   }
+  // A frame's lines print together at its end, each cause once with its count.
+  struct Batch {
+    Batch() { Log::BeginBatch(); }
+    ~Batch() { Log::EndBatch(); }
+  } batch;
   TimeState& t = m.time;
   t.frame++;
   t.unscaledDelta = dt;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -130,46 +132,96 @@ FileWriteCalls* g_writeCalls = &g_systemCalls;
 
 void UseFileWriteCalls(FileWriteCalls* calls) { g_writeCalls = calls ? calls : &g_systemCalls; }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode) {
+bool RegularFileTarget(const std::string& path, std::string& target, std::string& error) {
   if (HasNulByte(path)) {
     error = "the path holds a NUL byte";
     return false;
   }
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string tmp = path + ".tmp-XXXXXX";
-  FileWriteCalls& calls = *g_writeCalls;
-  int fd = calls.MakeTemporary(tmp.data());
-  if (fd < 0) {
-    error = "cannot create a file beside it (" + std::string(std::strerror(errno)) + ")";
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    target = path;
+    return true;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf)) {
+      error = "the link leads nowhere (" + std::string(std::strerror(errno)) + ")";
+      return false;
+    }
+    target = buf;
+    if (::stat(target.c_str(), &st) != 0) return true;
+  } else {
+    target = path;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
     return false;
   }
-  auto fail = [&](const char* what) {
-    error = std::string(what) + " (" + std::strerror(errno) + ")";
-    if (fd >= 0) calls.Close(fd);
-    ::unlink(tmp.c_str());
+  return true;
+}
+
+bool FileBeingWritten::Open(const std::string& path, std::string& error, int mode) {
+  Abandon();
+  if (!RegularFileTarget(path, _target, error)) return false;
+  _temp = _target + ".tmp-XXXXXX";
+  _fd = g_writeCalls->MakeTemporary(_temp.data());
+  if (_fd < 0) {
+    error = "cannot create a file beside it (" + std::string(std::strerror(errno)) + ")";
+    _temp.clear();
     return false;
-  };
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   // The owner keeps reading and writing whatever the mask says: a save that its own player
   // cannot read back is lost (the browser's file system starts with a mask of 0777).
-  if (::fchmod(fd, (static_cast<mode_t>(mode) & ~mask) | S_IRUSR | S_IWUSR) != 0) return fail("chmod failed");
+  if (::fchmod(_fd, (static_cast<mode_t>(mode) & ~mask) | S_IRUSR | S_IWUSR) != 0) {
+    error = "chmod failed (" + std::string(std::strerror(errno)) + ")";
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool FileBeingWritten::Write(const void* data, size_t size, std::string& error) {
+  const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = calls.Write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("write failed");
+  while (done < size) {
+    ssize_t n = g_writeCalls->Write(_fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "write failed (" + std::string(n < 0 ? std::strerror(errno) : "nothing written") + ")";
+      return false;
     }
     done += static_cast<size_t>(n);
   }
-  if (calls.Sync(fd) != 0) return fail("fsync failed");
-  int closed = calls.Close(fd);
-  fd = -1;
+  return true;
+}
+
+bool FileBeingWritten::Patch(const void* data, size_t size, long long offset, std::string& error) {
+  ssize_t n = ::pwrite(_fd, data, size, static_cast<off_t>(offset));
+  if (n != static_cast<ssize_t>(size)) {
+    error = "write failed (" + std::string(n < 0 ? std::strerror(errno) : "cut short") + ")";
+    return false;
+  }
+  return true;
+}
+
+bool FileBeingWritten::Finish(std::string& error) {
+  FileWriteCalls& calls = *g_writeCalls;
+  auto fail = [&](const char* what) {
+    error = std::string(what) + " (" + std::strerror(errno) + ")";
+    Abandon();
+    return false;
+  };
+  if (calls.Sync(_fd) != 0) return fail("fsync failed");
+  int closed = calls.Close(_fd);
+  _fd = -1;
   if (closed != 0) return fail("close failed");
-  if (calls.Rename(tmp.c_str(), path.c_str()) != 0) return fail("rename failed");
+  if (calls.Rename(_temp.c_str(), _target.c_str()) != 0) return fail("rename failed");
+  _temp.clear();
   // The rename itself is durable only once the folder is.
+  size_t slash = _target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : _target.substr(0, slash));
   int dfd = calls.OpenFolder(dir.c_str());
   if (dfd >= 0) {
     calls.Sync(dfd);
@@ -177,3 +229,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
   }
   return true;
 }
+
+void FileBeingWritten::Abandon() {
+  if (_fd >= 0) g_writeCalls->Close(_fd);
+  _fd = -1;
+  if (!_temp.empty()) ::unlink(_temp.c_str());
+  _temp.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error, int mode) {
+  FileBeingWritten file;
+  return file.Open(path, error, mode) && file.Write(data.data(), data.size(), error) && file.Finish(error);
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -4,6 +4,6 @@
 #include "platform/core/Registry.h"
 
 void detail::FollowedEmptyRef(const std::type_info& type, bool wasDestroyed) {
-  Log::Fatal("a Ref<" + Registry::DemangledName(type) + "> was followed but " +
+  Log::Stop("a Ref<" + Registry::DemangledName(type) + "> was followed but " +
              (wasDestroyed ? "its object has been destroyed" : "it was never set"));
 }

@@ -14,7 +14,8 @@ namespace detail {
 struct Life {
   Object* target = nullptr;
 };
-// Following a Ref that reads as none is a fault in the caller: reported with the type, fatal.
+// Following a Ref that reads as none ends the run with one line naming the type and exit
+// status 1 (a level file that left it out and slipped past the checks), never a crash.
 [[noreturn]] void FollowedEmptyRef(const std::type_info& type, bool wasDestroyed);
 }  // namespace detail
 

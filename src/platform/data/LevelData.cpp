@@ -50,6 +50,9 @@ struct Session {
   bool reportBroken = true;  // copying a template that failed earlier is itself a problem
   std::vector<std::string>* problems = nullptr;
   std::vector<std::string> stack;  // template files being built, outermost first
+  // A broken template copied by many objects of a file is one cause: its line is said once,
+  // for the first copy, with the number of copies after it (file and template -> line, more).
+  std::map<std::string, std::pair<size_t, int>> brokenCopies;
 };
 
 bool IsOfType(const Component* c, const TypeInfo& want) {
@@ -499,8 +502,19 @@ TemplateEntry* TemplateFor(Session& s, const std::string& path, bool forCopy, Fi
       from.Error("template " + key + " copies itself (" + chain + key + ")");
       return nullptr;
     }
-    if (!e.building && e.broken && s.reportBroken)
-      from.Error("template " + key + " has problems, the first: " + e.firstProblem);
+    if (!e.building && e.broken && s.reportBroken) {
+      auto [seen, first] = s.brokenCopies.try_emplace(from.File() + '\n' + key, s.problems->size(), 0);
+      if (first) {
+        from.Error("template " + key + " has problems, the first: " + e.firstProblem);
+      } else {
+        auto more = [](int n) {
+          return " (" + std::to_string(n) + (n == 1 ? " more copy" : " more copies") + " in this file)";
+        };
+        std::string& line = (*s.problems)[seen->second.first];
+        if (seen->second.second > 0) line.resize(line.size() - more(seen->second.second).size());
+        line += more(++seen->second.second);
+      }
+    }
     return e.proto ? &e : nullptr;
   }
   TemplateEntry& e = cache.entries[key];

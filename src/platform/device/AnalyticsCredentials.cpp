@@ -131,6 +131,12 @@ AnalyticsCredentials Build(const nlohmann::json& file, const std::string& path, 
 }
 
 AnalyticsCredentials Load() {
+#ifdef __EMSCRIPTEN__
+  // A browser has no credentials file and no environment: the page's build carries none, and
+  // a player is not pointed at a file path that does not exist there.
+  Log::Info("analytics credentials are not part of the browser build; events stay in the local outboxes");
+  return {};
+#endif
   const char* named = std::getenv("BEAMGAME_CREDENTIALS");
   const std::string path = AnalyticsCredentials::FilePath();
   nlohmann::json file = nlohmann::json::object();

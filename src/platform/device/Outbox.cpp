@@ -1,9 +1,5 @@
 #include "platform/device/Outbox.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +9,7 @@
 #include <set>
 
 #include "platform/core/Application.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunScoped.h"
 #include "platform/core/Time.h"
@@ -37,74 +34,35 @@ void ReportOnce(const std::string& path, const std::string& why) {
 }
 
 // An outbox that is never sent must not grow without end: past this the file is moved to
-// "<name>.1" (replacing the one before) and a new one begun.
-constexpr off_t kMaxOutboxBytes = 1 << 20;
+// "<name>.1" (replacing the one before) and a new one begun. Each record rewrites the file,
+// so the cap also bounds what a record costs.
+constexpr size_t kMaxOutboxBytes = 256 << 10;
 
-// Cuts a torn last line (a run killed mid-write) back to the last whole one (`fd` is open
-// for reading too).
-void DropTornTail(int fd, off_t size) {
-  char c = 0;
-  if (size == 0 || ::pread(fd, &c, 1, size - 1) != 1 || c == '\n') return;
-  char buf[4096];
-  off_t end = size;
-  while (end > 0) {
-    off_t start = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
-    ssize_t n = ::pread(fd, buf, static_cast<size_t>(end - start), start);
-    if (n <= 0) return;
-    for (ssize_t i = n - 1; i >= 0; --i)
-      if (buf[i] == '\n') {
-        if (::ftruncate(fd, start + i + 1) != 0) return;
-        return;
-      }
-    end = start;
-  }
-  if (::ftruncate(fd, 0) != 0) return;
-}
-
-// Appends one whole line or nothing: a write that fails halfway (a full disk) is cut back.
+// Appends one whole line or nothing: the outbox is rewritten through a temporary file and a
+// rename, so a full disk, a file-size limit or a kill mid-write leaves the old outbox whole.
+// Only a regular file (or a new one) is written; a FIFO, a folder or a device is left alone.
 bool AppendLine(const std::string& path, const std::string& line, std::string& why) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-      why = std::string("cannot be opened for writing (") + std::strerror(errno) + ")";
+  std::string target;
+  if (!RegularFileTarget(path, target, why)) return false;
+  std::string text;
+  if (ReadRegularFile(target, kMaxOutboxBytes, text, why) == FileReadResult::Failed) {
+    // Too large to rewrite (written by something else): set aside, begun again.
+    if (::rename(target.c_str(), (target + ".1").c_str()) != 0) {
+      why = "cannot be read (" + why + ") nor moved aside (" + std::strerror(errno) + ")";
       return false;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      why = "is not a regular file";
-      return false;
-    }
-    if (attempt == 0 && st.st_size + static_cast<off_t>(line.size()) > kMaxOutboxBytes && st.st_size > 0) {
-      ::close(fd);
-      if (::rename(path.c_str(), (path + ".1").c_str()) != 0) {
-        why = std::string("is full and cannot be moved aside (") + std::strerror(errno) + ")";
-        return false;
-      }
-      continue;
-    }
-    DropTornTail(fd, st.st_size);
-    off_t before = ::lseek(fd, 0, SEEK_END);
-    size_t done = 0;
-    while (done < line.size()) {
-      ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        why = std::string("write failed (") + (n < 0 ? std::strerror(errno) : "nothing written") + ")";
-        if (before >= 0 && ::ftruncate(fd, before) != 0) why += "; a torn line remains";
-        ::close(fd);
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-      why = std::string("write failed (") + std::strerror(errno) + ")";
-      return false;
-    }
-    return true;
+    text.clear();
   }
-  why = "cannot be written";
-  return false;
+  // A torn last line (an older run killed mid-write) is cut back to the last whole one.
+  text.resize(text.empty() ? 0 : text.rfind('\n') + 1);
+  if (!text.empty() && text.size() + line.size() > kMaxOutboxBytes) {
+    if (::rename(target.c_str(), (target + ".1").c_str()) != 0) {
+      why = std::string("is full and cannot be moved aside (") + std::strerror(errno) + ")";
+      return false;
+    }
+    text.clear();
+  }
+  return WriteFileAtomically(target, text + line, why);
 }
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/render/Mesh.h"
 
@@ -219,6 +221,12 @@ void WorldImpl::BuildShape(ColliderEntry& c) {
   } else if (auto* mc = dynamic_cast<MeshCollider*>(col)) {
     const std::shared_ptr<Mesh>& mesh = mc->SharedMesh();
     if (!mesh || mesh->Vertices().empty()) return;
+    if (int bad = mesh->FirstNonFiniteVertex(); bad >= 0) {
+      const std::string file = mesh->AssetPath().empty() ? mesh->name : mesh->AssetPath();
+      Log::Error(file + ": vertex " + std::to_string(bad) + " is not a finite point; '" + col->GetObject()->Path() +
+                 "' gets no mesh collider");
+      return;
+    }
     const std::vector<Vector3>& verts = mesh->Vertices();
     bool onBody = c.owner && !c.trigger;
     // The triangles only for a triangle shape: a hull needs the points alone.

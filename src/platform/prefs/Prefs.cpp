@@ -220,6 +220,20 @@ bool KeepCopyAside(const std::string& path, const std::string& text, std::string
   return false;
 }
 
+// Moves a regular file that cannot be read (too large, unreadable) to the first free
+// ".corrupt" name beside it: its bytes are kept as they are without being read, and the
+// path is free for new saves.
+bool MoveAside(const std::string& file, std::string& aside) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string n = file + ".corrupt" + (i == 0 ? "" : "." + std::to_string(i));
+    if (Exists(n)) continue;
+    aside = n;
+    return ::rename(file.c_str(), n.c_str()) == 0;
+  }
+  errno = EEXIST;
+  return false;
+}
+
 // Temporary files of saves that were killed halfway. One younger than a minute may belong
 // to a save going on in another run, so it stays.
 void RemoveStaleTemporaries(const std::string& path) {
@@ -236,31 +250,6 @@ void RemoveStaleTemporaries(const std::string& path) {
     if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + 60 < now) ::unlink(full.c_str());
   }
   ::closedir(d);
-}
-
-// The file a save replaces: through a link, the link's target, so the link stays a link.
-bool SaveTarget(const std::string& path, std::string& target, std::string& error) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    target = path;
-    return true;
-  }
-  if (S_ISLNK(st.st_mode)) {
-    char buf[PATH_MAX];
-    if (!::realpath(path.c_str(), buf)) {
-      error = "the link leads nowhere (" + std::string(std::strerror(errno)) + ")";
-      return false;
-    }
-    target = buf;
-    if (::stat(target.c_str(), &st) != 0) return true;
-  } else {
-    target = path;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "it is not a regular file";
-    return false;
-  }
-  return true;
 }
 
 // Flushes unsaved values when the engine shuts down.
@@ -297,9 +286,23 @@ void Load(Store& s) {
   std::string text, error;
   FileReadResult r = ReadRegularFile(s.path, kMaxPrefsBytes, text, error);
   if (r == FileReadResult::Missing) return;
+  struct stat st;
+  std::string target, why;
+  if (r == FileReadResult::Failed && ::stat(s.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      RegularFileTarget(s.path, target, why)) {
+    // A regular file too large or unreadable: set aside whole, like an unparsable one, so
+    // that the game can save again.
+    std::string aside;
+    if (MoveAside(target, aside)) {
+      Log::Warning(where + "cannot be read (" + error + "); it is kept as " + OneLine(aside) +
+                   ", starting with defaults");
+      return;
+    }
+    error += std::string("; it could not be set aside: ") + std::strerror(errno);
+  }
   if (r == FileReadResult::Failed) {
-    // Not a regular file (a device, a FIFO, a folder), too large or unreadable: leave it
-    // exactly as it is.
+    // Not a regular file (a device, a FIFO, a folder), or one that could not be set aside:
+    // leave it exactly as it is.
     s.readOnly = true;
     s.readOnlyWhy = "cannot be read (" + error + ")";
     Log::Warning(where + s.readOnlyWhy + "; this run starts with defaults and saves nothing");
@@ -335,7 +338,7 @@ Store& Loaded() {
 // Through a link the link's target is replaced; the write itself is atomic.
 bool WriteAtomically(const std::string& file, const std::string& text, std::string& error) {
   std::string path;
-  if (!SaveTarget(file, path, error)) return false;
+  if (!RegularFileTarget(file, path, error)) return false;
   std::string dir = DirOf(path);
   if (!MakeDirs(dir)) {
     error = "cannot create folder " + dir + " (" + std::strerror(errno) + ")";

@@ -9,7 +9,8 @@
 // A headless engine (tests, tools) keeps the store in memory until SetPath chooses a file.
 // Entries that cannot be read are dropped with one warning and the others kept. A file that
 // cannot be parsed at all is copied aside (prefs.json.corrupt, once) and the run starts with
-// defaults. A path that is no regular file (a device, a FIFO, a folder) is never read nor
+// defaults; one too large or unreadable is moved aside under the same name. A path that is
+// no regular file (a device, a FIFO, a folder) is never read nor
 // written; through a link, saves replace the link's target and the link stays.
 
 #include <cstdint>

@@ -48,8 +48,31 @@ Matrix4x4 Camera::CameraToWorldMatrix() const {
 
 Matrix4x4 Camera::WorldToCameraMatrix() const { return CameraToWorldMatrix().Inverse(); }
 
+float Camera::FieldOfViewAt(float aspect) const {
+  float fov = _fieldOfView;
+  if (_horizontalFieldOfView > 0 && aspect > 0) {
+    const float keepWidth =
+        2 * std::atan(std::tan(_horizontalFieldOfView * Mathf::Deg2Rad * 0.5f) / aspect) * Mathf::Rad2Deg;
+    fov = std::max(fov, std::min(keepWidth, std::max(_maxFieldOfView, _fieldOfView)));
+  }
+  return fov;
+}
+
+Matrix4x4 Camera::ProjectionAt(float width, float height) const {
+  const float aspect = height > 0 ? width / height : 1.0f;
+  return Matrix4x4::Perspective(FieldOfViewAt(aspect), aspect, _nearClipPlane, _farClipPlane);
+}
+
+Vector2 Camera::HalfAnglesAt(float width, float height) const {
+  const float aspect = height > 0 ? width / height : 1.0f;
+  const float half = FieldOfViewAt(aspect) * 0.5f;
+  const float across = std::atan(std::tan(half * Mathf::Deg2Rad) * aspect) * Mathf::Rad2Deg;
+  return {half, across};
+}
+
 Matrix4x4 Camera::ProjectionMatrix() const {
-  return Matrix4x4::Perspective(_fieldOfView, Aspect(), _nearClipPlane, _farClipPlane);
+  Rect r = PixelRect();
+  return ProjectionAt(r.width, r.height);
 }
 
 // The conversions go through the rotation directly rather than the matrices: fewer roundings,
@@ -57,7 +80,7 @@ Matrix4x4 Camera::ProjectionMatrix() const {
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
   const Transform* t = GetTransform();
   Vector3 v = Quaternion::Inverse(t->Rotation()) * (world - t->Position());
-  float c = 1.0f / std::tan(_fieldOfView * Mathf::Deg2Rad * 0.5f);
+  float c = 1.0f / std::tan(CurrentFieldOfView() * Mathf::Deg2Rad * 0.5f);
   float w = SafeDepth(v.z);
   float nx = v.x * (c / Aspect()) / w;
   float ny = v.y * c / w;
@@ -66,7 +89,7 @@ Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 vp) const {
   const Transform* t = GetTransform();
-  float c = 1.0f / std::tan(_fieldOfView * Mathf::Deg2Rad * 0.5f);
+  float c = 1.0f / std::tan(CurrentFieldOfView() * Mathf::Deg2Rad * 0.5f);
   float nx = vp.x * 2.0f - 1.0f, ny = vp.y * 2.0f - 1.0f;
   Vector3 v(nx * vp.z * Aspect() / c, ny * vp.z / c, vp.z);
   return t->Position() + t->Rotation() * v;
@@ -111,6 +134,8 @@ Camera* Camera::Main() {
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.Field("fieldOfView", &Camera::_fieldOfView)
+      .Field("horizontalFieldOfView", &Camera::_horizontalFieldOfView)
+      .Field("maxFieldOfView", &Camera::_maxFieldOfView)
       .Field("nearClipPlane", &Camera::_nearClipPlane)
       .Field("farClipPlane", &Camera::_farClipPlane)
       .Field("depth", &Camera::_depth)

@@ -17,9 +17,24 @@ enum class CameraRenderType { Base, Overlay };
 
 class Camera : public Behaviour {
  public:
-  // Vertical field of view in degrees.
+  // Vertical field of view in degrees, as configured: what wide screens show.
   float FieldOfView() const { return _fieldOfView; }
   void SetFieldOfView(float v) { _fieldOfView = v; }
+  // The narrowest horizontal angle in degrees (0: none). A portrait screen would otherwise
+  // show a sliver of the width; below it the vertical angle widens, up to MaxFieldOfView.
+  float HorizontalFieldOfView() const { return _horizontalFieldOfView; }
+  void SetHorizontalFieldOfView(float v) { _horizontalFieldOfView = v; }
+  float MaxFieldOfView() const { return _maxFieldOfView; }
+  void SetMaxFieldOfView(float v) { _maxFieldOfView = v; }
+  // The one rule of the view's angles: the vertical angle in degrees on a screen of this
+  // width over height. Drawing, the conversions, the bot and the level checker all use it.
+  float FieldOfViewAt(float aspect) const;
+  // The projection on a screen of this size in pixels.
+  Matrix4x4 ProjectionAt(float width, float height) const;
+  // Half the vertical (x) and horizontal (y) angles in degrees on a screen of this size.
+  Vector2 HalfAnglesAt(float width, float height) const;
+  // The vertical angle on the current screen.
+  float CurrentFieldOfView() const { return FieldOfViewAt(Aspect()); }
   float NearClipPlane() const { return _nearClipPlane; }
   void SetNearClipPlane(float v) { _nearClipPlane = v; }
   float FarClipPlane() const { return _farClipPlane; }
@@ -78,6 +93,8 @@ class Camera : public Behaviour {
 
  private:
   float _fieldOfView = 60;
+  float _horizontalFieldOfView = 0;
+  float _maxFieldOfView = 100;
   float _nearClipPlane = 0.3f;
   float _farClipPlane = 1000;
   float _depth = 0;

@@ -1,5 +1,7 @@
 #include "platform/render/Mesh.h"
 
+#include <cmath>
+
 void Mesh::SetTriangles(std::vector<int> tris, int subMesh) {
   if (subMesh < 0) return;
   if (subMesh >= SubMeshCount()) SetSubMeshCount(subMesh + 1);
@@ -34,6 +36,14 @@ void Mesh::UpdateBounds() const {
       mx[i] = v[i] > mx[i] ? v[i] : mx[i];
     }
   _bounds.SetMinMax(mn, mx);
+}
+
+int Mesh::FirstNonFiniteVertex() const {
+  for (size_t i = 0; i < _vertices.size(); ++i) {
+    const Vector3& v = _vertices[i];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void Mesh::RecalculateNormals() {

@@ -20,6 +20,9 @@ class Mesh : public Asset {
   // "path: why" when the text is not a usable OBJ file.
   static std::shared_ptr<Mesh> FromObjText(const std::string& text, const std::string& path, std::string& error);
   static constexpr size_t kMaxObjFileBytes = size_t(32) << 20;
+  // Corners of one OBJ face: far more than a modelled shape needs (a round cap has a few
+  // dozen), few enough that splitting it into triangles stays quick.
+  static constexpr size_t kMaxFaceCorners = 256;
 
   const std::vector<Vector3>& Vertices() const { return _vertices; }
   const std::vector<Vector3>& Normals() const { return _normals; }
@@ -48,6 +51,10 @@ class Mesh : public Asset {
   const Bounds& GetBounds() const;
   void RecalculateBounds();
   int VertexCount() const { return static_cast<int>(_vertices.size()); }
+  // The first vertex that is not a finite point, or -1. Such a mesh is neither cut nor given
+  // a collider: a NaN spreads into every piece and body it reaches, and an infinite bound
+  // hides the object.
+  int FirstNonFiniteVertex() const;
   void RecalculateNormals();
   // A deep copy (mesh filters hand out their own instance).
   std::shared_ptr<Mesh> Clone() const;

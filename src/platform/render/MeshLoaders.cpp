@@ -216,22 +216,34 @@ std::shared_ptr<Mesh> Mesh::FromObjText(const std::string& file, const std::stri
   // Material libraries are not read (they could name files anywhere); the materials a file
   // uses are only names here, each giving a sub-mesh.
   std::string mtl;
-  {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-      std::istringstream ls(line);
-      std::string word, name;
-      if (!(ls >> word)) continue;
-      if (word == "usemtl" && ls >> name) mtl += "newmtl " + name + "\n";
-      if (word != "v" && word != "vn" && word != "vt") continue;
-      // The reader takes "nan", "inf" and words for 0: only plain decimal numbers pass.
-      for (std::string value; ls >> value;)
-        if (!PlainCoordinate(value)) {
-          error = path + ": line " + std::to_string(number) + ": a coordinate is not a number within +-1e6";
-          return nullptr;
-        }
+  // Lines end as the reader ends them (at "\n", "\r" or "\r\n"), so the numbers agree.
+  size_t number = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::istringstream ls(text.substr(at, end - at));
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    ++number;
+    std::string word, name;
+    if (!(ls >> word)) continue;
+    if (word == "usemtl" && ls >> name) mtl += "newmtl " + name + "\n";
+    if (word == "f") {
+      // The reader splits a face into triangles in time that grows with its corners squared.
+      size_t corners = 0;
+      for (std::string corner; ls >> corner;) ++corners;
+      if (corners > kMaxFaceCorners) {
+        error = path + ": line " + std::to_string(number) + ": a face of " + std::to_string(corners) +
+                " corners, more than the " + std::to_string(kMaxFaceCorners) + " a face may have";
+        return nullptr;
+      }
     }
+    if (word != "v" && word != "vn" && word != "vt") continue;
+    // The reader takes "nan", "inf" and words for 0: only plain decimal numbers pass.
+    for (std::string value; ls >> value;)
+      if (!PlainCoordinate(value)) {
+        error = path + ": line " + std::to_string(number) + ": a coordinate is not a number within +-1e6";
+        return nullptr;
+      }
   }
   tinyobj::ObjReader reader;
   tinyobj::ObjReaderConfig config;

@@ -57,7 +57,56 @@ bool EventSystem::IsPointerHeld(int id) const {
   return IsPointerDown(id);
 }
 
+namespace {
+// The sort order of the root canvas an object draws under (or none).
+bool RootSortOrder(SceneObject* o, int& order) {
+  for (Transform* t = o ? o->GetTransform() : nullptr; t; t = t->Parent())
+    if (Canvas* c = t->GetObject()->GetComponent<Canvas>()) {
+      order = c->RootCanvas()->SortOrder();
+      return true;
+    }
+  return false;
+}
+// Input that comes before anything can take it (the first frames after launch, while the
+// interface is still loading) waits this many frames for it rather than being lost.
+constexpr int HoldEarlyInputFrames = 600;
+}  // namespace
+
+bool EventSystem::Covered(SceneObject* target, Vector2 pos) const {
+  int targetOrder = 0, topOrder = 0;
+  if (!target || !RootSortOrder(target, targetOrder)) return false;
+  SceneObject* top = RaycastTop(pos);
+  if (!top || !RootSortOrder(top, topOrder)) return false;
+  return topOrder > targetOrder;
+}
+
+void EventSystem::Cancel(PointerState& p) {
+  PointerEventData& d = p.data;
+  if (SceneObject* pressed = d.pointerPress.Get()) ExecuteEvents::Execute(pressed, d, ExecuteEvents::pointerUpHandler);
+  if (d.dragging)
+    if (SceneObject* dragged = d.pointerDrag.Get()) ExecuteEvents::Execute(dragged, d, ExecuteEvents::endDragHandler);
+  d.dragging = false;
+  d.eligibleForClick = false;
+  d.pointerPress.Reset();
+  d.rawPointerPress.Reset();
+  d.pointerDrag.Reset();
+}
+
 void EventSystem::ProcessInput() {
+  // A press with nothing to take it yet: it waits (in order, with what follows) for the
+  // interface to come. A pointer that only moves is not held back.
+  const bool pressQueued = std::any_of(_queue.begin(), _queue.end(),
+                                       [](const Input& in) { return in.kind == Input::Kind::Press; });
+  if (pressQueued && _earlyFrames < HoldEarlyInputFrames && !Engine::Current().FindFirstActive<Canvas>()) {
+    ++_earlyFrames;
+    return;
+  }
+  _earlyFrames = HoldEarlyInputFrames;
+  // A finger held still under a panel that has just come up is let go of too.
+  for (auto& [id, p] : _pointers)
+    if (p.down && Covered(p.data.pointerPress ? p.data.pointerPress.Get() : p.data.pointerDrag.Get(),
+                          p.data.pressPosition))
+      Cancel(p);
   // Input queued by handlers waits for the next frame.
   std::vector<Input> batch;
   batch.swap(_queue);
@@ -104,6 +153,12 @@ void EventSystem::HandleMove(PointerState& p, Vector2 pos) {
   PointerEventData& d = p.data;
   d.position = pos;
   if (!p.down || !d.pointerDrag) return;
+  // A panel has come up over where the finger went down: it takes the touch from here on.
+  // (Judged where the press began, so that dragging across a button never ends a drag.)
+  if (Covered(d.pointerDrag.Get(), d.pressPosition)) {
+    Cancel(p);
+    return;
+  }
   if (!d.dragging) {
     if ((pos - d.pressPosition).SqrMagnitude() < _dragThreshold * _dragThreshold) return;
     d.dragging = true;

@@ -8,6 +8,10 @@
 // "Takes pointer input": an active, enabled Graphic with raycastTarget set, under an
 // enabled canvas, with no canvas group above it that stops blocking raycasts. Topmost: the
 // highest root-canvas sort order, then the one drawn last (later in the hierarchy).
+//
+// A press or drag whose target a higher canvas has come to cover, where the press began,
+// since (a panel over the view) is cancelled: the target gets its release and the rest of that touch goes nowhere.
+// Input that comes before any canvas exists waits for one.
 
 #include <map>
 #include <vector>
@@ -59,11 +63,15 @@ class EventSystem : public EngineSystem {
   void HandlePress(PointerState& p, Vector2 pos, int id);
   void HandleMove(PointerState& p, Vector2 pos);
   void HandleRelease(PointerState& p, Vector2 pos);
+  // Whether the topmost element at the point draws under a higher root canvas than the target.
+  bool Covered(SceneObject* target, Vector2 pos) const;
+  void Cancel(PointerState& p);
 
   std::vector<Input> _queue;
   std::map<int, PointerState> _pointers;
   std::map<int, Vector2> _positions;
   float _dragThreshold = 10;
+  int _earlyFrames = 0;
 };
 
 // The pointer input queue. Positions are screen pixels, origin at the bottom left.

@@ -1,5 +1,6 @@
 // The bodies of the single-header libraries, which the desktop takes from Debian's shared
-// libraries (libstb, libtinyobjloader) and the browser build compiles in.
+// libraries (libstb, libtinyobjloader) and the browser and fuzz builds compile in (the
+// fuzzers so that the readers are instrumented too; cmake/Decoders.cmake).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -8,5 +9,4 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 #include <stb/stb_truetype.h>
-#include <stb/stb_vorbis.h>
 #include <tiny_obj_loader.h>

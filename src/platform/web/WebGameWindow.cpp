@@ -1,12 +1,19 @@
 // The game's window in a browser: the page's canvas with a WebGL 2 context. Touch and mouse
-// are the pointer (the first finger down leads until it lifts), the page being hidden or
-// losing focus pauses, and the canvas follows the CSS size of the page at the device's pixel
-// ratio, with the CSS safe-area insets as the screen's safe area.
+// are the pointer (the first finger down leads until it lifts), and the canvas follows the
+// CSS size of the page at the device's pixel ratio, with the CSS safe-area insets as the
+// screen's safe area.
+//
+// Losing focus pauses until focus comes back. The page being hidden (another app, a locked
+// phone), the phone turned on its side (the page asks for it upright) and a lost GL context
+// pause too, but the game then goes on only after a tap on the page's pause screen: nobody
+// comes back to a level already running. A lost context is given back empty by the browser;
+// the renderer then makes its GPU objects again and the level is as it was.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/core/Screen.h"
 #include "platform/window/GameWindow.h"
@@ -41,6 +48,11 @@ EM_JS(void, web_safe_insets, (float* out), {
   var v = b ? [page[0] - b.top, b.right - (w - page[1]), b.bottom - (h - page[2]), page[3] - b.left] : page;
   for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = Math.max(0, v[i]);
 });
+
+// The page's pause screen (index.html), shown while the game waits for a tap.
+EM_JS(void, web_show_pause, (int shown, int lost), {
+  if (Module.showPause) Module.showPause(!!shown, !!lost);
+});
 // clang-format on
 }  // namespace
 
@@ -52,6 +64,9 @@ struct GameWindow::Impl {
   std::vector<WindowEvent> queued;
   bool mouseDown = false;
   long touchId = -1;  // the finger that is the pointer, -1: none
+  bool hidden = false;
+  bool awaitingTap = false;  // paused until the pause screen is tapped
+  bool contextLost = false;
 
   // Matches the canvas's pixels to its CSS size; true when they changed.
   bool FitCanvas() {
@@ -128,19 +143,54 @@ struct GameWindow::Impl {
     mouseDown = false;
   }
 
+  // Paused until the pause screen is tapped.
+  void Hold() {
+    LetGo();
+    queued.push_back({WindowEvent::Kind::FocusLost});
+    awaitingTap = true;
+    web_show_pause(1, contextLost ? 1 : 0);
+  }
+
+  // The pause screen was tapped: the game goes on unless the page is away or has no picture.
+  void Resume() {
+    if (!awaitingTap || hidden || contextLost) return;
+    awaitingTap = false;
+    web_show_pause(0, 0);
+    queued.push_back({WindowEvent::Kind::FocusGained});
+  }
+
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* v, void* user) {
     auto* self = static_cast<Impl*>(user);
-    if (v->hidden) self->LetGo();
-    self->queued.push_back({v->hidden ? WindowEvent::Kind::FocusLost : WindowEvent::Kind::FocusGained});
+    self->hidden = v->hidden;
+    if (v->hidden) self->Hold();
     return EM_FALSE;
   }
 
   static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
     auto* self = static_cast<Impl*>(user);
-    if (type == EMSCRIPTEN_EVENT_BLUR) self->LetGo();
-    self->queued.push_back(
-        {type == EMSCRIPTEN_EVENT_BLUR ? WindowEvent::Kind::FocusLost : WindowEvent::Kind::FocusGained});
+    if (type == EMSCRIPTEN_EVENT_BLUR) {
+      self->LetGo();
+      self->queued.push_back({WindowEvent::Kind::FocusLost});
+    } else if (!self->awaitingTap) {
+      self->queued.push_back({WindowEvent::Kind::FocusGained});
+    }
     return EM_FALSE;
+  }
+
+  // The browser gives the context back only if the loss is acknowledged (EM_TRUE).
+  static EM_BOOL OnContextLost(int, const void*, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    self->contextLost = true;
+    self->Hold();
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnContextRestored(int, const void*, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    self->contextLost = false;
+    self->queued.push_back({WindowEvent::Kind::ContextRestored});
+    web_show_pause(1, 0);
+    return EM_TRUE;
   }
 
   static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
@@ -155,10 +205,27 @@ struct GameWindow::Impl {
   }
 };
 
+namespace {
+// The open window's answer to the page's calls below (true: hold, false: resume).
+std::function<void(bool)> g_pageCall;
+}  // namespace
+
+extern "C" {
+// The page's pause screen was tapped.
+EMSCRIPTEN_KEEPALIVE void web_resume() {
+  if (g_pageCall) g_pageCall(false);
+}
+// The page holds the game (the phone is on its side) until its pause screen is tapped.
+EMSCRIPTEN_KEEPALIVE void web_hold() {
+  if (g_pageCall) g_pageCall(true);
+}
+}
+
 GameWindow::GameWindow() : _impl(std::make_unique<Impl>()) {}
 
 GameWindow::~GameWindow() {
   if (!_impl->context) return;
+  g_pageCall = nullptr;
   emscripten_html5_remove_all_event_listeners();
   emscripten_webgl_destroy_context(_impl->context);
 }
@@ -197,6 +264,9 @@ bool GameWindow::Open(int, int, const std::string&, bool, std::string& error) {
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, &Impl::OnFocus);
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, &Impl::OnFocus);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, &Impl::OnResize);
+  emscripten_set_webglcontextlost_callback(kCanvas, self, EM_TRUE, &Impl::OnContextLost);
+  emscripten_set_webglcontextrestored_callback(kCanvas, self, EM_TRUE, &Impl::OnContextRestored);
+  g_pageCall = [self](bool hold) { hold ? self->Hold() : self->Resume(); };
   return true;
 }
 

@@ -27,6 +27,19 @@ WindowSize FitWindowSize(int width, int height, int usableWidth, int usableHeigh
   return s;
 }
 
+WindowRect PlaceWindow(int width, int height, WindowRect usable, WindowFrame frame) {
+  WindowRect r{usable.x, usable.y, width, height};
+  if (usable.width <= 0 || usable.height <= 0) return r;
+  const WindowSize fit = FitWindowSize(width, height, usable.width - frame.left - frame.right, usable.height,
+                                       frame.top + frame.bottom);
+  r.width = fit.width;
+  r.height = fit.height;
+  const int outerW = r.width + frame.left + frame.right, outerH = r.height + frame.top + frame.bottom;
+  r.x = usable.x + frame.left + std::max(0, (usable.width - outerW) / 2);
+  r.y = usable.y + frame.top + std::max(0, (usable.height - outerH) / 2);
+  return r;
+}
+
 GameWindow::GameWindow() : _impl(std::make_unique<Impl>()) {}
 
 GameWindow::~GameWindow() {
@@ -66,6 +79,7 @@ bool GameWindow::Open(int width, int height, const std::string& title, bool hidd
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  if (!hidden && usable.w > 0 && usable.h > 0) FitFrame({usable.x, usable.y, usable.w, usable.h});
   _impl->context = SDL_GL_CreateContext(_impl->window);
   if (!_impl->context) {
     error = std::string("window: no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -83,6 +97,34 @@ bool GameWindow::Open(int width, int height, const std::string& title, bool hidd
   const GLubyte* r = glGetString(GL_RENDERER);
   _impl->renderer = r ? reinterpret_cast<const char*>(r) : "unknown";
   return true;
+}
+
+void GameWindow::FitFrame(WindowRect usable) {
+  // The frame is known once the window manager has framed the window; a moment for it. A
+  // screen without one (no frame) answers at once with zeros or not at all.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  bool known = false;
+  for (int i = 0; i < 20 && !known; ++i) {
+    SDL_PumpEvents();
+    known = SDL_GetWindowBordersSize(_impl->window, &top, &left, &bottom, &right) == 0;
+    if (!known) SDL_Delay(10);
+  }
+  // Unknown: the room FitWindowSize keeps, mostly for a title bar.
+  if (!known) top = 48, bottom = 16;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(_impl->window, &w, &h);
+  const WindowRect r = PlaceWindow(_impl->aspectW, _impl->aspectH, usable, {top, left, bottom, right});
+  if (r.width != w || r.height != h) SDL_SetWindowSize(_impl->window, r.width, r.height);
+  SDL_SetWindowPosition(_impl->window, r.x, r.y);
+  // Window managers differ in whether a position places the inside or the frame: look where
+  // it went and make up the difference once.
+  int x = r.x, y = r.y;
+  for (int i = 0; i < 10 && x == r.x && y == r.y; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+    SDL_GetWindowPosition(_impl->window, &x, &y);
+  }
+  if (x != r.x || y != r.y) SDL_SetWindowPosition(_impl->window, r.x - (x - r.x), r.y - (y - r.y));
 }
 
 bool GameWindow::IsOpen() const { return _impl->context != nullptr; }

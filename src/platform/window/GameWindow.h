@@ -17,7 +17,9 @@ struct WindowEvent {
     FocusLost,
     FocusGained,
     Resized,
-    KeyEscape
+    KeyEscape,
+    // The GL context was lost and is back, empty: every GPU object must be made again.
+    ContextRestored
   } kind = Kind::None;
   float x = 0, y = 0;  // pointer position in pixels, origin bottom-left
   int width = 0, height = 0;
@@ -30,6 +32,17 @@ struct WindowSize {
   int width = 0, height = 0;
 };
 WindowSize FitWindowSize(int width, int height, int usableWidth, int usableHeight, int decoration = 64);
+
+// Where the window's inside goes so that the whole window, its frame of `top`, `left`,
+// `bottom` and `right` pixels included, lies in the usable area (x, y, width, height): as
+// large as asked where it fits (else shrunk, keeping the shape) and centred in what is left.
+struct WindowRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+struct WindowFrame {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+WindowRect PlaceWindow(int width, int height, WindowRect usable, WindowFrame frame);
 
 class GameWindow {
  public:
@@ -55,6 +68,8 @@ class GameWindow {
   void* NativeContext() const;
 
  private:
+  // Moves (and if need be shrinks) the open window so that its frame fits the usable area.
+  void FitFrame(WindowRect usable);
   struct Impl;
   std::unique_ptr<Impl> _impl;
 };

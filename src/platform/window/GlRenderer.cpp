@@ -210,6 +210,12 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &_impl->screenVao);
 }
 
+void GlRenderer::Forget() {
+  // The deletes of the old holders name objects of the lost context, which the new one
+  // ignores; nothing is made until Init.
+  _impl = std::make_unique<Impl>();
+}
+
 bool GlRenderer::Init(const std::vector<uint8_t>& ttf, std::string& error, const RendererOptions& options) {
   Impl& m = *_impl;
   m.options = options;

@@ -72,6 +72,10 @@ class GlRenderer {
   // Draws the interface; the frame is then in the window's back buffer.
   void EndFrame();
 
+  // Drops every GPU object (the context that held them was lost and has been given back
+  // empty); Init then builds them anew.
+  void Forget();
+
   int Width() const;
   int Height() const;
   // Draw calls of the last finished frame (of this one before EndFrame).

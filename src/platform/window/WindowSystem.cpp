@@ -48,6 +48,9 @@ struct WindowSystem::Impl {
   std::vector<unsigned char> captured;
   std::vector<ParticleEffect::Particle> particles;
   std::vector<Renderer*> outlined;
+  // What the renderer was made with, to make it again after a lost GL context.
+  std::vector<uint8_t> ttf;
+  RendererOptions rendererOptions;
 
   static LightState Lighting(const EnvironmentSettings& env) {
     LightState l;
@@ -77,10 +80,10 @@ struct WindowSystem::Impl {
     // held by the same rig); the camera's own scale must not squash the view.
     v.eye = t->Position() + CameraShake::Offset(t->Position(), now);
     v.view = Matrix4x4::TRS(v.eye, t->Rotation(), Vector3::one()).Inverse();
-    v.projection = Matrix4x4::Perspective(cam->FieldOfView(), v.aspect, cam->NearClipPlane(), cam->FarClipPlane());
+    v.projection = cam->ProjectionAt(static_cast<float>(gl.Width()), static_cast<float>(gl.Height()));
     v.nearClip = cam->NearClipPlane();
     v.farClip = cam->FarClipPlane();
-    v.fieldOfView = cam->FieldOfView();
+    v.fieldOfView = cam->FieldOfViewAt(v.aspect);
     gl.SetView(v);
     const auto planes = GeometryUtility::CalculateFrustumPlanes(v.projection * v.view);
     const EnvironmentSettings& env = EnvironmentTheme::Current();
@@ -273,6 +276,8 @@ bool WindowSystem::Open(const WindowOptions& options, std::string& error) {
   ro.shadows = options.shadows;
   ro.shadowMapSize = options.shadowMapSize;
   if (!_impl->gl.Init(ttf, error, ro)) return false;
+  _impl->ttf = std::move(ttf);
+  _impl->rendererOptions = ro;
   Screen::SetSize(_impl->window.Width(), _impl->window.Height());
   // A window fitted to a smaller display (or drawn at a display's pixel ratio) makes a picture
   // of another size than the one asked for: say so rather than leave it to be found.
@@ -327,6 +332,16 @@ void WindowSystem::ReadWindow(bool paused) {
       case WindowEvent::Kind::Resized:
         Screen::SetSize(e.width, e.height);
         break;
+      case WindowEvent::Kind::ContextRestored: {
+        // Only the pictures were lost: the scene and its state are as they were.
+        std::string error;
+        _impl->gl.Forget();
+        if (!_impl->gl.Init(_impl->ttf, error, _impl->rendererOptions))
+          Application::Fail("the restored GL context could not be set up again: " + error);
+        else
+          Log::Info("the GL context was lost and has been restored");
+        break;
+      }
       case WindowEvent::Kind::None:
         break;
     }
