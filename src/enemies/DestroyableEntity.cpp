@@ -1,10 +1,14 @@
 #include "enemies/DestroyableEntity.h"
 
+#include <algorithm>
+
 #include "foundation/ComponentExtensions.h"
+#include "foundation/ObjectPooler.h"
 #include "grab/TakeableObject.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/ParticleEffect.h"
 #include "platform/render/Renderer.h"
 #include "services/AudioService.h"
 #include "slicing/MeshDestroy.h"
@@ -15,7 +19,10 @@ void DestroyableEntity::Reflect(TypeBuilder<DestroyableEntity>& t) {
       .SameObject()
       .Field("_connectedEntities", &DestroyableEntity::_connectedEntities)
       .Field("_source", &DestroyableEntity::_source)
-      .Field("_shatterSound", &DestroyableEntity::_shatterSound);
+      .Field("_shatterSound", &DestroyableEntity::_shatterSound)
+      .Field("_shatterFx", &DestroyableEntity::_shatterFx)
+      .Field("_shatterFxScale", &DestroyableEntity::_shatterFxScale)
+      .AtLeast(0);
 }
 
 void DestroyableEntity::SetMeshRenderer(Renderer* r) { _meshRenderer.Reset(r); }
@@ -29,6 +36,10 @@ void DestroyableEntity::OnCreate() {
   if (!_collider) _collider.Reset(GetComponent<::Collider>());
 }
 
+void DestroyableEntity::Start() {
+  if (_shatterFx && ObjectPooler::Instance()) ObjectPooler::Instance()->CreatePool(_shatterFx.Get(), 2, Vector3::zero());
+}
+
 void DestroyableEntity::TryToDestroy(Vector3 force) { Shatter(force, true); }
 
 void DestroyableEntity::Shatter(Vector3 force, bool struck) {
@@ -37,6 +48,15 @@ void DestroyableEntity::Shatter(Vector3 force, bool struck) {
   // end instead of recursing for ever.
   _destroyed = true;
   if (_collider) _collider->SetEnabled(false);
+  if (_shatterFx && ObjectPooler::Instance()) {
+    Transform* t = GetTransform();
+    Vector3 at = _meshRenderer ? _meshRenderer->GetBounds().center : t->Position();
+    if (ParticleEffect* fx = ObjectPoolerExtensions::GetPooledAtPosition(_shatterFx.Get(), at, _shatterFx->Duration())) {
+      Vector3 ls = t->LossyScale();
+      float s = std::max(ls.x, std::max(ls.y, ls.z)) * _shatterFxScale;
+      fx->GetTransform()->SetLocalScale({s, s, s});
+    }
+  }
   MeshDestroy* slicer = nullptr;
   if (_meshRenderer && ComponentExtensions::TryToGetComponent(_meshRenderer.Get(), slicer)) {
     for (const MeshDestroy::CuttedItem& piece : slicer->CutMesh())

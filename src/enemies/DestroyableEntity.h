@@ -2,7 +2,8 @@
 // A piece of scenery, or a piece fixed to a limb, that shatters once: its collider goes, the
 // mesh slicer beside its renderer replaces it by loose pieces that are thrown with an
 // impulse, and the entities connected to it shatter too, at half the impulse each link. The
-// one struck sounds its shatter (connected ones shatter with it, under the same sound).
+// one struck sounds its shatter (connected ones shatter with it, under the same sound). Each
+// piece that shatters shows its effect (dust, sparks) where it stood, from a pool.
 
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 class AudioClip;
 class AudioSource;
 class Collider;
+class ParticleEffect;
 class Renderer;
 
 class DestroyableEntity : public Behaviour {
@@ -35,6 +37,7 @@ class DestroyableEntity : public Behaviour {
   void SetShatterSound(AudioSource* source, std::shared_ptr<AudioClip> clip);
 
   void OnCreate() override;
+  void Start() override;
   // Any item that touches the entity shatters it, however gently.
   void OnContactBegin(const Collision& c) override;
 
@@ -49,5 +52,8 @@ class DestroyableEntity : public Behaviour {
   // leaves the switched-off entity to play it out).
   Ref<AudioSource> _source;
   std::shared_ptr<AudioClip> _shatterSound;
+  // The effect of the shattering (a template; none: no effect) and its size over the entity's.
+  Ref<ParticleEffect> _shatterFx;
+  float _shatterFxScale = 1;
   bool _destroyed = false;
 };

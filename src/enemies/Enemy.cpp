@@ -16,6 +16,7 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "services/GameFeel.h"
 #include "services/analytics/AnalyticsService.h"
 
 using Services::Analytics::AnalyticsService;
@@ -84,8 +85,11 @@ void Enemy::Die() {
   SetMoving(false);
   _collider->SetEnabled(false);
   _rigidbody->SetIsKinematic(true);
+  GameFeel::Felled(GetTransform()->Position() + Vector3(0, 1.9f, 0));
   DeathEvent.Invoke(this);
 }
+
+bool Enemy::Standing() const { return _rigidbody && !_rigidbody->IsKinematic(); }
 
 void Enemy::ToggleRagdoll(bool state) {
   _ragdoll->ToggleRagdoll(state);
@@ -117,8 +121,11 @@ void Enemy::OnContactBegin(const Collision& c) {
   if (!item->IsEnoughVelocityToActivate(c.relativeVelocity)) return;
   if (c.contacts.empty()) return;
   if (EnemyHealth* health = GetObject()->GetComponent<EnemyHealth>();
-      health && !_ragdoll->IsEnabled() && health->TryToAbsorbHit(c.relativeVelocity))
+      health && !_ragdoll->IsEnabled() && health->TryToAbsorbHit(c.relativeVelocity)) {
+    GameFeel::Hit(c.relativeVelocity.Magnitude(), false);
     return;
+  }
+  if (!_ragdoll->IsEnabled()) GameFeel::Hit(c.relativeVelocity.Magnitude(), true);
   Push(c.GetContact(0).point, c.relativeVelocity);
 }
 

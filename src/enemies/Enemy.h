@@ -35,6 +35,8 @@ class Enemy : public Behaviour, public IRagdoll, public IExplodable, public IMov
   void Stop();
   // The attack landed: the lose panel and "Level_Failed". Called by hooks in level data.
   void DealDamage();
+  // Not fallen yet (a fallen enemy's root turns kinematic as it dies).
+  bool Standing() const;
   // The state of the level this enemy is part of, handed over by that state itself: an attack
   // loses its attempt. Without one every attack reports a loss.
   void SetLevel(std::weak_ptr<ILevelManager> level) { _level = std::move(level); }

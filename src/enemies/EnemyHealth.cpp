@@ -4,6 +4,7 @@
 
 #include "enemies/DestroyableEntity.h"
 #include "enemies/Enemy.h"
+#include "enemies/EnemyMaterial.h"
 #include "foundation/IMoveableExtensions.h"
 #include "platform/core/Time.h"
 
@@ -22,6 +23,7 @@ bool EnemyHealth::TryToAbsorbHit(Vector3 velocity, bool blast) {
       piece->TryToDestroy(velocity * 0.5f);
       if (!blast) break;
     }
+  if (EnemyMaterial* look = GetObject()->GetComponentInChildren<EnemyMaterial>()) look->FlashHit();
   if (Enemy* enemy = GetObject()->GetComponent<Enemy>())
     if (_staggerMultiplier > 0 && _staggerTime > 0)
       IMoveableExtensions::ModifySpeed(enemy, _staggerMultiplier, _staggerTime);

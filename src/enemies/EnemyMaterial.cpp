@@ -7,12 +7,20 @@ void EnemyMaterial::Reflect(TypeBuilder<EnemyMaterial>& t) {
   t.Field("_ragdollMaterial", &EnemyMaterial::_ragdollMaterial)
       .Field("_renderers", &EnemyMaterial::_renderers)
       .Field("_flashTime", &EnemyMaterial::_flashTime)
+      .Field("_hitFlashTime", &EnemyMaterial::_hitFlashTime)
+      .AtLeast(0)
       .Field("_standingMaterial", &EnemyMaterial::_standingMaterial)
       .Method("ApplyRagdollMaterial", &EnemyMaterial::ApplyRagdollMaterial);
 }
 
 void EnemyMaterial::OnCreate() {
   if (_standingMaterial) SetFirstMaterial(_standingMaterial, false);
+}
+
+void EnemyMaterial::FlashHit() {
+  if (_hitFlashTime <= 0) return;
+  for (const Ref<Renderer>& r : _renderers)
+    if (r) r->Flash(_hitFlashTime);
 }
 
 void EnemyMaterial::ApplyRagdollMaterial() { SetFirstMaterial(_ragdollMaterial, _flashTime > 0); }

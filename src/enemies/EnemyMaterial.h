@@ -25,6 +25,8 @@ class EnemyMaterial : public Behaviour {
   void SetStandingMaterial(std::shared_ptr<Material> m) { _standingMaterial = std::move(m); }
   // Applies the standing look, when there is one.
   void OnCreate() override;
+  // A hit the enemy takes and survives: every renderer flashes white, the look stays.
+  void FlashHit();
   // Seconds the hit flash takes to fade (0: none).
   float FlashTime() const { return _flashTime; }
   void SetFlashTime(float t) { _flashTime = t; }
@@ -37,4 +39,5 @@ class EnemyMaterial : public Behaviour {
   std::shared_ptr<Material> _standingMaterial;  // none: the renderers keep their own
   std::vector<Ref<Renderer>> _renderers;
   float _flashTime = 0.2f;
+  float _hitFlashTime = 0.15f;
 };

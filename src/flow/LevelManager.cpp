@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/physics/RigidBody.h"
+#include "services/GameFeel.h"
 #include "services/analytics/AnalyticsService.h"
 
 using Services::Analytics::AnalyticsService;
@@ -148,6 +149,7 @@ void LevelManager::OnFieldClear() {
     _stars = 1;
   LevelStars::Record(_index, _stars);
   Progress::SetMaxCompletedLevelIndex(_index);
+  GameFeel::LastKill();
   if (IGameOverPanels* ui = engine().FindFirstActive<IGameOverPanels>())
     ui->WinPanel()->Show();
   else

@@ -2,6 +2,7 @@
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "services/GameFeel.h"
 
 void ExplodableObject::Reflect(TypeBuilder<ExplodableObject>& t) {
   t.Base<TakeableObject>()
@@ -34,6 +35,7 @@ Vector3 ExplodableObject::ExplosionCentre() const {
 
 void ExplodableObject::Explode() {
   Vector3 centre = ExplosionCentre();
+  GameFeel::Blast(1.0f);
   std::vector<Ref<Collider>> found;
   for (Collider* c : Physics::OverlapSphere(centre, _radius, Physics::AllLayers)) found.emplace_back(c);
   for (const Ref<Collider>& c : found) {

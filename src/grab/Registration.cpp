@@ -5,6 +5,7 @@
 #include "grab/ExplodableObject.h"
 #include "grab/FingerRoot.h"
 #include "grab/GunScope.h"
+#include "grab/GunGlow.h"
 #include "grab/HeldItemAid.h"
 #include "grab/ImpactDust.h"
 #include "grab/ItemPosTag.h"
@@ -27,6 +28,7 @@ void RegisterGrabComponents() {
     RegisterComponent<ExplodableObject>("ExplodableObject");
     RegisterComponent<FingerRoot>("FingerRoot");
     RegisterComponent<GunScope>("GunScope");
+    RegisterComponent<GunGlow>("GunGlow");
     RegisterComponent<HeldItemAid>("HeldItemAid");
     RegisterComponent<ImpactDust>("ImpactDust");
     RegisterComponent<ItemPosTag>("ItemPosTag");

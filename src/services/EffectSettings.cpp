@@ -1,9 +1,11 @@
 #include "services/EffectSettings.h"
 
 #include "platform/prefs/Prefs.h"
+#include "platform/render/CameraShake.h"
 
 bool EffectSettings::ShakeOn() { return Prefs::GetInt(ShakeKey, 1) != 0; }
 void EffectSettings::SetShakeOn(bool on) {
+  CameraShake::SetEnabled(on);
   Prefs::SetInt(ShakeKey, on ? 1 : 0);
   Prefs::Save();
 }

@@ -4,6 +4,7 @@
 #include "services/AudioService.h"
 #include "services/ButtonClickSound.h"
 #include "services/CameraService.h"
+#include "services/GameFeel.h"
 #include "services/LayerCamera.h"
 #include "services/MusicPlayer.h"
 #include "services/RandomSoundPlayer.h"
@@ -17,6 +18,7 @@ void RegisterServicesComponents() {
     RegisterComponent<AudioService>("AudioService");
     RegisterComponent<ButtonClickSound>("ButtonClickSound");
     RegisterComponent<CameraService>("CameraService");
+    RegisterComponent<GameFeel>("GameFeel");
     RegisterComponent<LayerCamera>("LayerCamera");
     RegisterComponent<MusicPlayer>("MusicPlayer");
     RegisterComponent<RandomSoundPlayer>("RandomSoundPlayer");

@@ -1,8 +1,10 @@
 #include "ui/Registration.h"
 
 #include "ui/AddItemsPanel.h"
+#include "ui/Confetti.h"
 #include "ui/FilledProgressBar.h"
 #include "ui/GunPlacement.h"
+#include "ui/KillPopups.h"
 #include "ui/LessonHints.h"
 #include "ui/LevelCellsCaption.h"
 #include "ui/LevelMap.h"
@@ -24,8 +26,10 @@
 void RegisterUiComponents() {
   static const bool done = [] {
     RegisterComponent<AddItemsPanel>("AddItemsPanel");
+    RegisterComponent<Confetti>("Confetti");
     RegisterComponent<FilledProgressBar>("FilledProgressBar");
     RegisterComponent<GunPlacement>("GunPlacement");
+    RegisterComponent<KillPopups>("KillPopups");
     RegisterComponent<LessonHints>("LessonHints");
     RegisterComponent<LevelCellsCaption>("LevelCellsCaption");
     RegisterComponent<LevelMapCell>("LevelMapCell");

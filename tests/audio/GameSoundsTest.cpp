@@ -25,6 +25,7 @@ TEST_F(GameSounds, EverySoundIsInTheDataFolderAndAudible) {
       {"sounds/hold_loop.ogg", 0.5f, 4},        {"sounds/throw.ogg", 0.1f, 1},        {"sounds/hit.ogg", 0.05f, 1},
       {"sounds/destroy.ogg", 0.1f, 2},          {"sounds/explosion.ogg", 0.5f, 4},    {"sounds/shatter.ogg", 0.2f, 2},
       {"sounds/button_click.ogg", 0.02f, 0.3f}, {"sounds/win.ogg", 0.5f, 4},          {"sounds/lose.ogg", 0.5f, 4},
+      {"sounds/last_kill.ogg", 0.5f, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -37,14 +38,11 @@ TEST_F(GameSounds, EverySoundIsInTheDataFolderAndAudible) {
     EXPECT_GE(clip->Length(), c.minLength);
     EXPECT_LE(clip->Length(), c.maxLength);
     float peak = 0;
-    long long clipped = 0;
-    for (long long i = 0; i < clip->Samples(); ++i) {
-      peak = std::max(peak, std::fabs(clip->Data()[i]));
-      if (std::fabs(clip->Data()[i]) >= 0.999f) ++clipped;
-    }
+    for (long long i = 0; i < clip->Samples(); ++i) peak = std::max(peak, std::fabs(clip->Data()[i]));
     EXPECT_GT(peak, 0.3f);
-    // Lossy coding overshoots a sharp attack a little; only a trace may reach full scale.
-    EXPECT_LT(static_cast<double>(clipped), 0.01 * static_cast<double>(clip->Samples()));
+    // Every file leaves headroom for the mix: even after the encoder's overshoot on a sharp
+    // attack, nothing comes near full scale (-1 dBFS at most).
+    EXPECT_LT(peak, 0.891f);
   }
 }
 

@@ -91,6 +91,35 @@ TEST_F(Mixer, OneShotsOverlapTheClipAndStopEndsThemAll) {
   EXPECT_EQ(Peak(0.77, 1.0), 0.0f);
 }
 
+// A one-shot at twice the pitch is over in half the time; one at half the pitch takes twice
+// as long; a source with variation plays a repeated sound differently each time.
+TEST_F(Mixer, PitchedOneShotsChangeLengthAndVariationChangesEachRepeat) {
+  StartRecording();
+  AudioSource* s = MakeSource(nullptr);
+  s->PlayOneShotAt(Tone("up", 0.5f, 0.4f), 1.0f, 2.0f);
+  engine->Frames(30);
+  s->PlayOneShotAt(Tone("down", 0.25f, 0.4f), 1.0f, 0.5f);
+  engine->Frames(60);
+  s->SetVariation(0.2f, 0.5f);
+  for (int i = 0; i < 4; ++i) {
+    s->PlayOneShot(Tone("again", 0.25f, 0.5f));
+    engine->Frames(30);
+  }
+  FinishRecording();
+  EXPECT_GT(Peak(0.0, 0.24), 0.35f);
+  EXPECT_EQ(Peak(0.26, 0.5), 0.0f);
+  EXPECT_GT(Peak(0.5, 0.99), 0.35f);
+  EXPECT_EQ(Peak(1.01, 1.5), 0.0f);
+  std::vector<float> peaks;
+  for (int i = 0; i < 4; ++i) peaks.push_back(Peak(1.5 + 0.5 * i, 2.0 + 0.5 * i));
+  for (float p : peaks) {
+    EXPECT_LE(p, 0.5f);
+    EXPECT_GE(p, 0.24f);
+  }
+  EXPECT_NE(peaks[0], peaks[1]);
+  EXPECT_NE(peaks[1], peaks[2]);
+}
+
 TEST_F(Mixer, LoopingDelayedAndAwakeSources) {
   StartRecording();
   AudioSource* looped = MakeSource(Tone("loop", 0.25f, 0.3f));

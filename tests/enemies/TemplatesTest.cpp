@@ -92,8 +92,9 @@ TEST_F(Templates, RagdollFallsInOnePieceAndRests) {
   // With a white flash that has faded by the time it lies still; the head keeps its visor.
   EXPECT_GT(hipsMesh->FlashAmount(Time::TimeSinceStart()), 0.5f);
   Renderer* headMesh = o->GetTransform()->Find("Hips/Spine/Head/Mesh")->GetObject()->GetComponent<Renderer>();
+  // The head keeps its skin and goggles: the figure reads as a body with a head either way.
   ASSERT_EQ(headMesh->SharedMaterials().size(), 2u);
-  EXPECT_EQ(headMesh->SharedMaterials()[0]->name, "EnemyFallen");
+  EXPECT_EQ(headMesh->SharedMaterials()[0]->name, "EnemySkin");
   EXPECT_EQ(headMesh->SharedMaterials()[1]->name, "EnemyVisor");
 
   limbs[0]->AddForce({0, 0, 3}, ForceMode::VelocityChange);
@@ -184,7 +185,7 @@ TEST_F(Templates, TheBossStandsInItsOwnColoursAndFallsLikeTheRest) {
     const char* standing;
   };
   for (const Kind& k :
-       {Kind{"templates/enemy_armoured.json", "Enemy"}, Kind{"templates/enemy_boss.json", "EnemyBoss"}}) {
+       {Kind{"templates/enemy_armoured.json", "EnemyArmoured"}, Kind{"templates/enemy_boss.json", "EnemyBoss"}}) {
     SCOPED_TRACE(k.path);
     SceneObject* o = Spawn(k.path, {0, 0, 0});
     ASSERT_NE(o, nullptr);
@@ -198,7 +199,7 @@ TEST_F(Templates, TheBossStandsInItsOwnColoursAndFallsLikeTheRest) {
     // Before its first frame: a wave's enemy is drawn in the frame that makes it.
     EXPECT_EQ(hips->SharedMaterial()->name, k.standing);
     ASSERT_EQ(head->SharedMaterials().size(), 2u);
-    EXPECT_EQ(head->SharedMaterials()[0]->name, k.standing);
+    EXPECT_EQ(head->SharedMaterials()[0]->name, "EnemySkin");
     EXPECT_EQ(head->SharedMaterials()[1]->name, "EnemyVisor");
     const std::string armour = helmet->SharedMaterial()->name;
     engine->Frames(2);

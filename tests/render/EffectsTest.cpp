@@ -83,6 +83,44 @@ TEST_F(Bursts, DelaySizeGravityDragAndLeanShapeTheBurst) {
   ParticleEffect* fountain = Burst();
   fountain->SetUpward(1);
   for (auto& p : At(fountain, 0.5)) EXPECT_GT(p.position.y, 5);
+
+  ParticleEffect* ring = Burst();
+  ring->SetFlat(1);
+  for (auto& p : At(ring, 0.5)) EXPECT_NEAR(p.position.y, 5, 1e-4f) << "a flat burst stays in its plane";
+  EXPECT_GT(Farthest(At(ring, 0.5), {0, 5, 0}), 0.4f);
+
+  ParticleEffect* cooling = Burst();
+  cooling->SetEndColor({1, 0, 0, 1});
+  cooling->SetParticleColor({1, 1, 0, 1});
+  EXPECT_NEAR(At(cooling, 0.0)[0].color.g, 1, 1e-4f);
+  EXPECT_NEAR(At(cooling, 0.75)[0].color.g, 0.25f, 1e-3f) << "the colour moves to the end colour with age";
+  EXPECT_NEAR(At(plain, 0.75)[0].color.g, plain->ParticleColor().g, 1e-4f) << "none given: it keeps its colour";
+
+  ParticleEffect* stream = Burst();
+  stream->SetRepeat(0.25f);
+  EXPECT_EQ(At(stream, 5.1).size(), 12u * 4) << "a repeating burst keeps the bursts of its last lifetime";
+  EXPECT_TRUE(At(plain, 5.1).empty());
+}
+
+// A kick shakes every eye at once for its time; switched off, nothing shakes, kicks or
+// placed shakes.
+TEST_F(Bursts, KicksShakeEveryEyeAndTheSwitchStopsAllShakes) {
+  auto peak = [&](double seconds) {
+    float m = 0;
+    for (int i = 0; i * 0.005 < seconds; ++i) {
+      m = std::max(m, CameraShake::Offset({0, 0, 50}, Time::TimeSinceStart()).Magnitude());
+      engine->Frame(0.005f);
+    }
+    return m;
+  };
+  CameraShake::Kick(0.2f, 0.3f);
+  EXPECT_GT(peak(0.1), 0.05f);
+  peak(0.25);
+  EXPECT_EQ(peak(0.2), 0.0f) << "over after its time";
+  CameraShake::SetEnabled(false);
+  CameraShake::Kick(0.2f, 0.3f);
+  EXPECT_EQ(peak(0.1), 0.0f);
+  CameraShake::SetEnabled(true);
 }
 
 // A shake dies away within its time, is felt less with distance and not at all beyond its

@@ -20,6 +20,10 @@ TEST_F(Themes, ShippedThemesLoadAndStandInForTheSharedMaterials) {
     EXPECT_EQ(s->name, name);
     EXPECT_LT(s->fogStart, s->fogEnd) << name;
     EXPECT_LT(s->sunDirection.y, 0) << name << ": the sun shines from above";
+    // The look of every setting: a livelier palette, a sun in the sky and some clouds.
+    EXPECT_GT(s->saturation, 1) << name;
+    EXPECT_GT(s->sunSize, 0) << name;
+    EXPECT_GT(s->clouds, 0) << name;
     if (name == "meadow") continue;
     for (const Material* shared : {ground.get(), hedge.get()}) {
       const Material* drawn = s->Resolve(shared);
@@ -56,6 +60,7 @@ TEST_F(Themes, UnknownOrBrokenThemesAreRefusedWithTheLevel) {
   std::filesystem::create_directories(dir / "scenes");
   std::filesystem::create_directories(dir / "themes");
   std::ofstream(dir / "themes" / "quarry.json") << R"({"fogStart": 50, "fogEnd": 20})";
+  std::ofstream(dir / "themes" / "meadow.json") << R"({"clouds": 1.5})";
   std::ofstream(dir / "themes" / "harbor.json") << R"({"materials": {"materials/none.json": "materials/x.json"}})";
   struct Case {
     std::string theme, error;
@@ -66,6 +71,7 @@ TEST_F(Themes, UnknownOrBrokenThemesAreRefusedWithTheLevel) {
       {"\"quarry\"", "themes/quarry.json: -: fogEnd: must lie beyond fogStart"},
       {"\"harbor\"", "themes/harbor.json: -: materials: materials/none.json: file not found"},
       {"\"dusk\"", "themes/dusk.json: file not found"},
+      {"\"meadow\"", "themes/meadow.json: -: clouds: expected a share from 0 to 1"},
   };
   UseData(dir.string());
   for (const Case& c : cases) {

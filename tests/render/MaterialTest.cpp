@@ -14,7 +14,7 @@ TEST_F(Materials, SurfaceSettingsLoadAreCopiedAndBadOnesAreRefused) {
   auto write = [&](const std::string& name, const std::string& text) {
     std::ofstream(dir.Path() / "materials" / (name + ".json"), std::ios::trunc) << text;
   };
-  write("ground", R"({"color": [1, 1, 1, 0.5], "tiling": 4, "shine": 0.25, "castsShadows": false})");
+  write("ground", R"({"color": [1, 1, 1, 0.5], "tiling": 4, "shine": 0.25, "rim": 0.8, "glow": 0.5, "castsShadows": false})");
   UseData(dir.Path().string());
   std::string error;
   auto m = AssetStore::Load<Material>("materials/ground.json", error);
@@ -27,6 +27,8 @@ TEST_F(Materials, SurfaceSettingsLoadAreCopiedAndBadOnesAreRefused) {
   EXPECT_FLOAT_EQ(copy->tiling, 4);
   EXPECT_FLOAT_EQ(copy->shine, 0.25f);
   EXPECT_FALSE(copy->castsShadows);
+  EXPECT_FLOAT_EQ(copy->rim, 0.8f);
+  EXPECT_FLOAT_EQ(copy->glow, 0.5f);
 
   struct Case {
     std::string text, error;
@@ -35,6 +37,8 @@ TEST_F(Materials, SurfaceSettingsLoadAreCopiedAndBadOnesAreRefused) {
       {R"({"tiling": -1})", "materials/bad.json: -: tiling: expected a number of at least 0"},
       {R"({"shine": "very"})", "materials/bad.json: -: shine: expected a number of at least 0"},
       {R"({"castsShadows": 0})", "materials/bad.json: -: castsShadows: expected true or false"},
+      {R"({"rim": -0.5})", "materials/bad.json: -: rim: expected a number of at least 0"},
+      {R"({"glow": [1]})", "materials/bad.json: -: glow: expected a number of at least 0"},
   };
   for (const Case& c : cases) {
     write("bad", c.text);

@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "ui/KillPopups.h"
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/MoneyPanel.h"
@@ -256,4 +257,17 @@ TEST_F(HudTest, TapToStartHidesItselfAndLetsTouchesThrough) {
   panel->OnPointerDown(press);
   EXPECT_EQ(group->Alpha(), 0);
   EXPECT_FALSE(group->BlocksRaycasts());
+}
+
+// The money pop-ups of a level's kills add up to the reward its win panel pays: with no
+// enemy left standing a kill shows all that is left, and a new level's kills start over.
+using KillPopupShares = EngineTest;
+TEST_F(KillPopupShares, TheLastKillShowsWhatIsLeftAndANewLevelStartsOver) {
+  MakeScene("Hud");
+  auto* popups = SceneObject::Create("Hud")->AddComponent<KillPopups>();
+  engine->Frame();
+  EXPECT_EQ(popups->Pop({0, 0, 5}), YouWinPanel::MoneyReward);
+  EXPECT_EQ(popups->Pop({0, 0, 5}), 0) << "nothing is shown twice";
+  YouWinPanel::Showing->Invoke();
+  EXPECT_EQ(popups->Pop({0, 0, 5}), YouWinPanel::MoneyReward);
 }

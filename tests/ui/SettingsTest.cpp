@@ -3,11 +3,14 @@
 #include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/render/CameraShake.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "services/AudioService.h"
+#include "services/EffectSettings.h"
+#include "services/GameFeel.h"
 #include "services/VibrationService.h"
 #include "ui/SettingsPanel.h"
 
@@ -32,13 +35,18 @@ class SettingsTest : public EngineTest {
     music = MakeSwitch("Music");
     sound = MakeSwitch("Sound");
     vibration = MakeSwitch("Vibration");
+    shake = MakeSwitch("Shake");
+    slowMotion = MakeSwitch("SlowMotion");
     panel = panelObject->AddComponent<SettingsPanel>();
     cfg::Set(panel, "_music", cfg::RefTo(music));
     cfg::Set(panel, "_sound", cfg::RefTo(sound));
     cfg::Set(panel, "_vibration", cfg::RefTo(vibration));
+    cfg::Set(panel, "_shake", cfg::RefTo(shake));
+    cfg::Set(panel, "_slowMotion", cfg::RefTo(slowMotion));
     // The services exist and have read their settings before the panel first opens.
     AudioService::Instance()->MusicChanged.Subscribe([this] { ++musicCalls; });
     VibrationService::Instance();
+    GameFeel::Instance();
     engine->Frame();
   }
   static cfg::Value Look(Color back, Color handle, float x) {
@@ -80,7 +88,8 @@ class SettingsTest : public EngineTest {
 
   SceneObject* panelObject = nullptr;
   SettingsPanel* panel = nullptr;
-  OnOffSettings *music = nullptr, *sound = nullptr, *vibration = nullptr;
+  OnOffSettings *music = nullptr, *sound = nullptr, *vibration = nullptr, *shake = nullptr,
+                 *slowMotion = nullptr;
   int musicCalls = 0;
 };
 }  // namespace
@@ -122,6 +131,22 @@ TEST_F(SettingsTest, TogglesReachTheServicesThenSlide) {
   EXPECT_EQ(Prefs::GetInt(VibrationService::VibrationEnabledKey, -1), 0);
   Tap(vibration);
   EXPECT_EQ(Prefs::GetInt(VibrationService::VibrationEnabledKey, -1), 1);
+
+  // Shake off: no shake reaches the drawn view, and the choice is stored; slow motion apart.
+  EXPECT_TRUE(shake->IsEnabled());
+  Tap(shake);
+  EXPECT_FALSE(EffectSettings::ShakeOn());
+  EXPECT_TRUE(EffectSettings::SlowMotionOn());
+  EXPECT_EQ(Prefs::GetInt(EffectSettings::ShakeKey, -1), 0);
+  CameraShake::Kick(0.5f, 1.0f);
+  EXPECT_EQ(CameraShake::Offset(Vector3::zero(), 0), Vector3::zero());
+  Tap(shake);
+  EXPECT_TRUE(EffectSettings::ShakeOn());
+  EXPECT_TRUE(CameraShake::Enabled());
+  Tap(slowMotion);
+  EXPECT_FALSE(EffectSettings::SlowMotionOn());
+  EXPECT_EQ(Prefs::GetInt(EffectSettings::SlowMotionKey, -1), 0);
+  EXPECT_FALSE(GameFeel::Instance()->MotionEnabled());
 }
 
 TEST_F(SettingsTest, ASecondTapSlidesBackFromWhereTheHandleIs) {

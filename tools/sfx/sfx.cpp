@@ -673,6 +673,26 @@ Buffer Lose() {
   return out;
 }
 
+// The last enemy falls: a bright rising stab over a deep hit, the level's full stop before
+// the win chord.
+Buffer Sting() {
+  Rng rng(23);
+  Buffer out(Frames(1.3), 0.0f);
+  Buffer thump(Frames(0.5));
+  double phase = 0.0;
+  for (size_t i = 0; i < thump.size(); ++i) {
+    double t = static_cast<double>(i) / kRate;
+    phase += (50.0 + 90.0 * std::exp(-t / 0.05)) / kRate;
+    thump[i] = static_cast<float>(std::sin(2.0 * kPi * phase) * std::exp(-t / 0.14) + 0.2 * rng.Noise() * std::exp(-t / 0.01));
+  }
+  MixAt(out, thump, 0.0, 0.8);
+  const int notes[] = {79, 83, 86, 91};
+  for (int i = 0; i < 4; ++i) MixAt(out, Bell(Midi(notes[i]), 1.0), 0.045 * i, 0.3);
+  MixAt(out, Lead(Midi(67), 0.35, 1.2), 0.0, 0.35);
+  out.resize(Frames(1.3));
+  return out;
+}
+
 struct Output {
   const char* file;
   Buffer (*make)();
@@ -687,19 +707,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
+  // Every file peaks at or below -3 dBFS before encoding: the encoder overshoots sharp attacks
+  // by a decibel or so, and sounds sum in the mix, which stays under -1 dBFS.
   const Output outputs[] = {
-      {"music_pursuit.wav", MusicPursuit, 0.85, 0.0},
-      {"music_rampage.wav", MusicRampage, 0.85, 0.0},
-      {"take.wav", Take, 0.8, 0.003},
-      {"hold_loop.wav", HoldLoop, 0.5, 0.0},
-      {"throw.wav", Throw, 0.8, 0.003},
-      {"hit.wav", Hit, 0.9, 0.002},
-      {"destroy.wav", Destroy, 0.9, 0.003},
-      {"explosion.wav", Explosion, 0.95, 0.003},
-      {"shatter.wav", Shatter, 0.8, 0.002},
-      {"button_click.wav", Click, 0.7, 0.001},
-      {"win.wav", Win, 0.85, 0.005},
-      {"lose.wav", Lose, 0.85, 0.005},
+      {"music_pursuit.wav", MusicPursuit, 0.7, 0.0},
+      {"music_rampage.wav", MusicRampage, 0.7, 0.0},
+      {"take.wav", Take, 0.7, 0.003},
+      {"hold_loop.wav", HoldLoop, 0.45, 0.0},
+      {"throw.wav", Throw, 0.7, 0.003},
+      {"hit.wav", Hit, 0.7, 0.002},
+      {"destroy.wav", Destroy, 0.7, 0.003},
+      {"explosion.wav", Explosion, 0.7, 0.003},
+      {"shatter.wav", Shatter, 0.7, 0.002},
+      {"button_click.wav", Click, 0.6, 0.001},
+      {"win.wav", Win, 0.7, 0.005},
+      {"lose.wav", Lose, 0.7, 0.005},
+      {"last_kill.wav", Sting, 0.7, 0.004},
   };
   bool ok = true;
   for (const Output& o : outputs) {

@@ -11,6 +11,17 @@ namespace {
 RunScoped<float> g_listenerVolume(1.0f);
 
 AudioMixer& Mixer() { return Engine::Current().GetSystem<AudioMixer>(); }
+
+// The variation's generator: the audio's own, so how many sounds play never moves the game's
+// random sequence (and with it a seeded run). Fixed start, so a recording repeats.
+RunScoped<uint64_t> g_variationState(0x6A09E667F3BCC909ull);
+float VariationValue() {  // [0, 1)
+  uint64_t& s = g_variationState.Get();
+  s ^= s >> 12;
+  s ^= s << 25;
+  s ^= s >> 27;
+  return static_cast<float>(((s * 0x2545F4914F6CDD1Dull) >> 40) / 16777216.0);
+}
 }  // namespace
 
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
@@ -21,6 +32,11 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 }
 
 void AudioSource::SetVolume(float v) { _volume = std::clamp(v, 0.0f, 1.0f); }
+
+void AudioSource::SetVariation(float pitch, float volume) {
+  _pitchVariation = std::clamp(pitch, 0.0f, 0.5f);
+  _volumeVariation = std::clamp(volume, 0.0f, 1.0f);
+}
 
 void AudioSource::Play() { PlayDelayed(0.0f); }
 
@@ -37,10 +53,23 @@ void AudioSource::PlayDelayed(float delay) {
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+  // Data may say anything: a pitch off by more than half, or a volume below nothing, is not
+  // a variation any more.
+  const float pitchRange = std::clamp(_pitchVariation, 0.0f, 0.5f);
+  const float volumeRange = std::clamp(_volumeVariation, 0.0f, 1.0f);
+  float pitch = 1.0f;
+  if (pitchRange > 0) pitch += pitchRange * (2.0f * VariationValue() - 1.0f);
+  if (volumeRange > 0) volumeScale *= 1.0f - volumeRange * VariationValue();
+  PlayOneShotAt(clip, volumeScale, pitch);
+}
+
+void AudioSource::PlayOneShotAt(const std::shared_ptr<AudioClip>& clip, float volumeScale, float pitch) {
   if (!IsActiveAndEnabled() || !clip || clip->Samples() == 0) return;
   Voice v;
   v.clip = clip;
   v.scale = std::max(0.0f, volumeScale);
+  // Streamed clips (music) decode forwards only: they keep their own pitch.
+  if (!clip->Streamed()) v.pitch = std::clamp(static_cast<double>(pitch), 0.25, 4.0);
   _oneShots.push_back(std::move(v));
 }
 
@@ -117,6 +146,36 @@ bool AudioSource::MixVoice(Voice& v, float gain, bool loop, float* out, int fram
   return true;
 }
 
+// A one-shot off its recorded pitch: reads between frames, linearly. The clip is in memory.
+bool AudioSource::MixPitched(Voice& v, float gain, float* out, int frames) {
+  const AudioClip& c = *v.clip;
+  const long long total = c.Samples();
+  const int ch = c.Channels();
+  float g0 = v.lastGain < 0 ? gain : v.lastGain;
+  const float step = (gain - g0) / static_cast<float>(frames);
+  v.lastGain = gain;
+  const float* s = out ? c.DataUpTo(std::min(total, v.position + static_cast<long long>(frames * v.pitch) + 2)) : nullptr;
+  for (int i = 0; i < frames; ++i) {
+    if (v.position >= total) return false;
+    if (out) {
+      const long long next = std::min(v.position + 1, total - 1);
+      const float t = static_cast<float>(v.fraction);
+      const float* a = s + v.position * ch;
+      const float* b = s + next * ch;
+      const float l = a[0] + (b[0] - a[0]) * t;
+      const float r = ch == 2 ? a[1] + (b[1] - a[1]) * t : l;
+      const float g = g0 + step * static_cast<float>(i + 1);
+      out[2 * i] += l * g;
+      out[2 * i + 1] += r * g;
+    }
+    v.fraction += v.pitch;
+    const double whole = std::floor(v.fraction);
+    v.position += static_cast<long long>(whole);
+    v.fraction -= whole;
+  }
+  return v.position < total;
+}
+
 void AudioSource::MixInto(float* out, int frames) {
   const float gain = _mute ? 0.0f : _volume * g_listenerVolume.Get();
   if (_playing) {
@@ -135,7 +194,9 @@ void AudioSource::MixInto(float* out, int frames) {
   }
   for (size_t i = 0; i < _oneShots.size();) {
     Voice& v = _oneShots[i];
-    if (MixVoice(v, gain * v.scale, false, out, frames))
+    const bool sounding = v.pitch == 1.0 ? MixVoice(v, gain * v.scale, false, out, frames)
+                                         : MixPitched(v, gain * v.scale, out, frames);
+    if (sounding)
       ++i;
     else
       _oneShots.erase(_oneShots.begin() + static_cast<long>(i));
@@ -148,6 +209,8 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
       .Field("mute", &AudioSource::_mute)
       .Field("loop", &AudioSource::_loop)
       .Field("playOnAwake", &AudioSource::_playOnAwake)
+      .Field("pitchVariation", &AudioSource::_pitchVariation)
+      .Field("volumeVariation", &AudioSource::_volumeVariation)
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop);
 }

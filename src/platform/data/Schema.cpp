@@ -155,16 +155,21 @@ std::string BuildDataSchema() {
                                                   {"texture", Json{{"type", Json::array({"string", "null"})}}},
                                                   {"tiling", Json{{"type", "number"}, {"minimum", 0}}},
                                                   {"shine", Json{{"type", "number"}, {"minimum", 0}}},
+                                                  {"rim", Json{{"type", "number"}, {"minimum", 0}}},
+                                                  {"glow", Json{{"type", "number"}, {"minimum", 0}}},
                                                   {"castsShadows", Type("boolean")}}},
                               {"additionalProperties", false}};
   Json themeProps{{"$schema", Type("string")},
                   {"fogStart", Type("number")},
                   {"fogEnd", Type("number")},
+                  {"saturation", Json{{"type", "number"}, {"minimum", 0}}},
+                  {"sunSize", Json{{"type", "number"}, {"minimum", 0}}},
+                  {"clouds", Json{{"type", "number"}, {"minimum", 0}, {"maximum", 1}}},
                   {"sunDirection", DefRef("vector3")},
                   {"materials", Json{{"type", "object"},
                                      {"description", "shared material path -> the material drawn instead"},
                                      {"additionalProperties", Type("string")}}}};
-  for (const char* c : {"skyTop", "skyHorizon", "fog", "sunColor", "ambientSky", "ambientGround"})
+  for (const char* c : {"skyTop", "skyHorizon", "fog", "sunColor", "ambientSky", "ambientGround", "rimColor"})
     themeProps[c] = DefRef("color");
   defs["themeFile"] = Json{{"type", "object"}, {"properties", themeProps}, {"additionalProperties", false}};
   defs["spriteFile"] = Json{{"type", "object"},

@@ -28,8 +28,14 @@ class CameraShake : public Behaviour {
 
   // This shake's offset for an eye at `eye` at game time `now`.
   Vector3 OffsetAt(Vector3 eye, double now) const;
-  // The sum over every active shake.
+  // The sum over every active shake and kick; none while shakes are switched off.
   static Vector3 Offset(Vector3 eye, double now);
+  // A shake with no place (a hit's weight): felt by every eye, timed in real seconds so a
+  // hit-stop does not hold it. A stronger kick replaces a weaker one still dying away.
+  static void Kick(float amplitude, float duration, float frequency = 22);
+  // Players who get sick from motion switch every shake off.
+  static void SetEnabled(bool enabled);
+  static bool Enabled();
 
   void OnEnable() override;
   void OnDisable() override;

@@ -56,7 +56,8 @@ std::shared_ptr<Asset> LoadTheme(const std::string& full, const std::string& pat
   };
   const ColorField colors[] = {
       {"skyTop", &s->skyTop},     {"skyHorizon", &s->skyHorizon}, {"fog", &s->fog},
-      {"sunColor", &s->sunColor}, {"ambientSky", &s->ambientSky}, {"ambientGround", &s->ambientGround}};
+      {"sunColor", &s->sunColor}, {"ambientSky", &s->ambientSky}, {"ambientGround", &s->ambientGround},
+      {"rimColor", &s->rimColor}};
   for (const std::string& key : root.Keys()) {
     const DataNode& v = *root.Get(key);
     if (key == "$schema") continue;
@@ -65,6 +66,10 @@ std::shared_ptr<Asset> LoadTheme(const std::string& full, const std::string& pat
       FieldCodec<Color>::Read(v, *color->value, ctx);
     } else if (key == "fogStart" || key == "fogEnd") {
       FieldCodec<float>::Read(v, key == "fogStart" ? s->fogStart : s->fogEnd, ctx);
+    } else if (key == "saturation" || key == "sunSize" || key == "clouds") {
+      float& field = key == "saturation" ? s->saturation : key == "sunSize" ? s->sunSize : s->clouds;
+      if (FieldCodec<float>::Read(v, field, ctx) && (field < 0 || (key == "clouds" && field > 1)))
+        ctx.Error(key == "clouds" ? "expected a share from 0 to 1" : "expected a number of at least 0");
     } else if (key == "sunDirection") {
       if (FieldCodec<Vector3>::Read(v, s->sunDirection, ctx) && s->sunDirection.SqrMagnitude() < 1e-6f)
         ctx.Error("the sun needs a direction");

@@ -6,7 +6,8 @@
 // Theme files, data/themes/<name>.json:
 //   {"skyTop": [r,g,b], "skyHorizon": [r,g,b], "fog": [r,g,b], "fogStart": 40, "fogEnd": 160,
 //    "sunDirection": [x,y,z], "sunColor": [r,g,b], "ambientSky": [r,g,b],
-//    "ambientGround": [r,g,b], "materials": {"materials/ground.json": "materials/x.json"}}
+//    "ambientGround": [r,g,b], "rimColor": [r,g,b], "saturation": 1.2, "sunSize": 3, "clouds": 0.5,
+//    "materials": {"materials/ground.json": "materials/x.json"}}
 
 #include <memory>
 #include <string>
@@ -32,6 +33,13 @@ class EnvironmentSettings : public Asset {
   Color sunColor{1.0f, 0.95f, 0.85f, 1};
   Color ambientSky{0.45f, 0.52f, 0.62f, 1};
   Color ambientGround{0.32f, 0.29f, 0.24f, 1};
+  // The light on figures' rims (materials with a rim).
+  Color rimColor{1.0f, 0.97f, 0.9f, 1};
+  // Colour strength of the lit picture: 1 as lit, more for a livelier palette.
+  float saturation = 1;
+  // The sun's disc in the sky, degrees across (0: none), and the share of sky under clouds.
+  float sunSize = 0;
+  float clouds = 0;
   // Shared materials drawn as others in this setting (the level's own material first).
   std::vector<std::pair<std::shared_ptr<Material>, std::shared_ptr<Material>>> materials;
 

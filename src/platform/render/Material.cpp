@@ -12,6 +12,8 @@ std::shared_ptr<Material> Material::Clone() const {
   m->texture = texture;
   m->tiling = tiling;
   m->shine = shine;
+  m->rim = rim;
+  m->glow = glow;
   m->castsShadows = castsShadows;
   m->SetAssetPath(AssetPath());
   return m;
@@ -53,9 +55,10 @@ std::shared_ptr<Asset> LoadMaterial(const std::string& full, const std::string& 
     } else if (key == "castsShadows") {
       if (!v.Is(DataNode::Kind::Bool)) return fail(key, "expected true or false");
       m->castsShadows = v.AsBool();
-    } else if (key == "tiling" || key == "shine") {
+    } else if (key == "tiling" || key == "shine" || key == "rim" || key == "glow") {
       if (!v.Is(DataNode::Kind::Number) || v.AsNumber() < 0) return fail(key, "expected a number of at least 0");
-      (key == "tiling" ? m->tiling : m->shine) = static_cast<float>(v.AsNumber());
+      float& field = key == "tiling" ? m->tiling : key == "shine" ? m->shine : key == "rim" ? m->rim : m->glow;
+      field = static_cast<float>(v.AsNumber());
     } else {
       return fail(key, "unknown key");
     }

@@ -2,8 +2,8 @@
 // Surface settings shared by renderers: a colour and an optional texture.
 //
 // Material files: {"name": "Wood", "color": [r, g, b, a], "texture": "textures/wood.png",
-// "tiling": 2, "shine": 0.3, "castsShadows": true}. Colours are as seen on screen (sRGB); an alpha below 1 makes
-// the surface see-through.
+// "tiling": 2, "shine": 0.3, "rim": 0.8, "glow": 0, "castsShadows": true}. Colours are as seen on screen (sRGB);
+// an alpha below 1 makes the surface see-through.
 
 #include <memory>
 #include <string>
@@ -21,6 +21,12 @@ class Material : public Asset {
   float tiling = 0;
   // Strength of the sun's highlight, 0 (matte) to 1 (polished).
   float shine = 0;
+  // Strength of the figure's silhouette, 0 (none) to 1: a light rim just inside its outline
+  // and a dark contour on the outline itself, so characters and items stand off the ground.
+  float rim = 0;
+  // Light of its own, 0 (lit by the sun) to 1 (its colour at full strength whatever the
+  // light): glowing parts, the gun's coils.
+  float glow = 0;
   // Whether surfaces of this material throw shadows (the ground need not: nothing lies
   // under it, and it would fill the whole shadow map).
   bool castsShadows = true;

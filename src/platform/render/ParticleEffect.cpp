@@ -26,7 +26,16 @@ void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
       .Field("endSize", &ParticleEffect::_endSize)
       .Field("gravity", &ParticleEffect::_gravity)
       .Field("drag", &ParticleEffect::_drag)
-      .Field("upward", &ParticleEffect::_upward);
+      .Field("upward", &ParticleEffect::_upward)
+      .Field("flat", &ParticleEffect::_flat)
+      .AtLeast(0)
+      .AtMost(1)
+      .Field("endColor", &ParticleEffect::_endColor)
+      .Field("sizeJitter", &ParticleEffect::_sizeJitter)
+      .AtLeast(0)
+      .AtMost(1)
+      .Field("repeat", &ParticleEffect::_repeat)
+      .AtLeast(0);
 }
 
 void ParticleEffect::OnEnable() {
@@ -49,7 +58,21 @@ float Unit(uint64_t h) { return static_cast<float>(h >> 40) / static_cast<float>
 }  // namespace
 
 void ParticleEffect::Sample(double now, std::vector<Particle>& out) const {
-  float age = static_cast<float>(now - _startTime) - _delay;
+  if (_repeat <= 0) {
+    SampleBurst(now, _startTime, _seed, out);
+    return;
+  }
+  // Repeating: every burst still alive, each with a seed of its own.
+  const double since = now - _startTime - _delay;
+  if (since < 0) return;
+  const long long last = static_cast<long long>(std::floor(since / _repeat));
+  const long long first = std::max(0LL, last - static_cast<long long>(std::ceil(_lifetime / _repeat)));
+  for (long long k = first; k <= last; ++k)
+    SampleBurst(now, _startTime + static_cast<double>(k) * _repeat, Mix(_seed + static_cast<uint64_t>(k) * 7919u), out);
+}
+
+void ParticleEffect::SampleBurst(double now, double start, uint64_t seed, std::vector<Particle>& out) const {
+  float age = static_cast<float>(now - start) - _delay;
   if (age < 0 || _lifetime <= 0 || age >= _lifetime) return;
   const Transform* t = GetObject()->GetTransform();
   Vector3 origin = t->Position();
@@ -61,7 +84,7 @@ void ParticleEffect::Sample(double now, std::vector<Particle>& out) const {
   float sizeNow = 1 + (_endSize - 1) * (age / _lifetime);
   Vector3 fall{0, -0.5f * _gravity * age * age * scale, 0};
   for (int i = 0; i < _count; ++i) {
-    uint64_t h1 = Mix(_seed + static_cast<uint64_t>(i) * 2);
+    uint64_t h1 = Mix(seed + static_cast<uint64_t>(i) * 2);
     uint64_t h2 = Mix(h1);
     // Uniform on the sphere: z in [-1, 1], angle around it.
     float z = Unit(h1) * 2 - 1;
@@ -72,11 +95,16 @@ void ParticleEffect::Sample(double now, std::vector<Particle>& out) const {
       dir.y = std::fabs(dir.y) * _upward + dir.y * (1 - _upward) + _upward;
       dir = dir.Normalized();
     }
+    if (_flat > 0) {
+      dir.y *= 1 - _flat;
+      dir = dir.SqrMagnitude() > 1e-8f ? dir.Normalized() : Vector3(1, 0, 0);
+    }
     float speed = _speed * (0.5f + 0.5f * Unit(Mix(h2)));
     Particle p;
     p.position = origin + dir * (speed * flown * scale) + fall;
     p.size = _size * scale * sizeNow;
-    p.color = _color;
+    if (_sizeJitter > 0) p.size *= 1 + _sizeJitter * (Unit(Mix(h1 ^ 0x5bd1e995u)) * 2 - 1);
+    p.color = HasEndColor() ? Color::Lerp(_color, _endColor, 1 - life) : _color;
     p.color.a *= life;
     out.push_back(p);
   }

@@ -4,7 +4,9 @@
 // particles that Sample reports; the game only places the effect and keeps it for Duration.
 // An explosion is several bursts on one object and its children: a flash, a fireball that
 // swells and slows (endSize above 1, drag), smoke that rises late (delay, negative gravity),
-// debris that falls (gravity).
+// debris that falls (gravity), a shock ring that runs along the ground (flat); a colour that
+// changes as the particles age (endColor: a fireball going from yellow to a sooty red), and a
+// burst that repeats while the object stays on (repeat: the sparks on a beam).
 
 #include <cstdint>
 #include <vector>
@@ -56,11 +58,23 @@ class ParticleEffect : public Behaviour {
   float Upward() const { return _upward; }
   void SetUpward(float u) { _upward = u; }
 
+  // 0: directions all round (or as Upward leans them); 1: all in the horizontal plane.
+  float Flat() const { return _flat; }
+  void SetFlat(float f) { _flat = f; }
+  // The colour at the end of a particle's life (none: it keeps its colour and fades).
+  void SetEndColor(Color c) { _endColor = c; }
+  // Share of random difference in size between particles, 0 (all alike) to 1.
+  float SizeJitter() const { return _sizeJitter; }
+  // Seconds between bursts while the object stays on (0: one burst).
+  float Repeat() const { return _repeat; }
+  void SetRepeat(float r) { _repeat = r; }
+
   // Game time at which the current burst started.
   double StartTime() const { return _startTime; }
   // The particles alive at game time `now` (appended to `out`): each flies straight out
   // from the object's position, shrinks and fades over its lifetime.
   void Sample(double now, std::vector<Particle>& out) const;
+  bool HasEndColor() const { return _endColor.a >= 0; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -79,7 +93,14 @@ class ParticleEffect : public Behaviour {
   float _gravity = 0;
   float _drag = 0;
   float _upward = 0;
+  float _flat = 0;
+  Color _endColor{0, 0, 0, -1};  // alpha below 0: none
+  float _sizeJitter = 0;
+  float _repeat = 0;
   double _startTime = 0;
   uint64_t _seed = 0;
   uint32_t _plays = 0;
+
+  // One burst started at `start` with its own seed.
+  void SampleBurst(double now, double start, uint64_t seed, std::vector<Particle>& out) const;
 };

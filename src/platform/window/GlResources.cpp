@@ -209,6 +209,21 @@ void GlResources::DrawInstances(const GpuMesh& g, int subMesh, size_t first, siz
   for (GLuint a = 0; a < 6; ++a)
     glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
                           reinterpret_cast<void*>(first * stride + a * 4 * sizeof(float)));
+  // The whole mesh: its sub-meshes lie one after another in the index buffer, so one draw
+  // covers them all.
+  if (subMesh < 0 && !g.ranges.empty()) {
+    bool joined = true;
+    for (size_t s = 1; s < g.ranges.size(); ++s)
+      joined = joined && g.ranges[s].first == g.ranges[s - 1].first + g.ranges[s - 1].second;
+    const auto [start, last] = std::pair(g.ranges.front().first, g.ranges.back().first + g.ranges.back().second);
+    if (joined && last > start) {
+      glDrawElementsInstanced(GL_TRIANGLES, last - start, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(static_cast<size_t>(start) * sizeof(unsigned)),
+                              static_cast<GLsizei>(count));
+      ++drawCalls;
+      return;
+    }
+  }
   for (size_t s = 0; s < g.ranges.size(); ++s) {
     if (subMesh >= 0 && static_cast<int>(s) != subMesh) continue;
     auto [start, n] = g.ranges[s];

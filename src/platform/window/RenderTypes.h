@@ -21,6 +21,8 @@ struct DrawItem {
   const Texture2D* texture = nullptr;
   float tiling = 0;  // metres per texture repeat laid from the surface; 0: mesh coordinates
   float shine = 0;
+  float rim = 0;
+  float glow = 0;
   bool castsShadow = true;
   bool visible = true;  // in the camera's view (else drawn only into the shadow map)
   Bounds bounds;        // world space
@@ -51,6 +53,10 @@ struct LightState {
   float fogStart = 45, fogEnd = 170;
   Color skyTop{0.33f, 0.56f, 0.88f, 1};
   Color skyHorizon{0.8f, 0.88f, 0.95f, 1};
+  Color rimColor{1, 0.97f, 0.9f, 1};
+  float saturation = 1;
+  float sunSize = 0;  // degrees across
+  float clouds = 0;
 };
 
 // Colour-and-texture vertices shared by lines, particles and the user interface.

@@ -3,6 +3,7 @@
 #include "platform/window/GlApi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "platform/render/Mesh.h"
@@ -10,6 +11,15 @@
 #include "platform/window/ShadowPass.h"
 
 namespace {
+// Smooth value noise, one octave, for the ground's variation and the clouds.
+const char* kNoise = R"(
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+)";
 const char* kLitVs = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
@@ -20,7 +30,7 @@ out vec2 vUv;
 out vec3 vTileP;
 out vec3 vTileN;
 out vec4 vColor;
-out vec2 vParams;
+out vec4 vParams;
 out vec4 vShadow;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -36,7 +46,7 @@ void main() {
   vTileP = aPos * sqrt(s2);
   vTileN = aNormal;
   vColor = iColor;
-  vParams = iParams.xy;
+  vParams = iParams;
   vShadow = uLightViewProj * world;
   gl_Position = uViewProj * world;
 }
@@ -48,7 +58,7 @@ in vec2 vUv;
 in vec3 vTileP;
 in vec3 vTileN;
 in vec4 vColor;
-in vec2 vParams;
+in vec4 vParams;
 in vec4 vShadow;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
@@ -61,7 +71,10 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform int uShadows;
 uniform int uFlat;
+uniform vec3 uRimColor;
+uniform float uSaturation;
 out vec4 oColor;
+
 
 vec4 Surface() {
   float tiling = vParams.x;
@@ -70,7 +83,15 @@ vec4 Surface() {
   vec3 w = abs(vTileN);
   vec3 q = vTileP / tiling;
   vec2 uv = w.x >= w.y && w.x >= w.z ? q.zy : (w.y >= w.z ? q.xz : q.xy);
-  return texture(uTex, uv);
+  // Large surfaces would show the texture's repeat: a second lookup, turned and at another
+  // scale, fades in and out over a few repeats, and the brightness drifts over tens of
+  // metres, so no two stretches look the same.
+  vec2 m = uv * tiling;
+  float blend = smoothstep(0.3, 0.7, Noise(m * 0.11 + 3.7));
+  vec2 turned = mat2(0.8, -0.6, 0.6, 0.8) * uv * 0.63 + vec2(0.31, 0.57);
+  vec4 t = mix(texture(uTex, uv), texture(uTex, turned), blend);
+  float drift = 0.86 + 0.28 * Noise(m * 0.035 + 11.0);
+  return vec4(t.rgb * drift, t.a);
 }
 
 float Sunlit(vec3 n) {
@@ -94,15 +115,33 @@ void main() {
   }
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  float diff = max(dot(n, -uSunDir), 0.0);
-  float lit = diff > 0.0 ? Sunlit(n) : 0.0;
+  float ndl = dot(n, -uSunDir);
+  float lit = ndl > 0.0 ? Sunlit(n) : 0.0;
+  // Toon light: the sunlit side is one tone with a narrow soft step into the shade, and only
+  // a little shading across it.
+  float diff = smoothstep(0.0, 0.14, ndl) * (0.82 + 0.18 * max(ndl, 0.0));
   vec3 ambient = mix(uAmbientGround, uAmbientSky, 0.5 + 0.5 * n.y);
   vec3 toEye = uEye - vWorld;
   float dist = length(toEye);
-  vec3 h = normalize(-uSunDir + toEye / max(dist, 1e-4));
+  vec3 v = toEye / max(dist, 1e-4);
+  vec3 h = normalize(-uSunDir + v);
   float shine = vParams.y;
-  float spec = shine > 0.0 ? shine * pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine) : 0.0;
+  // The highlight in toon style too: a spot with a soft edge.
+  float spec = shine > 0.0 ? shine * smoothstep(0.5, 0.62, pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine)) : 0.0;
+  // Figures stand in a little more light than the world around them, so their colour reads
+  // in the shade too; a bright rim just inside the outline and a thin dark contour on it.
+  float rim = vParams.z;
+  ambient *= 1.0 + 0.6 * rim;
   vec3 color = base.rgb * (ambient + uSunColor * diff * lit) + uSunColor * spec * lit;
+  if (rim > 0.0) {
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float band = smoothstep(0.55, 0.75, edge) * (0.5 + 0.5 * clamp(n.y + 0.6, 0.0, 1.0));
+    color += uRimColor * base.rgb * band * rim * 0.9 + uRimColor * band * rim * 0.12;
+    color = mix(color, color * 0.2, smoothstep(0.9, 0.97, edge) * rim * 0.8);
+  }
+  color = mix(color, base.rgb * 1.4, clamp(vParams.w, 0.0, 1.0));
+  float grey = dot(color, vec3(0.2126, 0.7152, 0.0722));
+  color = max(mix(vec3(grey), color, uSaturation), 0.0);
   float fog = smoothstep(uFogRange.x, uFogRange.y, dist);
   color = mix(color, uFogColor, fog);
   // See-through surfaces show more of themselves where the highlight falls.
@@ -125,13 +164,37 @@ uniform mat4 uInvViewProj;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uFog;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform float uSunCos;
+uniform float uClouds;
 out vec4 oColor;
+
+float Clouds(vec2 p) {
+  float v = 0.5 * Noise(p) + 0.25 * Noise(p * 2.03 + 7.1) + 0.125 * Noise(p * 4.01 + 3.3) + 0.0625 * Noise(p * 8.1);
+  return v / 0.9375;
+}
+
 void main() {
   vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
   vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
   vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
   float up = dir.y;
   vec3 c = up > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(up, 0.6)) : mix(uSkyHorizon, uFog, clamp(-up * 4.0, 0.0, 1.0));
+  vec3 toSun = -uSunDir;
+  float sunCos = dot(dir, toSun);
+  // A glow around the sun, then its disc with a crisp edge.
+  c += uSunColor * 0.35 * pow(max(sunCos, 0.0), 24.0);
+  if (uSunCos < 1.0) c = mix(c, uSunColor * 1.6 + 0.3, smoothstep(uSunCos - 0.00025, uSunCos + 0.00015, sunCos));
+  if (uClouds > 0.0 && up > 0.0) {
+    // Clouds on a flat layer overhead, drawn in two tones: lit tops and shaded bellies.
+    vec2 p = dir.xz / (up + 0.12) * 1.6;
+    float d = Clouds(p);
+    float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.12, d);
+    float belly = smoothstep(1.0 - uClouds + 0.1, 1.0 - uClouds + 0.35, Clouds(p + toSun.xz * 0.08));
+    vec3 cloud = mix(vec3(1.0) * 0.95 + uSunColor * 0.1, mix(uSkyHorizon, uSkyTop, 0.35) * 0.9, belly * 0.6);
+    c = mix(c, cloud, cover * smoothstep(0.0, 0.12, up));
+  }
   oColor = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
 }
 )";
@@ -147,9 +210,9 @@ ScenePass::~ScenePass() {
 }
 
 bool ScenePass::Init(std::string& error) {
-  _lit = LinkProgram(std::string(kMeshInputs) + kLitVs, kLitFs, error);
+  _lit = LinkProgram(std::string(kMeshInputs) + kLitVs, std::string(kNoise) + kLitFs, error);
   if (!_lit) return false;
-  _sky = LinkProgram(kSkyVs, kSkyFs, error);
+  _sky = LinkProgram(kSkyVs, std::string(kNoise) + kSkyFs, error);
   if (!_sky) return false;
   auto U = [&](const char* n) { return UniformLocation(_lit, n); };
   _u.viewProj = U("uViewProj");
@@ -164,12 +227,18 @@ bool ScenePass::Init(std::string& error) {
   _u.fogColor = U("uFogColor");
   _u.fogRange = U("uFogRange");
   _u.shadows = U("uShadows");
+  _u.rimColor = U("uRimColor");
+  _u.saturation = U("uSaturation");
   _u.tex = U("uTex");
   _u.shadowMap = U("uShadowMap");
   _uSkyInvViewProj = UniformLocation(_sky, "uInvViewProj");
   _uSkyTop = UniformLocation(_sky, "uSkyTop");
   _uSkyHorizon = UniformLocation(_sky, "uSkyHorizon");
   _uSkyFog = UniformLocation(_sky, "uFog");
+  _uSkySunDir = UniformLocation(_sky, "uSunDir");
+  _uSkySunColor = UniformLocation(_sky, "uSunColor");
+  _uSkySunCos = UniformLocation(_sky, "uSunCos");
+  _uSkyClouds = UniformLocation(_sky, "uClouds");
   glGenVertexArrays(1, &_skyVao);
   // Samplers stay on their units for the program's life.
   glUseProgram(_lit);
@@ -185,6 +254,11 @@ void ScenePass::DrawSky(GlResources& res, const ViewState& view, const LightStat
   Set3(_uSkyTop, ToLinear(light.skyTop));
   Set3(_uSkyHorizon, ToLinear(light.skyHorizon));
   Set3(_uSkyFog, ToLinear(light.fog));
+  Vector3 d = light.sunDirection.Normalized();
+  glUniform3f(_uSkySunDir, d.x, d.y, d.z);
+  Set3(_uSkySunColor, ToLinear(light.sunColor));
+  glUniform1f(_uSkySunCos, light.sunSize > 0 ? std::cos(light.sunSize * 0.5f * Mathf::Deg2Rad) : 1.0f);
+  glUniform1f(_uSkyClouds, light.clouds);
   glDisable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glDisable(GL_DEPTH_TEST);
@@ -206,6 +280,8 @@ void ScenePass::SetFrameUniforms(const ViewState& view, const LightState& light,
   glUniform3f(_u.eye, view.eye.x, view.eye.y, view.eye.z);
   Set3(_u.fogColor, ToLinear(light.fog));
   glUniform2f(_u.fogRange, light.fogStart, light.fogEnd);
+  Set3(_u.rimColor, ToLinear(light.rimColor));
+  glUniform1f(_u.saturation, light.saturation);
   glUniform1f(_u.push, 0);
   glUniform1i(_u.flat, 0);
   glUniform1i(_u.shadows, shadow ? 1 : 0);
@@ -229,7 +305,8 @@ void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& o
     d.color[3] = c.a;
     d.params[0] = it.tiling;
     d.params[1] = it.shine;
-    d.params[2] = d.params[3] = 0;
+    d.params[2] = it.rim;
+    d.params[3] = it.glow;
   }
   if (order.empty()) return;
   res.StreamInstances(_instances.data(), _instances.size() * sizeof(InstanceData));

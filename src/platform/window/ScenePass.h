@@ -1,8 +1,10 @@
 #pragma once
-// The lit scene: the sky gradient behind everything, opaque surfaces grouped by mesh and
-// texture into instanced draws, then see-through surfaces from the back to the front, then
-// the outlines of highlighted items. Light is a sun with the shadow map, a sky/ground
-// ambient, a highlight and fog; colours are added up linearly and written gamma-encoded.
+// The lit scene: the sky (gradient, sun disc, clouds) behind everything, opaque surfaces
+// grouped by mesh and texture into instanced draws, then see-through surfaces from the back
+// to the front, then the outlines of highlighted items. Light is toon-style: a sun in two
+// tones with the shadow map, a sky/ground ambient, a spot highlight, a rim and contour on
+// figures, and fog; tiled ground varies over distance so its repeat does not show. Colours
+// are added up linearly and written gamma-encoded.
 
 #include <string>
 #include <vector>
@@ -32,10 +34,12 @@ class ScenePass {
     int viewProj = -1, lightViewProj = -1, push = -1, flat = -1;
     int sunDir = -1, sunColor = -1, ambientSky = -1, ambientGround = -1, eye = -1;
     int fogColor = -1, fogRange = -1, shadows = -1, tex = -1, shadowMap = -1;
+    int rimColor = -1, saturation = -1;
   };
   unsigned _lit = 0, _sky = 0, _skyVao = 0;
   LitUniforms _u;
   int _uSkyInvViewProj = -1, _uSkyTop = -1, _uSkyHorizon = -1, _uSkyFog = -1;
+  int _uSkySunDir = -1, _uSkySunColor = -1, _uSkySunCos = -1, _uSkyClouds = -1;
   std::vector<InstanceData> _instances;
   std::vector<const DrawItem*> _opaque, _transparent;
 };

@@ -102,23 +102,43 @@ void ShadowPass::Render(GlResources& res, const std::vector<DrawItem>& items, co
                         Vector3 sunDirection) {
   _lightViewProj = FitLight(view, sunDirection, distance, _size);
   // Casters by mesh, so each mesh is one instanced draw; those outside the light's box skipped.
+  // The shadow has no materials: a renderer whose sub-meshes all cast (they come one after
+  // another) throws it with one draw of its whole mesh.
   _order.clear();
-  for (const DrawItem& it : items) {
-    if (!it.castsShadow || !it.mesh || it.mesh->Vertices().empty()) continue;
+  auto casts = [](const DrawItem& it) { return it.castsShadow && it.mesh && !it.mesh->Vertices().empty(); };
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& it = items[i];
+    if (!casts(it)) continue;
+    int sub = it.subMesh;
+    const int parts = it.mesh->SubMeshCount();
+    if (sub == 0 && parts > 1) {
+      size_t n = 1;
+      while (i + n < items.size() && static_cast<int>(n) < parts) {
+        const DrawItem& next = items[i + n];
+        if (next.mesh != it.mesh || next.subMesh != static_cast<int>(n) || !casts(next) ||
+            !std::equal(next.model.m, next.model.m + 16, it.model.m))
+          break;
+        ++n;
+      }
+      if (static_cast<int>(n) == parts) {
+        sub = -1;
+        i += n - 1;
+      }
+    }
     Vector3 p = _lightViewProj.MultiplyPoint3x4(it.bounds.center);
     Vector3 e = it.bounds.extents;
     float reach = std::max(std::fabs(_lightViewProj.At(0, 0)), std::fabs(_lightViewProj.At(1, 1))) * e.Magnitude();
     if (p.x - reach > 1 || p.x + reach < -1 || p.y - reach > 1 || p.y + reach < -1) continue;
-    _order.push_back(&it);
+    _order.push_back({&it, sub});
   }
-  auto meshOf = [](const DrawItem* d) { return d->shadowMesh ? d->shadowMesh : d->mesh; };
-  std::stable_sort(_order.begin(), _order.end(), [&](const DrawItem* a, const DrawItem* b) {
+  auto meshOf = [](const Caster& c) { return c.item->shadowMesh ? c.item->shadowMesh : c.item->mesh; };
+  std::stable_sort(_order.begin(), _order.end(), [&](const Caster& a, const Caster& b) {
     return meshOf(a)->InstanceId() != meshOf(b)->InstanceId() ? meshOf(a)->InstanceId() < meshOf(b)->InstanceId()
-                                                              : a->subMesh < b->subMesh;
+                                                              : a.subMesh < b.subMesh;
   });
   _instances.resize(_order.size());
   for (size_t i = 0; i < _order.size(); ++i)
-    std::copy(_order[i]->model.m, _order[i]->model.m + 16, _instances[i].model);
+    std::copy(_order[i].item->model.m, _order[i].item->model.m + 16, _instances[i].model);
 
   glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
   glViewport(0, 0, _size, _size);
@@ -134,8 +154,8 @@ void ShadowPass::Render(GlResources& res, const std::vector<DrawItem>& items, co
   res.StreamInstances(_instances.data(), _instances.size() * sizeof(InstanceData));
   for (size_t i = 0; i < _order.size();) {
     size_t j = i + 1;
-    while (j < _order.size() && meshOf(_order[j]) == meshOf(_order[i]) && _order[j]->subMesh == _order[i]->subMesh) ++j;
-    res.DrawInstances(res.Mesh(*meshOf(_order[i])), _order[i]->subMesh, i, j - i);
+    while (j < _order.size() && meshOf(_order[j]) == meshOf(_order[i]) && _order[j].subMesh == _order[i].subMesh) ++j;
+    res.DrawInstances(res.Mesh(*meshOf(_order[i])), _order[i].subMesh, i, j - i);
     i = j;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);

@@ -20,8 +20,9 @@ class ShadowPass {
   const Matrix4x4& LightViewProjection() const { return _lightViewProj; }
   unsigned DepthTexture() const { return _depth; }
   int Size() const { return _size; }
-  // Metres of the view that get shadows.
-  float distance = 60;
+  // Metres of the view that get shadows: the fog takes over from about here, and a shorter
+  // reach spreads the map's texels over less ground, so the shadows near the player are crisp.
+  float distance = 42;
 
   // The light's view-projection for a view: exposed so tests can check the fit.
   static Matrix4x4 FitLight(const ViewState& view, Vector3 sunDirection, float distance, int size);
@@ -32,5 +33,11 @@ class ShadowPass {
   int _size = 0;
   Matrix4x4 _lightViewProj;
   std::vector<InstanceData> _instances;
-  std::vector<const DrawItem*> _order;
+  // What throws a shadow: an item, or a renderer's whole mesh (subMesh -1) for all its
+  // sub-meshes at once.
+  struct Caster {
+    const DrawItem* item;
+    int subMesh;
+  };
+  std::vector<Caster> _order;
 };

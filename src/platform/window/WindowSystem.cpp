@@ -63,6 +63,10 @@ struct WindowSystem::Impl {
     l.fogEnd = env.fogEnd;
     l.skyTop = env.skyTop;
     l.skyHorizon = env.skyHorizon;
+    l.rimColor = env.rimColor;
+    l.saturation = env.saturation;
+    l.sunSize = env.sunSize;
+    l.clouds = env.clouds;
     return l;
   }
 
@@ -124,6 +128,8 @@ struct WindowSystem::Impl {
         item.texture = m && m->texture ? m->texture.get() : nullptr;
         item.tiling = m ? m->tiling : 0;
         item.shine = m ? m->shine : 0;
+        item.rim = m ? m->rim : 0;
+        item.glow = m ? m->glow : 0;
         // See-through surfaces let the light through.
         item.castsShadow = item.color.a >= 0.5f && (!m || m->castsShadows);
         gl.DrawMesh(item);
