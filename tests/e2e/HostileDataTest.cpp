@@ -165,9 +165,10 @@ TEST(HostileData, CheckerRefusesLevelsThatCannotBeWon) {
   const BrokenData cases[] = {
       {"a level without enemies",
        [&](const fs::path& d) {
-         replaceAll(d / "scenes/Level02.json", "templates/enemy.json", "templates/items/ball.json");
+         // Level 1's enemy takes the template as it is (later levels tune its speed).
+         replaceAll(d / "scenes/Level01.json", "templates/enemy.json", "templates/items/ball.json");
        },
-       "levels/sequence.json: -: _sceneNames[1]: scene Level02 has no Enemy: it is not a level that can be won"},
+       "levels/sequence.json: -: _sceneNames[0]: scene Level01 has no Enemy: it is not a level that can be won"},
       {"a level without items",
        [&](const fs::path& d) {
          for (const char* item : {"ball", "brick", "crate"})
