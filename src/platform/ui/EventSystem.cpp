@@ -80,9 +80,7 @@ bool EventSystem::Covered(SceneObject* target, Vector2 pos) const {
   return topOrder > targetOrder;
 }
 
-void EventSystem::Cancel(PointerState& p) {
-  PointerEventData& d = p.data;
-  if (SceneObject* pressed = d.pointerPress.Get()) ExecuteEvents::Execute(pressed, d, ExecuteEvents::pointerUpHandler);
+void EventSystem::EndPress(PointerEventData& d) {
   if (d.dragging)
     if (SceneObject* dragged = d.pointerDrag.Get()) ExecuteEvents::Execute(dragged, d, ExecuteEvents::endDragHandler);
   d.dragging = false;
@@ -90,6 +88,12 @@ void EventSystem::Cancel(PointerState& p) {
   d.pointerPress.Reset();
   d.rawPointerPress.Reset();
   d.pointerDrag.Reset();
+}
+
+void EventSystem::Cancel(PointerState& p) {
+  PointerEventData& d = p.data;
+  if (SceneObject* pressed = d.pointerPress.Get()) ExecuteEvents::Execute(pressed, d, ExecuteEvents::pointerUpHandler);
+  EndPress(d);
 }
 
 void EventSystem::ProcessInput() {
@@ -187,13 +191,7 @@ void EventSystem::HandleRelease(PointerState& p, Vector2 pos) {
     d.clickCount = 1;
     ExecuteEvents::Execute(clickTarget, d, ExecuteEvents::pointerClickHandler);
   }
-  if (d.dragging)
-    if (SceneObject* dragged = d.pointerDrag.Get()) ExecuteEvents::Execute(dragged, d, ExecuteEvents::endDragHandler);
-  d.dragging = false;
-  d.eligibleForClick = false;
-  d.pointerPress.Reset();
-  d.rawPointerPress.Reset();
-  d.pointerDrag.Reset();
+  EndPress(d);
 }
 
 void Pointer::Press(Vector2 position, int id) {

@@ -71,6 +71,8 @@ class EventSystem : public EngineSystem {
   void HandleRelease(PointerState& p, Vector2 pos);
   // Whether the topmost element at the point draws under a higher root canvas than the target.
   bool Covered(SceneObject* target, Vector2 pos) const;
+  // The end of every press, released or cancelled: a drag in progress ends, nothing stays pressed.
+  static void EndPress(PointerEventData& d);
   void Cancel(PointerState& p);
 
   std::vector<Input> _queue;
