@@ -165,11 +165,13 @@ std::string BuildDataSchema() {
                   {"saturation", Json{{"type", "number"}, {"minimum", 0}}},
                   {"sunSize", Json{{"type", "number"}, {"minimum", 0}}},
                   {"clouds", Json{{"type", "number"}, {"minimum", 0}, {"maximum", 1}}},
+                  {"outlineWidth", Json{{"type", "number"}, {"minimum", 0}}},
                   {"sunDirection", DefRef("vector3")},
                   {"materials", Json{{"type", "object"},
                                      {"description", "shared material path -> the material drawn instead"},
                                      {"additionalProperties", Type("string")}}}};
-  for (const char* c : {"skyTop", "skyHorizon", "fog", "sunColor", "ambientSky", "ambientGround", "rimColor"})
+  for (const char* c : {"skyTop", "skyHorizon", "fog", "sunColor", "ambientSky", "ambientGround", "rimColor",
+                        "outlineColor"})
     themeProps[c] = DefRef("color");
   defs["themeFile"] = Json{{"type", "object"}, {"properties", themeProps}, {"additionalProperties", false}};
   defs["spriteFile"] = Json{{"type", "object"},

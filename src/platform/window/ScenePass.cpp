@@ -24,6 +24,12 @@ const char* kLitVs = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uPush;
+// Vertices from uShellFrom on are the outline shell: pushed out across the screen by
+// uOutlinePx pixels along their smoothed normals, for instances with a rim only.
+uniform int uShellFrom;
+uniform float uOutlinePx;
+uniform vec2 uViewport;
+out float vShell;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
@@ -48,10 +54,24 @@ void main() {
   vColor = iColor;
   vParams = iParams;
   vShadow = uLightViewProj * world;
-  gl_Position = uViewProj * world;
+  vec4 clip = uViewProj * world;
+  vShell = 0.0;
+  if (gl_VertexID >= uShellFrom) {
+    vShell = 1.0;
+    // Outside the view on every side: the triangle is clipped away whole.
+    if (iParams.z <= 0.0 || uOutlinePx <= 0.0) {
+      gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+      return;
+    }
+    vec2 d = (uViewProj * vec4(vNormal, 0.0)).xy * uViewport;
+    float len = length(d);
+    if (len > 1e-6) clip.xy += d / len * (2.0 * uOutlinePx / uViewport) * clip.w;
+  }
+  gl_Position = clip;
 }
 )";
 const char* kLitFs = R"(
+in float vShell;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
@@ -72,7 +92,12 @@ uniform vec2 uFogRange;
 uniform int uShadows;
 uniform int uFlat;
 uniform vec3 uRimColor;
+uniform vec3 uOutlineColor;
 uniform float uSaturation;
+// Flashes: position and reach (w) of each, and their colour times strength.
+uniform int uPointCount;
+uniform vec4 uPointPos[4];
+uniform vec3 uPointColor[4];
 out vec4 oColor;
 
 
@@ -106,6 +131,15 @@ float Sunlit(vec3 n) {
 }
 
 void main() {
+  if (vShell > 0.5) {
+    // The shell's far side, seen around the figure: its near side would cover the figure.
+    // Told by the normal, not the winding, which mirrored and authored meshes do not agree on.
+    vec3 toEye = uEye - vWorld;
+    if (dot(vNormal, toEye) > 0.0) discard;
+    vec3 line = mix(uOutlineColor, uFogColor, smoothstep(uFogRange.x, uFogRange.y, length(toEye)));
+    oColor = vec4(pow(line, vec3(1.0 / 2.2)), 1.0);
+    return;
+  }
   vec4 tex = Surface();
   // Textures are sampled as sRGB, so they arrive linear.
   vec4 base = vColor * tex;
@@ -129,15 +163,21 @@ void main() {
   // The highlight in toon style too: a spot with a soft edge.
   float spec = shine > 0.0 ? shine * smoothstep(0.5, 0.62, pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine)) : 0.0;
   // Figures stand in a little more light than the world around them, so their colour reads
-  // in the shade too; a bright rim just inside the outline and a thin dark contour on it.
+  // in the shade too, and a bright rim just inside the outline.
   float rim = vParams.z;
   ambient *= 1.0 + 0.6 * rim;
-  vec3 color = base.rgb * (ambient + uSunColor * diff * lit) + uSunColor * spec * lit;
+  vec3 flash = vec3(0.0);
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPos[i].xyz - vWorld;
+    float reach = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
+    // In two tones like the sun, so the flash reads as the same world's light.
+    flash += uPointColor[i] * reach * reach * (0.35 + 0.65 * smoothstep(0.0, 0.2, dot(n, normalize(d))));
+  }
+  vec3 color = base.rgb * (ambient + uSunColor * diff * lit + flash) + uSunColor * spec * lit;
   if (rim > 0.0) {
     float edge = 1.0 - max(dot(n, v), 0.0);
     float band = smoothstep(0.55, 0.75, edge) * (0.5 + 0.5 * clamp(n.y + 0.6, 0.0, 1.0));
     color += uRimColor * base.rgb * band * rim * 0.9 + uRimColor * band * rim * 0.12;
-    color = mix(color, color * 0.2, smoothstep(0.9, 0.97, edge) * rim * 0.8);
   }
   color = mix(color, base.rgb * 1.4, clamp(vParams.w, 0.0, 1.0));
   float grey = dot(color, vec3(0.2126, 0.7152, 0.0722));
@@ -200,6 +240,8 @@ void main() {
 )";
 
 void Set3(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+// No vertex index reaches this: no shell drawn.
+constexpr int kNoShell = 1 << 30;
 }  // namespace
 
 ScenePass::~ScenePass() {
@@ -229,6 +271,13 @@ bool ScenePass::Init(std::string& error) {
   _u.shadows = U("uShadows");
   _u.rimColor = U("uRimColor");
   _u.saturation = U("uSaturation");
+  _u.outlineColor = U("uOutlineColor");
+  _u.outlinePx = U("uOutlinePx");
+  _u.viewport = U("uViewport");
+  _u.shellFrom = U("uShellFrom");
+  _u.pointCount = U("uPointCount");
+  _u.pointPos = U("uPointPos");
+  _u.pointColor = U("uPointColor");
   _u.tex = U("uTex");
   _u.shadowMap = U("uShadowMap");
   _uSkyInvViewProj = UniformLocation(_sky, "uInvViewProj");
@@ -282,6 +331,27 @@ void ScenePass::SetFrameUniforms(const ViewState& view, const LightState& light,
   glUniform2f(_u.fogRange, light.fogStart, light.fogEnd);
   Set3(_u.rimColor, ToLinear(light.rimColor));
   glUniform1f(_u.saturation, light.saturation);
+  Set3(_u.outlineColor, ToLinear(light.outlineColor));
+  GLint vp[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glUniform2f(_u.viewport, static_cast<float>(std::max(1, vp[2])), static_cast<float>(std::max(1, vp[3])));
+  glUniform1f(_u.outlinePx, light.outlineWidth * static_cast<float>(vp[3]) / 1920.0f);
+  glUniform1i(_u.shellFrom, kNoShell);
+  const int points = std::min(static_cast<int>(light.points.size()), LightState::kMaxPointLights);
+  float pos[4 * LightState::kMaxPointLights] = {}, col[3 * LightState::kMaxPointLights] = {};
+  for (int i = 0; i < points; ++i) {
+    const LightState::Point& q = light.points[static_cast<size_t>(i)];
+    const Color c = q.color;
+    const float p4[4] = {q.position.x, q.position.y, q.position.z, std::max(q.range, 1e-3f)};
+    const float c3[3] = {c.r, c.g, c.b};
+    std::copy(p4, p4 + 4, pos + 4 * i);
+    std::copy(c3, c3 + 3, col + 3 * i);
+  }
+  glUniform1i(_u.pointCount, points);
+  if (points > 0) {
+    glUniform4fv(_u.pointPos, points, pos);
+    glUniform3fv(_u.pointColor, points, col);
+  }
   glUniform1f(_u.push, 0);
   glUniform1i(_u.flat, 0);
   glUniform1i(_u.shadows, shadow ? 1 : 0);
@@ -292,7 +362,7 @@ void ScenePass::SetFrameUniforms(const ViewState& view, const LightState& light,
   }
 }
 
-void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& order) {
+void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& order, bool outlines) {
   _instances.resize(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const DrawItem& it = *order[i];
@@ -316,18 +386,26 @@ void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& o
     const DrawItem& first = *order[i];
     size_t j = i + 1;
     // Neighbours of one mesh and texture share a draw (see-through runs keep their order).
+    bool shell = false;
     while (j < order.size() && order[j]->mesh == first.mesh && order[j]->subMesh == first.subMesh &&
            order[j]->texture == first.texture)
       ++j;
-    GpuMesh& g = res.Mesh(*first.mesh);
+    for (size_t k = i; k < j && outlines; ++k) shell = shell || order[k]->rim > 0;
+    // The outline rides in the run's own draw: figures cost no extra draw call for it.
+    shell = shell && first.subMesh <= 0;
+    GpuMesh& g = res.Mesh(*first.mesh, shell);
+    if (shell || _shellSet) glUniform1i(_u.shellFrom, shell ? g.shellFrom : kNoShell);
+    _shellSet = shell;
     unsigned tex = res.Texture(first.texture, true);
     if (tex != boundTex) {
       glBindTexture(GL_TEXTURE_2D, tex);
       boundTex = tex;
     }
-    res.DrawInstances(g, first.subMesh, i, j - i);
+    res.DrawInstances(g, first.subMesh, i, j - i, shell);
     i = j;
   }
+  if (_shellSet) glUniform1i(_u.shellFrom, kNoShell);
+  _shellSet = false;
 }
 
 void ScenePass::Draw(GlResources& res, std::vector<DrawItem>& items, const ViewState& view, const LightState& light,
@@ -355,12 +433,12 @@ void ScenePass::Draw(GlResources& res, std::vector<DrawItem>& items, const ViewS
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  DrawRuns(res, _opaque);
+  DrawRuns(res, _opaque, light.outlineWidth > 0);
   if (!_transparent.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawRuns(res, _transparent);
+    DrawRuns(res, _transparent, false);
     glDepthMask(GL_TRUE);
   }
 }

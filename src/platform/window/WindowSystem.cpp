@@ -19,6 +19,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Outline.h"
 #include "platform/render/ParticleEffect.h"
+#include "platform/render/PointLight.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
@@ -64,6 +65,8 @@ struct WindowSystem::Impl {
     l.skyTop = env.skyTop;
     l.skyHorizon = env.skyHorizon;
     l.rimColor = env.rimColor;
+    l.outlineColor = env.outlineColor;
+    l.outlineWidth = env.outlineWidth;
     l.saturation = env.saturation;
     l.sunSize = env.sunSize;
     l.clouds = env.clouds;
@@ -87,7 +90,22 @@ struct WindowSystem::Impl {
     gl.SetView(v);
     const auto planes = GeometryUtility::CalculateFrustumPlanes(v.projection * v.view);
     const EnvironmentSettings& env = EnvironmentTheme::Current();
-    gl.SetLighting(Lighting(env));
+    LightState light = Lighting(env);
+    for (PointLight* p : PointLight::Active()) {
+      float strength = p->IntensityAt(now);
+      if (strength <= 0.01f) continue;
+      Color c = ToLinear(p->LightColor());
+      light.points.push_back({p->GetTransform()->Position(), Color(c.r * strength, c.g * strength, c.b * strength, 1),
+                              p->Range()});
+    }
+    if (light.points.size() > LightState::kMaxPointLights) {
+      std::partial_sort(light.points.begin(), light.points.begin() + LightState::kMaxPointLights, light.points.end(),
+                        [](const LightState::Point& a, const LightState::Point& b) {
+                          return a.color.r + a.color.g + a.color.b > b.color.r + b.color.g + b.color.b;
+                        });
+      light.points.resize(LightState::kMaxPointLights);
+    }
+    gl.SetLighting(light);
     if (base && EnvironmentTheme::AnyActive()) gl.DrawSky();
     uint32_t mask = cam->CullingMask();
     auto seen = [mask](const Component* c) { return ((mask >> c->GetObject()->Layer()) & 1u) != 0; };
