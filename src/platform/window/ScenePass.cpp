@@ -24,12 +24,14 @@ const char* kLitVs = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uPush;
+#ifdef SHELL
 // Vertices from uShellFrom on are the outline shell: pushed out across the screen by
 // uOutlinePx pixels along their smoothed normals, for instances with a rim only.
 uniform int uShellFrom;
 uniform float uOutlinePx;
 uniform vec2 uViewport;
 out float vShell;
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
@@ -55,6 +57,7 @@ void main() {
   vParams = iParams;
   vShadow = uLightViewProj * world;
   vec4 clip = uViewProj * world;
+#ifdef SHELL
   vShell = 0.0;
   if (gl_VertexID >= uShellFrom) {
     vShell = 1.0;
@@ -67,11 +70,14 @@ void main() {
     float len = length(d);
     if (len > 1e-6) clip.xy += d / len * (2.0 * uOutlinePx / uViewport) * clip.w;
   }
+#endif
   gl_Position = clip;
 }
 )";
 const char* kLitFs = R"(
+#ifdef SHELL
 in float vShell;
+#endif
 in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
@@ -131,6 +137,7 @@ float Sunlit(vec3 n) {
 }
 
 void main() {
+#ifdef SHELL
   if (vShell > 0.5) {
     // The shell's far side, seen around the figure: its near side would cover the figure.
     // Told by the normal, not the winding, which mirrored and authored meshes do not agree on.
@@ -140,6 +147,7 @@ void main() {
     oColor = vec4(pow(line, vec3(1.0 / 2.2)), 1.0);
     return;
   }
+#endif
   vec4 tex = Surface();
   // Textures are sampled as sRGB, so they arrive linear.
   vec4 base = vColor * tex;
@@ -240,46 +248,55 @@ void main() {
 )";
 
 void Set3(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
-// No vertex index reaches this: no shell drawn.
-constexpr int kNoShell = 1 << 30;
 }  // namespace
 
 ScenePass::~ScenePass() {
   if (!_lit) return;
   glDeleteProgram(_lit);
+  glDeleteProgram(_litShell);
   glDeleteProgram(_sky);
   glDeleteVertexArrays(1, &_skyVao);
 }
 
 bool ScenePass::Init(std::string& error) {
-  _lit = LinkProgram(std::string(kMeshInputs) + kLitVs, std::string(kNoise) + kLitFs, error);
-  if (!_lit) return false;
+  // The same light twice: the second also draws the outline shell. Its discard costs the
+  // early depth test, so only the runs that carry a shell pay for it.
+  auto build = [&](unsigned& program, LitUniforms& u, const char* defines) {
+    program = LinkProgram(defines + std::string(kMeshInputs) + kLitVs, defines + std::string(kNoise) + kLitFs, error);
+    if (!program) return false;
+    auto U = [&](const char* n) { return UniformLocation(program, n); };
+    u.viewProj = U("uViewProj");
+    u.lightViewProj = U("uLightViewProj");
+    u.push = U("uPush");
+    u.flat = U("uFlat");
+    u.sunDir = U("uSunDir");
+    u.sunColor = U("uSunColor");
+    u.ambientSky = U("uAmbientSky");
+    u.ambientGround = U("uAmbientGround");
+    u.eye = U("uEye");
+    u.fogColor = U("uFogColor");
+    u.fogRange = U("uFogRange");
+    u.shadows = U("uShadows");
+    u.rimColor = U("uRimColor");
+    u.saturation = U("uSaturation");
+    u.outlineColor = U("uOutlineColor");
+    u.outlinePx = U("uOutlinePx");
+    u.viewport = U("uViewport");
+    u.shellFrom = U("uShellFrom");
+    u.pointCount = U("uPointCount");
+    u.pointPos = U("uPointPos");
+    u.pointColor = U("uPointColor");
+    u.tex = U("uTex");
+    u.shadowMap = U("uShadowMap");
+    // Samplers stay on their units for the program's life.
+    glUseProgram(program);
+    glUniform1i(u.tex, 0);
+    glUniform1i(u.shadowMap, 1);
+    return true;
+  };
+  if (!build(_lit, _u, "") || !build(_litShell, _us, "#define SHELL 1\n")) return false;
   _sky = LinkProgram(kSkyVs, std::string(kNoise) + kSkyFs, error);
   if (!_sky) return false;
-  auto U = [&](const char* n) { return UniformLocation(_lit, n); };
-  _u.viewProj = U("uViewProj");
-  _u.lightViewProj = U("uLightViewProj");
-  _u.push = U("uPush");
-  _u.flat = U("uFlat");
-  _u.sunDir = U("uSunDir");
-  _u.sunColor = U("uSunColor");
-  _u.ambientSky = U("uAmbientSky");
-  _u.ambientGround = U("uAmbientGround");
-  _u.eye = U("uEye");
-  _u.fogColor = U("uFogColor");
-  _u.fogRange = U("uFogRange");
-  _u.shadows = U("uShadows");
-  _u.rimColor = U("uRimColor");
-  _u.saturation = U("uSaturation");
-  _u.outlineColor = U("uOutlineColor");
-  _u.outlinePx = U("uOutlinePx");
-  _u.viewport = U("uViewport");
-  _u.shellFrom = U("uShellFrom");
-  _u.pointCount = U("uPointCount");
-  _u.pointPos = U("uPointPos");
-  _u.pointColor = U("uPointColor");
-  _u.tex = U("uTex");
-  _u.shadowMap = U("uShadowMap");
   _uSkyInvViewProj = UniformLocation(_sky, "uInvViewProj");
   _uSkyTop = UniformLocation(_sky, "uSkyTop");
   _uSkyHorizon = UniformLocation(_sky, "uSkyHorizon");
@@ -289,10 +306,6 @@ bool ScenePass::Init(std::string& error) {
   _uSkySunCos = UniformLocation(_sky, "uSunCos");
   _uSkyClouds = UniformLocation(_sky, "uClouds");
   glGenVertexArrays(1, &_skyVao);
-  // Samplers stay on their units for the program's life.
-  glUseProgram(_lit);
-  glUniform1i(_u.tex, 0);
-  glUniform1i(_u.shadowMap, 1);
   return true;
 }
 
@@ -319,24 +332,29 @@ void ScenePass::DrawSky(GlResources& res, const ViewState& view, const LightStat
 }
 
 void ScenePass::SetFrameUniforms(const ViewState& view, const LightState& light, const ShadowPass* shadow) {
-  glUseProgram(_lit);
-  glUniformMatrix4fv(_u.viewProj, 1, GL_FALSE, view.viewProjection.m);
+  SetFrameUniforms(_litShell, _us, view, light, shadow);
+  SetFrameUniforms(_lit, _u, view, light, shadow);
+}
+
+void ScenePass::SetFrameUniforms(unsigned program, const LitUniforms& u, const ViewState& view, const LightState& light,
+                                 const ShadowPass* shadow) {
+  glUseProgram(program);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, view.viewProjection.m);
   Vector3 d = light.sunDirection.Normalized();
-  glUniform3f(_u.sunDir, d.x, d.y, d.z);
-  Set3(_u.sunColor, ToLinear(light.sunColor));
-  Set3(_u.ambientSky, ToLinear(light.ambientSky));
-  Set3(_u.ambientGround, ToLinear(light.ambientGround));
-  glUniform3f(_u.eye, view.eye.x, view.eye.y, view.eye.z);
-  Set3(_u.fogColor, ToLinear(light.fog));
-  glUniform2f(_u.fogRange, light.fogStart, light.fogEnd);
-  Set3(_u.rimColor, ToLinear(light.rimColor));
-  glUniform1f(_u.saturation, light.saturation);
-  Set3(_u.outlineColor, ToLinear(light.outlineColor));
+  glUniform3f(u.sunDir, d.x, d.y, d.z);
+  Set3(u.sunColor, ToLinear(light.sunColor));
+  Set3(u.ambientSky, ToLinear(light.ambientSky));
+  Set3(u.ambientGround, ToLinear(light.ambientGround));
+  glUniform3f(u.eye, view.eye.x, view.eye.y, view.eye.z);
+  Set3(u.fogColor, ToLinear(light.fog));
+  glUniform2f(u.fogRange, light.fogStart, light.fogEnd);
+  Set3(u.rimColor, ToLinear(light.rimColor));
+  glUniform1f(u.saturation, light.saturation);
+  Set3(u.outlineColor, ToLinear(light.outlineColor));
   GLint vp[4] = {0, 0, 1, 1};
   glGetIntegerv(GL_VIEWPORT, vp);
-  glUniform2f(_u.viewport, static_cast<float>(std::max(1, vp[2])), static_cast<float>(std::max(1, vp[3])));
-  glUniform1f(_u.outlinePx, light.outlineWidth * static_cast<float>(vp[3]) / 1920.0f);
-  glUniform1i(_u.shellFrom, kNoShell);
+  glUniform2f(u.viewport, static_cast<float>(std::max(1, vp[2])), static_cast<float>(std::max(1, vp[3])));
+  glUniform1f(u.outlinePx, light.outlineWidth * static_cast<float>(vp[3]) / 1920.0f);
   const int points = std::min(static_cast<int>(light.points.size()), LightState::kMaxPointLights);
   float pos[4 * LightState::kMaxPointLights] = {}, col[3 * LightState::kMaxPointLights] = {};
   for (int i = 0; i < points; ++i) {
@@ -347,16 +365,16 @@ void ScenePass::SetFrameUniforms(const ViewState& view, const LightState& light,
     std::copy(p4, p4 + 4, pos + 4 * i);
     std::copy(c3, c3 + 3, col + 3 * i);
   }
-  glUniform1i(_u.pointCount, points);
+  glUniform1i(u.pointCount, points);
   if (points > 0) {
-    glUniform4fv(_u.pointPos, points, pos);
-    glUniform3fv(_u.pointColor, points, col);
+    glUniform4fv(u.pointPos, points, pos);
+    glUniform3fv(u.pointColor, points, col);
   }
-  glUniform1f(_u.push, 0);
-  glUniform1i(_u.flat, 0);
-  glUniform1i(_u.shadows, shadow ? 1 : 0);
+  glUniform1f(u.push, 0);
+  glUniform1i(u.flat, 0);
+  glUniform1i(u.shadows, shadow ? 1 : 0);
   if (shadow) {
-    glUniformMatrix4fv(_u.lightViewProj, 1, GL_FALSE, shadow->LightViewProjection().m);
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, shadow->LightViewProjection().m);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow->DepthTexture());
   }
@@ -394,7 +412,8 @@ void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& o
     // The outline rides in the run's own draw: figures cost no extra draw call for it.
     shell = shell && first.subMesh <= 0;
     GpuMesh& g = res.Mesh(*first.mesh, shell);
-    if (shell || _shellSet) glUniform1i(_u.shellFrom, shell ? g.shellFrom : kNoShell);
+    if (shell != _shellSet) glUseProgram(shell ? _litShell : _lit);
+    if (shell) glUniform1i(_us.shellFrom, g.shellFrom);
     _shellSet = shell;
     unsigned tex = res.Texture(first.texture, true);
     if (tex != boundTex) {
@@ -404,7 +423,7 @@ void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& o
     res.DrawInstances(g, first.subMesh, i, j - i, shell);
     i = j;
   }
-  if (_shellSet) glUniform1i(_u.shellFrom, kNoShell);
+  if (_shellSet) glUseProgram(_lit);
   _shellSet = false;
 }
 
