@@ -60,7 +60,7 @@ TEST_F(Animations, StateMachineFromDataRunsClipsFiresItsEventAndReportsLengths) 
   auto* counter = anim->GetObject()->AddComponent<HitCounter>();
   handler->Hook().AddCall(counter, "Hit");
 
-  EXPECT_FLOAT_EQ(AnimatorExtensions::GetClipLength(anim, "Run"), 0.64f);
+  EXPECT_FLOAT_EQ(AnimatorExtensions::GetClipLength(anim, "Run"), 0.8f);
   EXPECT_FLOAT_EQ(AnimatorExtensions::GetClipLength(anim, "Attack"), 0.75f);
   EXPECT_EQ(AnimatorExtensions::GetClipLength(anim, "run"), 0.0f);  // names are case-sensitive
   EXPECT_TRUE(Log::Contains("Clip run doesn't exist"));
@@ -100,9 +100,9 @@ TEST_F(Animations, CycleOffsetRebindAndTheEnabledFlag) {
   Animator* anim = MakeFigure();
   Transform* leg = Bone(anim, "Hips/LegL");
   engine->Frame();
-  // The run starts WalkOffset seconds into its clip: half way through its 0.64 s cycle the
+  // The run starts WalkOffset seconds into its clip: half way through its 0.8 s cycle the
   // left leg is back.
-  anim->SetFloat("WalkOffset", 0.32f);
+  anim->SetFloat("WalkOffset", 0.4f);
   anim->SetBool("IsMoving", true);
   engine->Frame();
   EXPECT_LT(Quaternion::Angle(leg->LocalRotation(), Quaternion::Euler(34, 0, 0)), 0.01f);
