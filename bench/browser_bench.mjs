@@ -57,16 +57,25 @@ const profiling = process.argv.includes('--profile');
 // ?frames=fixed), so no frame carries more than one step: the frame as it costs at 60 frames
 // a second, measured on a page that cannot reach that. Game time then lags real time.
 const fixedFrames = process.argv.includes('--fixed-frames');
-const selfMs = new Map();
+const selfMs = new Map(), totalMs = new Map();
 
-// Adds a CPU profile's samples to selfMs, by function (and script, for JavaScript).
+// Adds a CPU profile's samples to selfMs (the function sampled) and totalMs (it and every
+// function it was called from, each once), by function (and script, for JavaScript).
 function addProfile(profile) {
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const nameOf = (f) => {
+    const where = f.url && !f.url.endsWith('.wasm') && !f.url.includes('wasm://') ? ` (${path.basename(f.url)})` : '';
+    return (f.functionName || '(anonymous)') + where;
+  };
   for (let i = 0; i < profile.samples.length; ++i) {
-    const f = byId.get(profile.samples[i]).callFrame;
-    const where = f.url && !f.url.endsWith('.wasm') ? ` (${path.basename(f.url)})` : '';
-    const name = (f.functionName || '(anonymous)') + where;
-    selfMs.set(name, (selfMs.get(name) || 0) + (profile.timeDeltas[i] || 0) / 1000);
+    const ms = (profile.timeDeltas[i] || 0) / 1000;
+    const self = nameOf(byId.get(profile.samples[i]).callFrame);
+    selfMs.set(self, (selfMs.get(self) || 0) + ms);
+    const seen = new Set();
+    for (let id = profile.samples[i]; id !== undefined; id = parent.get(id)) seen.add(nameOf(byId.get(id).callFrame));
+    for (const name of seen) totalMs.set(name, (totalMs.get(name) || 0) + ms);
   }
 }
 
@@ -207,8 +216,13 @@ if (profiling) {
   const idle = new Set(['(idle)', '(program)', '(garbage collector)']);
   const busy = [...selfMs].filter(([name]) => !idle.has(name)).reduce((sum, [, ms]) => sum + ms, 0);
   console.log(`\nmain thread, all rows: ${busy.toFixed(0)} ms in scripts and the game; the most of it:`);
-  for (const [name, ms] of [...selfMs].sort((a, b) => b[1] - a[1]).slice(0, 40))
-    console.log(`${ms.toFixed(0).padStart(8)} ms ${idle.has(name) ? '      ' : ((100 * ms) / busy).toFixed(1).padStart(5) + '%'}  ${name}`);
+  const list = (map, n) => {
+    for (const [name, ms] of [...map].sort((a, b) => b[1] - a[1]).slice(0, n))
+      console.log(`${ms.toFixed(0).padStart(8)} ms ${idle.has(name) ? '      ' : ((100 * ms) / busy).toFixed(1).padStart(5) + '%'}  ${name.slice(0, 150)}`);
+  };
+  list(selfMs, 30);
+  console.log('\nand with what they call:');
+  list(totalMs, 40);
 }
 const busiest = levels[levels.length - 1];
 const at = (rate) => rows.find((r) => r.level === busiest && r.rate === rate);
