@@ -91,6 +91,9 @@ struct WindowSystem::Impl {
     const auto planes = GeometryUtility::CalculateFrustumPlanes(v.projection * v.view);
     const EnvironmentSettings& env = EnvironmentTheme::Current();
     LightState light = Lighting(env);
+    // Views over the base (the gun in the hand) keep their rim without the outline: it is
+    // what figures and items need at a distance, and the gun fills much of the screen.
+    if (!base) light.outlineWidth = 0;
     for (PointLight* p : PointLight::Active()) {
       float strength = p->IntensityAt(now);
       if (strength <= 0.01f) continue;
