@@ -16,6 +16,7 @@
 #include "Replay.h"
 #include "flow/DebugTools.h"
 #include "flow/Progress.h"
+#include "flow/Shop.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
@@ -152,6 +153,18 @@ bool GameRun::Start(std::string& error) {
   } else if (_options.startLevel >= 0) {
     // Stored like any change of level, once the preference store is in place.
     Progress::SetCurrentLevelIndex(_options.startLevel);
+  }
+  if (!_options.replay && !_options.upgrades.empty()) {
+    // In the store, so that a replay of this run starts with them too.
+    std::shared_ptr<ShopCatalog> catalog = ShopCatalog::Current();
+    if (!catalog) {
+      error = std::string("--upgrades: the shop's catalogue ") + ShopCatalog::Path + " cannot be read";
+      return false;
+    }
+    if (!Shop::GrantUpgrades(*catalog, _options.upgrades, error)) {
+      error = "--upgrades: " + error;
+      return false;
+    }
   }
   if (!_options.recordReplay.empty()) {
     _recording = std::make_unique<Replay>();

@@ -192,8 +192,13 @@ int ParseArgs(int argc, char** argv, Command& c) {
           "works headless through an offscreen context; a run that\n"
           "ends before frame N (see --levels) fails",
           o.screenshot);
+  app.add_option("--upgrades", o.upgrades,
+                 "start with the shop's upgrades: max (each at its top level) or\n"
+                 "id=level,... (stored in the preferences like bought ones)")
+      ->type_name("SPEC");
   app.add_option("--show-panel", o.showPanel,
-                 "open the panel of that name (SettingsPanel, LevelMapPanel) 30\n"
+                 "open the panel of that name (SettingsPanel, LevelMapPanel,\n"
+                 "ShopPanel) 30 "
                  "frames before frame N, for a screenshot of it")
       ->type_name("NAME");
   AddValue(app, "--screen", "WxH",
