@@ -29,6 +29,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/ui/Button.h"
 #include "platform/window/WindowSystem.h"
 
 namespace {
@@ -241,16 +242,28 @@ bool GameRun::Step() {
 
   long long frame = Time::FrameCount();
   // The panel settles (its opening animation, its contents) before the picture is taken.
+  // Names after the first, comma-separated, are buttons on it pressed in turn (a panel's tab).
   if (!_options.showPanel.empty() && _options.frames >= 0 && frame == std::max(1LL, _options.frames - 30)) {
-    SceneObject* panel = nullptr;
-    _engine->Scenes().ForEachLoaded([&](Scene& s) {
-      for (auto& r : s.Roots())
-        if (!panel) panel = FindByName(*r, _options.showPanel);
-    });
-    if (panel)
-      panel->SetActive(true);
-    else
-      _problem = "no object named '" + _options.showPanel + "' to show", _over = true;
+    size_t at = 0;
+    while (at <= _options.showPanel.size() && !_over) {
+      size_t comma = _options.showPanel.find(',', at);
+      if (comma == std::string::npos) comma = _options.showPanel.size();
+      const std::string name = _options.showPanel.substr(at, comma - at);
+      const bool first = at == 0;
+      at = comma + 1;
+      SceneObject* panel = nullptr;
+      _engine->Scenes().ForEachLoaded([&](Scene& s) {
+        for (auto& r : s.Roots())
+          if (!panel) panel = FindByName(*r, name);
+      });
+      Button* button = panel && !first ? panel->GetComponent<Button>() : nullptr;
+      if (button)
+        button->Click();
+      else if (panel && first)
+        panel->SetActive(true);
+      else
+        _problem = "no " + std::string(first ? "object" : "button") + " named '" + name + "' to show", _over = true;
+    }
   }
   if (!Application::Failure().empty()) {
     _problem = Application::Failure();

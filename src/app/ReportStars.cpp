@@ -62,7 +62,7 @@ void WritePrices(const std::vector<std::pair<std::string, double>>& moneyPerLeve
 }
 }  // namespace
 
-bool UpgradesOfReport(const std::string& data, const std::string& spec, std::string& line) {
+bool DescribeUpgrades(const std::string& data, const std::string& spec, std::string& line) {
   std::string error;
   std::shared_ptr<ShopCatalog> catalog = CatalogOf(data, error);
   if (!catalog) {

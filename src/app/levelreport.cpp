@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   }
 
   std::string upgradesLine;
-  if (!setup.upgrades.empty() && !UpgradesOfReport(data, setup.upgrades, upgradesLine)) {
+  if (!setup.upgrades.empty() && !DescribeUpgrades(data, setup.upgrades, upgradesLine)) {
     if (upgradesLine.rfind("--upgrades: ", 0) == 0) return UsageError("levelreport", upgradesLine);
     std::fprintf(stderr, "levelreport: %s\n", upgradesLine.c_str());
     return 1;

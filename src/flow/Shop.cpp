@@ -128,8 +128,9 @@ bool ReadLook(const DataNode& node, ShopCatalog::Kind kind, const std::string& w
     if (!r.Pair("core", beam->coreStart, beam->coreEnd) || !r.Pair("glow", beam->glowStart, beam->glowEnd) ||
         !r.Pair("sparks", beam->sparks, beam->sparksEnd) || !r.Colour("halo", beam->halo))
       return false;
-    look.swatch = Color(beam->coreStart.r, beam->coreStart.g, beam->coreStart.b, 1);
-    look.swatch2 = Color(beam->glowEnd.r, beam->glowEnd.g, beam->glowEnd.b, 1);
+    // The core's deep end colour, with its pale start in the corner.
+    look.swatch = Color(beam->coreEnd.r, beam->coreEnd.g, beam->coreEnd.b, 1);
+    look.swatch2 = Color(beam->coreStart.r, beam->coreStart.g, beam->coreStart.b, 1);
     look.beam = beam;
   }
   return true;

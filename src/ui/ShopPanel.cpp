@@ -12,15 +12,19 @@ const Color UseColor(0.25f, 0.55f, 0.95f, 1.0f);
 const Color ShutColor(0.35f, 0.37f, 0.45f, 1.0f);
 const Color TabOn(0.25f, 0.55f, 0.95f, 1.0f);
 const Color TabOff(0.3f, 0.32f, 0.42f, 1.0f);
-const Color UpgradeSwatch(0.22f, 0.25f, 0.36f, 1.0f);
+const Color UpgradeSwatch(0.95f, 0.6f, 0.15f, 1.0f);
 
 std::string Money(int64_t amount) { return MoneyPanel::Format(amount); }
 }  // namespace
 
-std::string ShopRow::EffectText(ShopCatalog::Effect effect, float factor) {
+std::string ShopRow::EffectAmount(ShopCatalog::Effect effect, float factor) {
   const int percent = static_cast<int>(std::lround(std::fabs(1.0f - factor) * 100.0f));
-  return effect == ShopCatalog::Effect::TakeTime ? "take time -" + std::to_string(percent) + "%"
-                                                 : "throw speed +" + std::to_string(percent) + "%";
+  return (effect == ShopCatalog::Effect::TakeTime ? "-" : "+") + std::to_string(percent) + "%";
+}
+
+std::string ShopRow::EffectText(ShopCatalog::Effect effect, float factor) {
+  return std::string(effect == ShopCatalog::Effect::TakeTime ? "take time " : "throw speed ") +
+         EffectAmount(effect, factor);
 }
 
 void ShopRow::SetButton(const std::string& label, bool enabled, Color color) {
@@ -63,16 +67,17 @@ void ShopRow::ShowUpgrade(const ShopCatalog& catalog, const ShopCatalog::Upgrade
   if (_swatch2) _swatch2->GetObject()->SetActive(false);
   if (_badge) _badge->SetText(std::to_string(level) + "/" + std::to_string(top));
   if (_name) _name->SetText(upgrade.name);
-  const std::string now =
-      level > 0 ? EffectText(upgrade.effect, upgrade.levels[static_cast<size_t>(level - 1)].factor) : "";
+  const float nowFactor = level > 0 ? upgrade.levels[static_cast<size_t>(level - 1)].factor : 1;
   if (level >= top) {
-    if (_detail) _detail->SetText("Top level: " + now);
+    if (_detail) _detail->SetText("Top level: " + EffectText(upgrade.effect, nowFactor));
     SetButton("Top", false, ShutColor);
     return;
   }
   const ShopCatalog::UpgradeLevel& next = upgrade.levels[static_cast<size_t>(level)];
-  const std::string nextText = EffectText(upgrade.effect, next.factor);
-  if (_detail) _detail->SetText(level > 0 ? "Now " + now + ", next " + nextText : "Next: " + nextText);
+  if (_detail)
+    _detail->SetText(level > 0 ? "Now " + EffectText(upgrade.effect, nowFactor) + ", next " +
+                                     EffectAmount(upgrade.effect, next.factor)
+                               : "Next: " + EffectText(upgrade.effect, next.factor));
   const bool enough = Wallet::Money() >= next.price;
   SetButton("Buy " + Money(next.price), enough, enough ? BuyColor : ShutColor);
 }

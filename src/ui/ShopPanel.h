@@ -28,8 +28,9 @@ class ShopRow : public Behaviour {
   const Text* ButtonLabel() const { return _buttonLabel.Get(); }
   static void Reflect(TypeBuilder<ShopRow>& t);
 
-  // What an upgrade level does, as the row says it ("take time -15%").
+  // What an upgrade level does, as the row says it ("take time -15%"), and its amount alone.
   static std::string EffectText(ShopCatalog::Effect effect, float factor);
+  static std::string EffectAmount(ShopCatalog::Effect effect, float factor);
 
  private:
   void SetButton(const std::string& label, bool enabled, Color color);

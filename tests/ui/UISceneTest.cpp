@@ -282,3 +282,21 @@ TEST_F(UISceneTest, TheMoneyLabelFitsItsBoxForAnyBalance) {
     EXPECT_LE(measure(fit.lines[0], fit.pixelHeight), width) << value << " shown as " << shown;
   }
 }
+
+// An upgrade row says what a level does in whole percent, rounded, not cut: 0.72 is 28% off
+// even where 1 - 0.72 comes out a hair under 0.28 in floats.
+TEST(ShopRowText, UpgradeEffectsReadAsRoundedPercentages) {
+  struct Case {
+    ShopCatalog::Effect effect;
+    float factor;
+    const char* text;
+  } cases[] = {
+      {ShopCatalog::Effect::TakeTime, 0.85f, "take time -15%"},
+      {ShopCatalog::Effect::TakeTime, 0.72f, "take time -28%"},
+      {ShopCatalog::Effect::TakeTime, 0.6f, "take time -40%"},
+      {ShopCatalog::Effect::ThrowSpeed, 1.1f, "throw speed +10%"},
+      {ShopCatalog::Effect::ThrowSpeed, 1.3f, "throw speed +30%"},
+      {ShopCatalog::Effect::ThrowSpeed, 1.05f, "throw speed +5%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShopRow::EffectText(c.effect, c.factor), c.text) << c.factor;
+}
