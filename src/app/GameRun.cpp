@@ -29,6 +29,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/window/WindowSystem.h"
+#include "services/DragSettings.h"
 
 namespace {
 // The scene the engine loads at launch; it holds GameSetup, which starts everything else.
@@ -92,6 +93,8 @@ bool GameRun::Start(std::string& error) {
   _engine = std::make_unique<Engine>(eo);
   if (_options.quiet) Log::SetEcho(false, false);
   DebugTools::SetEnabled(_options.debug);
+  // A bot turns the view as designed, whatever the player's sensitivity in the store it plays on.
+  DragSettings::KeepDesignedTurn(_options.bot != GameOptions::BotMode::None);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
   // A replay starts from the store its recording started from and changes no file.
   if (_options.memoryPrefs || _options.replay)
@@ -163,6 +166,8 @@ bool GameRun::Start(std::string& error) {
     r.screenHeight = Screen::Height();
     r.debug = _options.debug;
     r.prefs = Prefs::Entries();
+    // Played back, the bot's input turns the view at the sensitivity the bot played with.
+    if (DragSettings::KeepsDesignedTurn()) r.prefs.erase(DragSettings::SensitivityKey);
     _replayInput = ReplayInput::Recorder(r);
     _replayInput->Attach();
   }

@@ -57,24 +57,12 @@ void LevelMapCell::Reflect(TypeBuilder<LevelMapCell>& t) {
 }
 
 void LevelMapPanel::OnEnable() {
-  if (!_stoppedTime) {
-    _timeScaleBefore = Time::TimeScale();
-    Time::SetTimeScale(0);
-    _stoppedTime = true;
-  }
   const int count = SequenceCount();
   for (const Ref<LevelMapCell>& cell : _cells) {
     if (!cell) continue;
     const bool inSequence = cell->Index() < count;
     cell->GetObject()->SetActive(inSequence);
     if (inSequence) cell->Refresh();
-  }
-}
-
-void LevelMapPanel::OnDisable() {
-  if (_stoppedTime) {
-    Time::SetTimeScale(_timeScaleBefore);
-    _stoppedTime = false;
   }
 }
 

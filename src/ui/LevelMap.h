@@ -2,7 +2,7 @@
 // The level map: one cell per level of the sequence with its number and best stars. A cell
 // of a level reached in the sequence (or after a won one) plays that level; winning it leads
 // back to the player's place in the sequence, so Continue keeps the fixed order and its
-// wrap. While the map is open the level stands still.
+// wrap. While the map is open the level stands still (its object's ModalPanel).
 
 #include <vector>
 
@@ -35,12 +35,9 @@ class LevelMapCell : public Behaviour {
 class LevelMapPanel : public Behaviour {
  public:
   void OnEnable() override;
-  void OnDisable() override;
   void Close();
   static void Reflect(TypeBuilder<LevelMapPanel>& t);
 
  private:
   std::vector<Ref<LevelMapCell>> _cells;
-  float _timeScaleBefore = 1;
-  bool _stoppedTime = false;
 };
