@@ -62,7 +62,9 @@ void SettingsPanel::Start() {
   if (_shake) _shake->ChangeStateEvent.Subscribe([](bool on) { EffectSettings::SetShakeOn(on); });
   if (_slowMotion) _slowMotion->ChangeStateEvent.Subscribe([](bool on) { EffectSettings::SetSlowMotionOn(on); });
   // Levels are heard while the finger moves and stored once it lets go.
-  for (auto [slider, music] : {std::pair{_musicVolume.Get(), true}, std::pair{_soundVolume.Get(), false}}) {
+  for (const auto& level : {std::pair{_musicVolume.Get(), true}, std::pair{_soundVolume.Get(), false}}) {
+    SettingSlider* slider = level.first;
+    const bool music = level.second;
     if (!slider) continue;
     const AudioSource::Bus bus = music ? AudioSource::Bus::Music : AudioSource::Bus::Sounds;
     slider->ValueChanged.Subscribe(
