@@ -1,17 +1,20 @@
 #include <stb/stb_truetype.h>
 
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "flow/BestRuns.h"
 #include "flow/LevelStars.h"
 #include "flow/Progress.h"
 #include "flow/Wallet.h"
 #include "grab/GunScope.h"
 #include "kit/FileKit.h"
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Screen.h"
@@ -276,6 +279,55 @@ TEST_F(UISceneTest, SlidersApplyWhileMovedAndStoreOnRelease) {
               1e-3f);
   EXPECT_NEAR(Find("PanelsCanvas/SettingsPanel/Window/DragRow/Slider")->GetComponent<SettingSlider>()->Value(), 1.0f,
               1e-3f);
+}
+
+// The map's "Watch" offers the levels with a kept best run; one that does not fit this build
+// says why on the map and is not asked for, a fitting one is asked for and the map closes.
+// Where no runs are kept, there is no "Watch".
+TEST_F(UISceneTest, TheMapWatchesKeptRunsAndRefusesForeignOnes) {
+  const std::string map = "PanelsCanvas/LevelMapPanel";
+  auto openMap = [&] {
+    Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
+    engine->Frame();
+    Find("PanelsCanvas/SettingsPanel/Window/LevelsButton")->GetComponent<Button>()->Click();
+    ASSERT_TRUE(Find(map)->ActiveSelf());
+  };
+  auto cell = [&](const char* name) { return Find(map + "/Window/" + name)->GetComponent<Button>(); };
+  openMap();
+  EXPECT_FALSE(Find(map + "/Window/WatchButton")->ActiveSelf());
+  Find(map + "/Window/CloseButton")->GetComponent<Button>()->Click();
+
+  TempFolder dir("map-watch");
+  BestRuns::SetFolder(dir.Path().string());
+  for (int level : {0, 2}) {
+    std::ofstream(BestRuns::PathFor(level)) << "a kept run";
+    BestRuns::Remember(level, {2, 20, 10});
+  }
+  BestRuns::SetCheck([](const std::string& path, std::string& why) {
+    if (path.find("level-03") == std::string::npos) return true;
+    why = "This run cannot be watched: recorded by another build";
+    return false;
+  });
+  Progress::SetCurrentLevelIndex(4);
+  openMap();
+  ASSERT_TRUE(Find(map + "/Window/WatchButton")->ActiveSelf());
+  Find(map + "/Window/WatchButton")->GetComponent<Button>()->Click();
+  EXPECT_EQ(Find(map + "/Window/WatchButton/WatchButtonLabel")->GetComponent<Text>()->GetText(), "Play");
+  EXPECT_TRUE(cell("Cell01")->Interactable());
+  EXPECT_FALSE(cell("Cell02")->Interactable());
+  EXPECT_TRUE(cell("Cell03")->Interactable());
+
+  cell("Cell03")->Click();
+  EXPECT_TRUE(Find(map)->ActiveSelf());
+  EXPECT_NE(Find(map + "/Window/Message")->GetComponent<Text>()->GetText().find("another build"), std::string::npos);
+  EXPECT_EQ(BestRuns::TakeWatchRequest(), -1);
+  cell("Cell01")->Click();
+  EXPECT_FALSE(Find(map)->ActiveSelf());
+  EXPECT_EQ(BestRuns::TakeWatchRequest(), 0);
+  // Opened again, the map picks levels to play.
+  openMap();
+  EXPECT_TRUE(cell("Cell02")->Interactable());
+  EXPECT_EQ(Find(map + "/Window/Message")->GetComponent<Text>()->GetText(), "");
 }
 
 // However much a long player has saved, the money label fits its box in the game's own font:
