@@ -6,6 +6,7 @@
 #include "flow/LevelLoader.h"
 #include "flow/LevelStars.h"
 #include "flow/Progress.h"
+#include "platform/ui/RectTransform.h"
 #include "ui/GameFlowLinks.h"
 
 namespace {
@@ -70,7 +71,12 @@ void LevelMapCell::Reflect(TypeBuilder<LevelMapCell>& t) {
 void LevelMapPanel::OnEnable() {
   _watching = false;
   // Where no runs are kept (a browser, a store kept in memory) there is nothing to watch.
-  if (_watchButton) _watchButton->SetActive(!BestRuns::Folder().empty());
+  const bool canWatch = !BestRuns::Folder().empty();
+  if (_watchButton) _watchButton->SetActive(canWatch);
+  if (RectTransform* close = _closeButton ? _closeButton->GetComponent<RectTransform>() : nullptr) {
+    if (!_closeXKept) _closeX = close->AnchoredPosition().x, _closeXKept = true;
+    close->SetAnchoredPosition({canWatch ? _closeX : 0.0f, close->AnchoredPosition().y});
+  }
   ShowMessage("");
   RefreshCells();
 }
@@ -102,6 +108,7 @@ void LevelMapPanel::Reflect(TypeBuilder<LevelMapPanel>& t) {
   t.Field("_cells", &LevelMapPanel::_cells)
       .Field("_watchButton", &LevelMapPanel::_watchButton)
       .Field("_watchLabel", &LevelMapPanel::_watchLabel)
+      .Field("_closeButton", &LevelMapPanel::_closeButton)
       .Field("_message", &LevelMapPanel::_message)
       .Method("Close", &LevelMapPanel::Close)
       .Method("ToggleWatch", &LevelMapPanel::ToggleWatch);

@@ -55,6 +55,9 @@ class LevelMapPanel : public Behaviour {
   std::vector<Ref<LevelMapCell>> _cells;
   Ref<SceneObject> _watchButton;  // optional: shown where best runs are kept
   Ref<Text> _watchLabel;          // optional: the watch button's label
+  Ref<SceneObject> _closeButton;  // optional: centred when the watch button is not shown
+  float _closeX = 0;
+  bool _closeXKept = false;
   Ref<Text> _message;     // optional
   bool _watching = false;
 };
