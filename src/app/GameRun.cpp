@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "Bot.h"
@@ -21,10 +21,10 @@
 #include "flow/Progress.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/core/Log.h"
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/data/Checker.h"
@@ -375,8 +375,6 @@ uint64_t GameRun::BodiesHash() const {
   for (auto& r : _engine->Scenes().PersistentScene()->Roots()) HashBodies(h, *r);
   return h;
 }
-
-bool GameRun::WatchInterrupted() const { return _replayInput && _options.watchFrom >= 0 && _replayInput->Interrupted(); }
 
 void GameRun::KeepBestRun(const LevelResult& result) {
   std::shared_ptr<LevelStarRules> rules = LevelStarRules::Current();

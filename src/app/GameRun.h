@@ -61,8 +61,6 @@ class GameRun {
   // Its kept replay and the frame of it at which the level loaded.
   const std::string& WatchPath() const { return _watchPath; }
   long long WatchFrom() const { return _watchFrom; }
-  // Whether the viewer ended the watching of a replay (a press in the window).
-  bool WatchInterrupted() const;
 
  private:
   GameOptions _options;

@@ -239,14 +239,15 @@ TEST_F(UISceneTest, SlidersApplyWhileMovedAndStoreOnRelease) {
     std::function<int()> stored;
     float expectApplied;
     int expectStored;
+    bool appliesLive;  // the mix follows the finger; the drag speed applies from the release
   };
   const std::vector<Case> cases = {
       {"MusicRow/Slider", 0.5f, [] { return AudioSource::BusVolume(AudioSource::Bus::Music); },
-       [] { return Prefs::GetInt(AudioService::MUSIC_VOLUME_KEY, -1); }, 0.25f, 50},
+       [] { return Prefs::GetInt(AudioService::MUSIC_VOLUME_KEY, -1); }, 0.25f, 50, true},
       {"SoundsRow/Slider", 0.0f, [] { return AudioSource::BusVolume(AudioSource::Bus::Sounds); },
-       [] { return Prefs::GetInt(AudioService::SOUND_VOLUME_KEY, -1); }, 0.0f, 0},
+       [] { return Prefs::GetInt(AudioService::SOUND_VOLUME_KEY, -1); }, 0.0f, 0, true},
       {"DragRow/Slider", 1.0f, [] { return DragSettings::Multiplier(); },
-       [] { return Prefs::GetInt(DragSettings::SensitivityKey, -1); }, 2.0f, 200},
+       [] { return Prefs::GetInt(DragSettings::SensitivityKey, -1); }, 2.0f, 200, false},
   };
   Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
   engine->Frame();
@@ -260,7 +261,9 @@ TEST_F(UISceneTest, SlidersApplyWhileMovedAndStoreOnRelease) {
     engine->Frame();
     events->Enqueue({EventSystem::Input::Kind::Move, {track.x + track.width * c.at, y}, 0});
     engine->Frame();
-    if (std::string(c.slider) != "DragRow/Slider") EXPECT_NEAR(c.applied(), c.expectApplied, 1e-3f);
+    if (c.appliesLive) {
+      EXPECT_NEAR(c.applied(), c.expectApplied, 1e-3f);
+    }
     EXPECT_EQ(c.stored(), -1) << "stored before the finger let go";
     events->Enqueue({EventSystem::Input::Kind::Release, {track.x + track.width * c.at, y}, 0});
     engine->Frame();
