@@ -46,4 +46,10 @@ struct GameOptions {
   // Plays this replay's input and frame times, from its preference store, instead of the
   // window's or the bot's.
   std::shared_ptr<const Replay> replay;
+  // Watching a replay in the window: frames before this one are played undrawn and silent,
+  // as fast as they go, and a press of the viewer's ends the run.
+  long long watchFrom = -1;
+  // Keeps the best run of each level won, beside the preference file (a person's run in a
+  // window; never a replay's, nor one whose store is kept in memory).
+  bool keepBestRuns = false;
 };

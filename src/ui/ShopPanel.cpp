@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "flow/Wallet.h"
-#include "platform/core/Time.h"
 #include "ui/MoneyPanel.h"
 
 namespace {
@@ -105,20 +104,8 @@ void ShopRow::Reflect(TypeBuilder<ShopRow>& t) {
 }
 
 void ShopPanel::OnEnable() {
-  if (!_stoppedTime) {
-    _timeScaleBefore = Time::TimeScale();
-    Time::SetTimeScale(0);
-    _stoppedTime = true;
-  }
   if (_message) _message->SetText("");
   Refresh();
-}
-
-void ShopPanel::OnDisable() {
-  if (_stoppedTime) {
-    Time::SetTimeScale(_timeScaleBefore);
-    _stoppedTime = false;
-  }
 }
 
 void ShopPanel::Show(Tab tab) {

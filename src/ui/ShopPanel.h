@@ -1,7 +1,8 @@
 #pragma once
 // The shop panel: three tabs (gun skins, beam colours, upgrades), one row per entry of the
 // catalogue with its colours or level, its price or state and one button: buy (shut while
-// the money is short), use, or nothing more to do. While it is open the level stands still.
+// the money is short), use, or nothing more to do. While it is open the level stands still
+// (its object's ModalPanel).
 
 #include <string>
 #include <vector>
@@ -51,7 +52,6 @@ class ShopPanel : public Behaviour {
   enum class Tab { Skins, Beams, Upgrades };
 
   void OnEnable() override;
-  void OnDisable() override;
 
   void ShowSkins() { Show(Tab::Skins); }
   void ShowBeams() { Show(Tab::Beams); }
@@ -72,6 +72,4 @@ class ShopPanel : public Behaviour {
   Ref<Image> _skinsTab, _beamsTab, _upgradesTab;
   Ref<Text> _message;  // what the last button did (optional)
   Tab _tab = Tab::Skins;
-  float _timeScaleBefore = 1;
-  bool _stoppedTime = false;
 };

@@ -1,10 +1,14 @@
 #include <stb/stb_truetype.h>
 
 #include <climits>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "flow/BestRuns.h"
 #include "flow/LevelStars.h"
 #include "flow/Progress.h"
 #include "flow/Shop.h"
@@ -12,6 +16,7 @@
 #include "grab/GunScope.h"
 #include "grab/Loadout.h"
 #include "kit/FileKit.h"
+#include "kit/TempFolder.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Screen.h"
@@ -26,6 +31,10 @@
 #include "platform/ui/TextLayout.h"
 #include "services/AudioService.h"
 #include "services/EffectSettings.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "services/DragSettings.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/MoneyPanel.h"
 #include "ui/SettingsPanel.h"
@@ -44,7 +53,8 @@ class UISceneTest : public EngineTest {
     LevelData::Install(*engine);
     for (const char* level : {"Level01", "Level02", "Level03"}) {
       std::string name = level;
-      engine->Scenes().RegisterScene(name, [name](Scene&, std::string&) {
+      engine->Scenes().RegisterScene(name, [this, name](Scene&, std::string&) {
+        ++loads[name];
         SceneObject::Create(name + " root");
         return true;
       });
@@ -54,6 +64,7 @@ class UISceneTest : public EngineTest {
     ASSERT_NE(ui, nullptr);
     engine->Frames(3);
   }
+  std::map<std::string, int> loads;  // times each level scene was loaded
   SceneObject* Find(const std::string& path) const {
     std::string root = path.substr(0, path.find('/'));
     for (auto& r : ui->Roots())
@@ -243,6 +254,158 @@ TEST_F(UISceneTest, TheWinPanelsShopSellsByTouchAndPutsOnWhatIsBought) {
   EXPECT_FALSE(shop->ActiveSelf());
   EXPECT_EQ(Time::TimeScale(), 1.0f);
   EXPECT_TRUE(Find("PanelsCanvas/WinPanel")->ActiveSelf());
+}
+
+// The pause button stops the level under a menu that hides the HUD; "Resume" lets it go on
+// from where it stood, "Map" hands the stopped time to the map, and "Restart" loads the level
+// again.
+TEST_F(UISceneTest, PauseStopsTheLevelUntilResumed) {
+  SceneObject* pause = Find("PanelsCanvas/PausePanel");
+  Canvas* hud = Find("HudCanvas")->GetComponent<Canvas>();
+  auto open = [&] {
+    Find("HudCanvas/SafeTop/PauseButton")->GetComponent<Button>()->Click();
+    engine->Frame();
+    ASSERT_TRUE(pause->ActiveSelf());
+  };
+  auto click = [&](const std::string& button) {
+    Find("PanelsCanvas/PausePanel/Window/" + button)->GetComponent<Button>()->Click();
+  };
+  const double before = Time::TimeSinceStart();
+  open();
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  EXPECT_FALSE(hud->Enabled());
+  const double paused = Time::TimeSinceStart();
+  engine->Frames(30);
+  EXPECT_EQ(Time::TimeSinceStart(), paused);
+  EXPECT_GE(paused, before);
+  click("ResumeButton");
+  EXPECT_FALSE(pause->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+  EXPECT_TRUE(hud->Enabled());
+  engine->Frames(30);
+  EXPECT_GT(Time::TimeSinceStart(), paused);
+
+  open();
+  click("MapButton");
+  SceneObject* map = Find("PanelsCanvas/LevelMapPanel");
+  EXPECT_FALSE(pause->ActiveSelf());
+  ASSERT_TRUE(map->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  EXPECT_FALSE(hud->Enabled());
+  Find("PanelsCanvas/LevelMapPanel/Window/CloseButton")->GetComponent<Button>()->Click();
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+  EXPECT_TRUE(hud->Enabled());
+
+  const int loaded = loads["Level01"];
+  open();
+  click("RestartButton");
+  EXPECT_FALSE(pause->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+  ASSERT_TRUE(engine->RunUntil([&] { return loads["Level01"] > loaded; }, 120));
+}
+
+// A slider follows the finger at once (the mix changes while it moves) and stores its level
+// when the finger lets go; the panel shows the stored level when it opens again.
+TEST_F(UISceneTest, SlidersApplyWhileMovedAndStoreOnRelease) {
+  struct Case {
+    const char* slider;
+    float at;  // where on the track the finger lets go
+    std::function<float()> applied;
+    std::function<int()> stored;
+    float expectApplied;
+    int expectStored;
+    bool appliesLive;  // the mix follows the finger; the drag speed applies from the release
+  };
+  const std::vector<Case> cases = {
+      {"MusicRow/Slider", 0.5f, [] { return AudioSource::BusVolume(AudioSource::Bus::Music); },
+       [] { return Prefs::GetInt(AudioService::MUSIC_VOLUME_KEY, -1); }, 0.25f, 50, true},
+      {"SoundsRow/Slider", 0.0f, [] { return AudioSource::BusVolume(AudioSource::Bus::Sounds); },
+       [] { return Prefs::GetInt(AudioService::SOUND_VOLUME_KEY, -1); }, 0.0f, 0, true},
+      {"DragRow/Slider", 1.0f, [] { return DragSettings::Multiplier(); },
+       [] { return Prefs::GetInt(DragSettings::SensitivityKey, -1); }, 2.0f, 200, false},
+  };
+  Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
+  engine->Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slider);
+    const std::string path = std::string("PanelsCanvas/SettingsPanel/Window/") + c.slider;
+    const Rect track = Find(path + "/Track")->GetComponent<Image>()->ScreenRect();
+    const float y = track.y + track.height * 0.5f;
+    EventSystem* events = EventSystem::Current();
+    events->Enqueue({EventSystem::Input::Kind::Press, {track.x + track.width * 0.8f, y}, 0});
+    engine->Frame();
+    events->Enqueue({EventSystem::Input::Kind::Move, {track.x + track.width * c.at, y}, 0});
+    engine->Frame();
+    if (c.appliesLive) {
+      EXPECT_NEAR(c.applied(), c.expectApplied, 1e-3f);
+    }
+    EXPECT_EQ(c.stored(), -1) << "stored before the finger let go";
+    events->Enqueue({EventSystem::Input::Kind::Release, {track.x + track.width * c.at, y}, 0});
+    engine->Frame();
+    EXPECT_EQ(c.stored(), c.expectStored);
+    EXPECT_NEAR(c.applied(), c.expectApplied, 1e-3f);
+  }
+  EXPECT_EQ(Find("PanelsCanvas/SettingsPanel/Window/DragRow/Value")->GetComponent<Text>()->GetText(), "x2.0");
+  // Muting keeps the level: the switch and the slider are separate.
+  Find("PanelsCanvas/SettingsPanel/Window/MusicRow/Switch")->GetComponent<Button>()->Click();
+  EXPECT_TRUE(AudioService::Instance()->MusicMuted());
+  EXPECT_EQ(AudioService::Instance()->MusicVolume(), 50);
+  Find("PanelsCanvas/SettingsPanel/Window/CloseButton")->GetComponent<Button>()->Click();
+  Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
+  engine->Frame();
+  EXPECT_NEAR(Find("PanelsCanvas/SettingsPanel/Window/MusicRow/Slider")->GetComponent<SettingSlider>()->Value(), 0.5f,
+              1e-3f);
+  EXPECT_NEAR(Find("PanelsCanvas/SettingsPanel/Window/DragRow/Slider")->GetComponent<SettingSlider>()->Value(), 1.0f,
+              1e-3f);
+}
+
+// The map's "Watch" offers the levels with a kept best run; one that does not fit this build
+// says why on the map and is not asked for, a fitting one is asked for and the map closes.
+// Where no runs are kept, there is no "Watch".
+TEST_F(UISceneTest, TheMapWatchesKeptRunsAndRefusesForeignOnes) {
+  const std::string map = "PanelsCanvas/LevelMapPanel";
+  auto openMap = [&] {
+    Find("HudCanvas/SafeTop/SettingsButton")->GetComponent<Button>()->Click();
+    engine->Frame();
+    Find("PanelsCanvas/SettingsPanel/Window/LevelsButton")->GetComponent<Button>()->Click();
+    ASSERT_TRUE(Find(map)->ActiveSelf());
+  };
+  auto cell = [&](const char* name) { return Find(map + "/Window/" + name)->GetComponent<Button>(); };
+  openMap();
+  EXPECT_FALSE(Find(map + "/Window/WatchButton")->ActiveSelf());
+  Find(map + "/Window/CloseButton")->GetComponent<Button>()->Click();
+
+  TempFolder dir("map-watch");
+  BestRuns::SetFolder(dir.Path().string());
+  for (int level : {0, 2}) {
+    std::ofstream(BestRuns::PathFor(level)) << "a kept run";
+    BestRuns::Remember(level, {2, 20, 10});
+  }
+  BestRuns::SetCheck([](const std::string& path, std::string& why) {
+    if (path.find("level-03") == std::string::npos) return true;
+    why = "This run cannot be watched: recorded by another build";
+    return false;
+  });
+  Progress::SetCurrentLevelIndex(4);
+  openMap();
+  ASSERT_TRUE(Find(map + "/Window/WatchButton")->ActiveSelf());
+  Find(map + "/Window/WatchButton")->GetComponent<Button>()->Click();
+  EXPECT_EQ(Find(map + "/Window/WatchButton/WatchButtonLabel")->GetComponent<Text>()->GetText(), "Play");
+  EXPECT_TRUE(cell("Cell01")->Interactable());
+  EXPECT_FALSE(cell("Cell02")->Interactable());
+  EXPECT_TRUE(cell("Cell03")->Interactable());
+
+  cell("Cell03")->Click();
+  EXPECT_TRUE(Find(map)->ActiveSelf());
+  EXPECT_NE(Find(map + "/Window/Message")->GetComponent<Text>()->GetText().find("another build"), std::string::npos);
+  EXPECT_EQ(BestRuns::TakeWatchRequest(), -1);
+  cell("Cell01")->Click();
+  EXPECT_FALSE(Find(map)->ActiveSelf());
+  EXPECT_EQ(BestRuns::TakeWatchRequest(), 0);
+  // Opened again, the map picks levels to play.
+  openMap();
+  EXPECT_TRUE(cell("Cell02")->Interactable());
+  EXPECT_EQ(Find(map + "/Window/Message")->GetComponent<Text>()->GetText(), "");
 }
 
 // However much a long player has saved, the money label fits its box in the game's own font:
