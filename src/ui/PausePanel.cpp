@@ -26,10 +26,17 @@ void PausePanel::OpenMap() {
   if (_map) _map->SetActive(true);
 }
 
+void PausePanel::OpenShop() {
+  GetObject()->SetActive(false);
+  if (_shop) _shop->SetActive(true);
+}
+
 void PausePanel::Reflect(TypeBuilder<PausePanel>& t) {
   t.Field("_map", &PausePanel::_map)
+      .Field("_shop", &PausePanel::_shop)
       .Method("Open", &PausePanel::Open)
       .Method("Resume", &PausePanel::Resume)
       .Method("Restart", &PausePanel::Restart)
-      .Method("OpenMap", &PausePanel::OpenMap);
+      .Method("OpenMap", &PausePanel::OpenMap)
+      .Method("OpenShop", &PausePanel::OpenShop);
 }

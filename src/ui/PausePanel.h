@@ -1,6 +1,6 @@
 #pragma once
 // The pause menu, opened by the pause button of the play screen: "Resume" closes it, "Restart"
-// plays the level again from its start, "Map" opens the level map in its place. Its object's
+// plays the level again from its start, "Map" opens the level map and "Shop" the shop in its place. Its object's
 // ModalPanel stops the level while it is open. Like the settings, it does not open over a
 // game-over panel.
 //
@@ -17,8 +17,10 @@ class PausePanel : public Behaviour {
   void Resume();
   void Restart();
   void OpenMap();
+  void OpenShop();
   static void Reflect(TypeBuilder<PausePanel>& t);
 
  private:
-  Ref<SceneObject> _map;  // the level map's panel
+  Ref<SceneObject> _map;   // the level map's panel
+  Ref<SceneObject> _shop;  // the shop's panel
 };

@@ -257,8 +257,8 @@ TEST_F(UISceneTest, TheWinPanelsShopSellsByTouchAndPutsOnWhatIsBought) {
 }
 
 // The pause button stops the level under a menu that hides the HUD; "Resume" lets it go on
-// from where it stood, "Map" hands the stopped time to the map, and "Restart" loads the level
-// again.
+// from where it stood, "Map" and "Shop" hand the stopped time to the map or the shop, and
+// "Restart" loads the level again.
 TEST_F(UISceneTest, PauseStopsTheLevelUntilResumed) {
   SceneObject* pause = Find("PanelsCanvas/PausePanel");
   Canvas* hud = Find("HudCanvas")->GetComponent<Canvas>();
@@ -293,6 +293,17 @@ TEST_F(UISceneTest, PauseStopsTheLevelUntilResumed) {
   EXPECT_EQ(Time::TimeScale(), 0.0f);
   EXPECT_FALSE(hud->Enabled());
   Find("PanelsCanvas/LevelMapPanel/Window/CloseButton")->GetComponent<Button>()->Click();
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+  EXPECT_TRUE(hud->Enabled());
+
+  open();
+  click("ShopButton");
+  SceneObject* shop = Find("PanelsCanvas/ShopPanel");
+  EXPECT_FALSE(pause->ActiveSelf());
+  ASSERT_TRUE(shop->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  EXPECT_FALSE(hud->Enabled());
+  Find("PanelsCanvas/ShopPanel/Window/CloseButton")->GetComponent<Button>()->Click();
   EXPECT_EQ(Time::TimeScale(), 1.0f);
   EXPECT_TRUE(hud->Enabled());
 
