@@ -22,10 +22,11 @@
 namespace {
 // The held position, in the base camera's viewport: left of the centre and low, clear of the
 // gun at the right and of the lane ahead, near enough to stay above the ground when the view
-// looks down.
+// looks down, and far enough out that at the steepest pitch of a tall phone even a barrel
+// stays clear of the tower's front edge (touching it, the throw would end on the tower).
 constexpr float HeldViewportX = 0.3f;
-constexpr float HeldViewportY = 0.22f;
-constexpr float HeldDepth = 3;
+constexpr float HeldViewportY = 0.3f;
+constexpr float HeldDepth = 3.5f;
 // The bar counts as full from here: the item starts to follow before the take completes.
 constexpr float FollowFromProgress = 0.99f;
 constexpr float MissBeamLength = 1000;
