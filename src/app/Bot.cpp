@@ -220,11 +220,7 @@ bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, f
 
   // The rotator keeps plain angles within its limits: of the ways round to the target's yaw,
   // the nearer one it can turn, else the other.
-  MinMaxFloat yaw = rotator.YawLimits();
-  target.y = now.y + Mathf::DeltaAngle(now.y, target.y);
-  if (target.y > yaw.Max() + 1e-3f) target.y -= 360;
-  if (target.y < yaw.Min() - 1e-3f) target.y += 360;
-  target.y = yaw.Clamp(target.y);
+  target.y = rotator.ReachableYaw(target.y);
   Vector2 error = target - now;
   if (std::fabs(error.x) <= tolerance && std::fabs(error.y) <= tolerance) return true;
   // A horizontal drag turns the yaw; a drag upwards lowers the pitch.
