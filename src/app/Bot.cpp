@@ -251,8 +251,13 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
     // What the controller will do with this line of sight.
     RaycastHit hit;
     std::optional<Vector3> at;
-    if (FirstHit(eye, dir, skip, hit)) at = hit.point;
-    Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowForce(), at).direction;
+    bool atEnemy = false;
+    if (FirstHit(eye, dir, skip, hit)) {
+      const ThrowRule::SightTarget t = ThrowRule::TargetOf(hit);
+      at = t.point;
+      atEnemy = t.aimedAtWhenNear;
+    }
+    Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowForce(), at, atEnemy).direction;
     float s = Vector3::Dot(target - h, u);
     Vector3 err = target - (h + u * s);
     miss = err.Magnitude();

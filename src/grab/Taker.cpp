@@ -221,13 +221,21 @@ SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
   // The whole ring aims, as the player sees it, not only its centre: an item the centre ray
   // just misses but the ring covers is taken (the item in hand is kept first).
   if (centreTarget && centreTarget->GetComponent<TakeableObject>()) return centreTarget;
-  Camera* camera = _cameraRotator->GetObject()->GetComponent<Camera>();
+  const std::optional<RaycastHit> hit =
+      RingHit([](SceneObject* o) { return o->GetComponent<TakeableObject>() != nullptr; },
+              _takenObject ? _takenObject->GetObject() : nullptr);
+  return hit ? hit->transform->GetObject() : centreTarget;
+}
+
+std::optional<RaycastHit> Taker::RingHit(const std::function<bool(SceneObject*)>& wanted,
+                                         const SceneObject* preferred) const {
+  Camera* camera = _cameraRotator ? _cameraRotator->GetObject()->GetComponent<Camera>() : nullptr;
   RectTransform* ring = Scope() ? Scope()->GetObject()->GetComponent<RectTransform>() : nullptr;
-  if (!camera || !ring) return centreTarget;
+  if (!camera || !ring) return std::nullopt;
   const Rect r = ring->ScreenRect();
   const Vector2 centre = r.center();
   const float radius = std::fmin(r.width, r.height) * 0.5f;
-  SceneObject* found = nullptr;
+  std::optional<RaycastHit> found;
   for (float reach : {0.5f, 1.0f})
     for (int i = 0; i < RingRays; ++i) {
       const float a = static_cast<float>(i) * 2 * Mathf::PI / RingRays;
@@ -235,11 +243,11 @@ SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
       RaycastHit hit;
       if (!Physics::Raycast(camera->ScreenPointToRay({p.x, p.y, 0}), hit) || !hit.transform) continue;
       SceneObject* o = hit.transform->GetObject();
-      if (!o->GetComponent<TakeableObject>()) continue;
-      if (_takenObject && o == _takenObject->GetObject()) return o;
-      if (!found) found = o;
+      if (!wanted(o)) continue;
+      if (preferred && o == preferred) return hit;
+      if (!found) found = hit;
     }
-  return found ? found : centreTarget;
+  return found;
 }
 
 void Taker::TryToTakeObject(SceneObject* target) {
@@ -307,9 +315,21 @@ bool Taker::TryToThrow() {
   itemObject->SetLayer(IgnoreRaycastLayer);
   RaycastHit hit;
   std::optional<Vector3> hitPoint;
-  if (Physics::Raycast(origin, direction, hit)) hitPoint = hit.point;
+  bool atEnemy = false;
+  if (Physics::Raycast(origin, direction, hit)) {
+    const ThrowRule::SightTarget t = ThrowRule::TargetOf(hit);
+    hitPoint = t.point;
+    atEnemy = t.aimedAtWhenNear;
+  }
+  // The ring aims, as the player sees it: an enemy the centre ray just misses but the ring
+  // covers is what the item goes at, not the ground or the sky behind it.
+  if (!atEnemy)
+    if (std::optional<RaycastHit> ringHit = RingHit(ThrowRule::AimedAtWhenNear)) {
+      hitPoint = ThrowRule::TargetOf(*ringHit).point;
+      atEnemy = true;
+    }
   // The rule's speed is the item's throw force, which Throw gives it.
-  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowForce(), hitPoint).direction);
+  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowForce(), hitPoint, atEnemy).direction);
   itemObject->SetLayer(layer);
   Pop();
   Thrown.Invoke(item);

@@ -11,11 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "grab/ItemPosTag.h"
 #include "platform/core/Event.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/Physics.h"
 #include "platform/ui/PointerEvents.h"
 
 class CameraRotator;
@@ -71,6 +73,10 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   void FindObjectToTake();
   // The centre ray's target if it is an item, else an item under the crosshair's ring.
   SceneObject* ItemInRing(SceneObject* centreTarget) const;
+  // The first hit of the rays through the crosshair's ring (beside the centre ray, the inner
+  // circle first) on something `wanted`; a hit on `preferred` wins over the others.
+  std::optional<RaycastHit> RingHit(const std::function<bool(SceneObject*)>& wanted,
+                                    const SceneObject* preferred = nullptr) const;
   void TryToTakeObject(SceneObject* target);
   void CompleteTake();
   bool TryToThrow();
