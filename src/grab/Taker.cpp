@@ -304,10 +304,19 @@ bool Taker::TryToThrow() {
   TakeableObject* item = _takenObject.Get();
   if (!item || _taking) return false;
   if (!_cameraRotator) return false;
+  const Vector3 target = *ThrowTarget();
+  item->Throw((target - item->GetTransform()->Position()).Normalized());
+  Pop();
+  Thrown.Invoke(item);
+  return true;
+}
+
+std::optional<Vector3> Taker::ThrowTarget() {
+  TakeableObject* item = _takenObject.Get();
+  if (!item || _taking || !_cameraRotator) return std::nullopt;
   const Transform* eye = _cameraRotator->GetTransform();
   const Vector3 origin = eye->Position();
   const Vector3 direction = eye->Forward();
-  const Vector3 itemPosition = item->GetTransform()->Position();
 
   // The throw ray passes through the item's own object (not its children).
   SceneObject* itemObject = item->GetObject();
@@ -328,12 +337,8 @@ bool Taker::TryToThrow() {
       hitPoint = ThrowRule::TargetOf(*ringHit).point;
       atEnemy = true;
     }
-  // The rule's speed is the item's throw force, which Throw gives it.
-  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowForce(), hitPoint, atEnemy).direction);
   itemObject->SetLayer(layer);
-  Pop();
-  Thrown.Invoke(item);
-  return true;
+  return ThrowRule::Target(origin, direction, hitPoint, atEnemy);
 }
 
 void Taker::SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }

@@ -60,6 +60,10 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   // Holding: a taken item closes in on the held position.
   void PhysicsUpdate() override;
 
+  // Where letting go now would send the held item (none while nothing is held): the throw
+  // flies straight at it. The aiming aid draws its line there.
+  std::optional<Vector3> ThrowTarget();
+
   // A take has completed: the item is held.
   Event<TakeableObject*> TakeCompleted;
   // A held item has been thrown, by whoever works the pointer.

@@ -18,11 +18,14 @@ SightTarget TargetOf(const RaycastHit& hit) {
   return t;
 }
 
+Vector3 Target(Vector3 origin, Vector3 forward, const std::optional<Vector3>& hit, bool hitAimedAtWhenNear) {
+  return hit && (hitAimedAtWhenNear || Vector3::Distance(origin, *hit) >= MinAimDistance)
+             ? *hit
+             : origin + forward * ForwardAimDistance;
+}
+
 ThrowAim Aim(Vector3 origin, Vector3 forward, Vector3 item, float itemSpeed, const std::optional<Vector3>& hit,
              bool hitAimedAtWhenNear) {
-  const Vector3 target = hit && (hitAimedAtWhenNear || Vector3::Distance(origin, *hit) >= MinAimDistance)
-                             ? *hit
-                             : origin + forward * ForwardAimDistance;
-  return {(target - item).Normalized(), itemSpeed};
+  return {(Target(origin, forward, hit, hitAimedAtWhenNear) - item).Normalized(), itemSpeed};
 }
 }  // namespace ThrowRule

@@ -43,4 +43,6 @@ SightTarget TargetOf(const RaycastHit& hit);
 // AimedAtWhenNear.
 ThrowAim Aim(Vector3 origin, Vector3 forward, Vector3 item, float itemSpeed, const std::optional<Vector3>& hit,
              bool hitAimedAtWhenNear = false);
+// The point that throw goes at.
+Vector3 Target(Vector3 origin, Vector3 forward, const std::optional<Vector3>& hit, bool hitAimedAtWhenNear = false);
 }  // namespace ThrowRule
