@@ -15,7 +15,8 @@ void HeldItemAid::Update() {
     if (Behaviour* t = _target.Get()) {
       t->GetTransform()->SetPosition(taker->CurrentTakenObject()->GetTransform()->Position());
       // A throw preview shows where letting go sends the item, by the controller's own rule.
-      if (auto* arc = dynamic_cast<ThrowTrajectory*>(t)) arc->AimAt(taker->ThrowTarget());
+      if (auto* arc = dynamic_cast<ThrowTrajectory*>(t))
+        if (const auto goal = taker->ThrowTarget()) arc->AimAt(goal->point);
     }
   Show(holding);
 }

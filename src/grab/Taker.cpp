@@ -304,14 +304,14 @@ bool Taker::TryToThrow() {
   TakeableObject* item = _takenObject.Get();
   if (!item || _taking) return false;
   if (!_cameraRotator) return false;
-  const Vector3 target = *ThrowTarget();
+  const Vector3 target = ThrowTarget()->point;
   item->Throw((target - item->GetTransform()->Position()).Normalized());
   Pop();
   Thrown.Invoke(item);
   return true;
 }
 
-std::optional<Vector3> Taker::ThrowTarget() {
+std::optional<Taker::ThrowGoal> Taker::ThrowTarget() {
   TakeableObject* item = _takenObject.Get();
   if (!item || _taking || !_cameraRotator) return std::nullopt;
   const Transform* eye = _cameraRotator->GetTransform();
@@ -338,7 +338,7 @@ std::optional<Vector3> Taker::ThrowTarget() {
       atEnemy = true;
     }
   itemObject->SetLayer(layer);
-  return ThrowRule::Target(origin, direction, hitPoint, atEnemy);
+  return ThrowGoal{ThrowRule::Target(origin, direction, hitPoint, atEnemy), atEnemy};
 }
 
 void Taker::SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }

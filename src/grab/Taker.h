@@ -61,8 +61,13 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   void PhysicsUpdate() override;
 
   // Where letting go now would send the held item (none while nothing is held): the throw
-  // flies straight at it. The aiming aid draws its line there.
-  std::optional<Vector3> ThrowTarget();
+  // flies straight at its point, at an enemy when the ring is on one. The aiming aid draws
+  // its line there; the lesson says "let go" by it.
+  struct ThrowGoal {
+    Vector3 point;
+    bool atEnemy = false;
+  };
+  std::optional<ThrowGoal> ThrowTarget();
 
   // A take has completed: the item is held.
   Event<TakeableObject*> TakeCompleted;

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "GameRun.h"
+#include "curves/CurveMovementTrajectory.h"
 #include "app/GameSystems.h"
 #include "enemies/Enemy.h"
 #include "flow/Progress.h"
@@ -173,6 +175,23 @@ TEST_P(HeldItemView, ShowsWholeClearOfGunAndRingAndOutOfTheTower) {
         EXPECT_TRUE(drawnBehind) << r->GetObject()->Path() << " hides part of the held item";
         break;
       }
+    }
+
+    // The preview runs straight from the item to where letting go sends it, as the item flies.
+    const auto goal = taker->ThrowTarget();
+    ASSERT_TRUE(goal.has_value());
+    const Vector3* goes = &goal->point;
+    CurveMovementTrajectory* arc = Engine::Current().FindFirstActive<CurveMovementTrajectory>();
+    ASSERT_NE(arc, nullptr);
+    const std::vector<Vector3>& line = arc->CurrentPositions();
+    ASSERT_GE(line.size(), 2u);
+    const Vector3 from = item->GetTransform()->Position();
+    EXPECT_LT(Vector3::Distance(line.back(), *goes), 0.05f) << "the preview ends elsewhere";
+    EXPECT_LT(Vector3::Distance(line.front(), from), 0.05f) << "the preview starts away from the item";
+    const Vector3 along = (*goes - from).Normalized();
+    for (const Vector3& p : line) {
+      const Vector3 off = (p - from) - along * Vector3::Dot(p - from, along);
+      EXPECT_LT(off.Magnitude(), 0.05f) << "the preview bends away from the throw's line";
     }
 
     // Out of the tower: touching it, the throw would end on it. The ball in hand, and the
