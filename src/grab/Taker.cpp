@@ -324,19 +324,32 @@ std::optional<Taker::ThrowGoal> Taker::ThrowTarget() {
   itemObject->SetLayer(IgnoreRaycastLayer);
   RaycastHit hit;
   std::optional<Vector3> hitPoint;
+  float hitDistance = Physics::Infinity;
   bool atEnemy = false;
   if (Physics::Raycast(origin, direction, hit)) {
     const ThrowRule::SightTarget t = ThrowRule::TargetOf(hit);
     hitPoint = t.point;
+    hitDistance = hit.distance;
     atEnemy = t.aimedAtWhenNear;
   }
   // The ring aims, as the player sees it: an enemy the centre ray just misses but the ring
-  // covers is what the item goes at, not the ground or the sky behind it.
-  if (!atEnemy)
-    if (std::optional<RaycastHit> ringHit = RingHit(ThrowRule::AimedAtWhenNear)) {
-      hitPoint = ThrowRule::TargetOf(*ringHit).point;
-      atEnemy = true;
-    }
+  // covers is what the item goes at, not the ground or the sky behind it. What the centre
+  // meets in front of it (a wall, a pane, the ground at its feet) stays the aim.
+  std::optional<RaycastHit> ringHit;
+  if (!atEnemy) ringHit = RingHit(ThrowRule::AimedAtWhenNear);
+  if (ringHit && ringHit->distance < hitDistance) {
+    // Where it will be when the item gets there: a player who leads a running enemy with the
+    // centre keeps the lead.
+    const Vector3 at = ThrowRule::TargetOf(*ringHit).point;
+    Vector3 run = ringHit->rigidbody ? ringHit->rigidbody->Velocity() : Vector3::zero();
+    run.y = 0;
+    const Vector3 from = item->GetTransform()->Position();
+    Vector3 p = at;
+    for (int i = 0; i < 3 && item->ThrowForce() > 0; ++i)
+      p = at + run * (Vector3::Distance(from, p) / item->ThrowForce());
+    hitPoint = p;
+    atEnemy = true;
+  }
   itemObject->SetLayer(layer);
   return ThrowGoal{ThrowRule::Target(origin, direction, hitPoint, atEnemy), atEnemy};
 }
