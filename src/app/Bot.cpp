@@ -254,8 +254,8 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
     bool atEnemy = false;
     if (FirstHit(eye, dir, skip, hit)) {
       const ThrowRule::SightTarget t = ThrowRule::TargetOf(hit);
-      at = t.point;
       atEnemy = t.aimedAtWhenNear;
+      at = atEnemy ? ThrowRule::Lead(t.point, hit, h, held->ThrowForce()) : t.point;
     }
     Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowForce(), at, atEnemy).direction;
     float s = Vector3::Dot(target - h, u);

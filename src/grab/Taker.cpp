@@ -325,31 +325,26 @@ std::optional<Taker::ThrowGoal> Taker::ThrowTarget() {
   RaycastHit hit;
   std::optional<Vector3> hitPoint;
   float hitDistance = Physics::Infinity;
-  bool atEnemy = false;
+  // The enemy the throw goes at, if any: met by the centre or by the ring.
+  std::optional<RaycastHit> enemy;
   if (Physics::Raycast(origin, direction, hit)) {
-    const ThrowRule::SightTarget t = ThrowRule::TargetOf(hit);
-    hitPoint = t.point;
+    hitPoint = hit.point;
     hitDistance = hit.distance;
-    atEnemy = t.aimedAtWhenNear;
+    if (ThrowRule::TargetOf(hit).aimedAtWhenNear) enemy = hit;
   }
   // The ring aims, as the player sees it: an enemy the centre ray just misses but the ring
   // covers is what the item goes at, not the ground or the sky behind it. What the centre
   // meets in front of it (a wall, a pane, the ground at its feet) stays the aim.
-  std::optional<RaycastHit> ringHit;
-  if (!atEnemy) ringHit = RingHit(ThrowRule::AimedAtWhenNear);
-  if (ringHit && ringHit->distance < hitDistance) {
-    // Where it will be when the item gets there: a player who leads a running enemy with the
-    // centre keeps the lead.
-    const Vector3 at = ThrowRule::TargetOf(*ringHit).point;
-    Vector3 run = ringHit->rigidbody ? ringHit->rigidbody->Velocity() : Vector3::zero();
-    run.y = 0;
-    const Vector3 from = item->GetTransform()->Position();
-    Vector3 p = at;
-    for (int i = 0; i < 3 && item->ThrowForce() > 0; ++i)
-      p = at + run * (Vector3::Distance(from, p) / item->ThrowForce());
-    hitPoint = p;
-    atEnemy = true;
+  if (!enemy)
+    if (std::optional<RaycastHit> ringHit = RingHit(ThrowRule::AimedAtWhenNear))
+      if (ringHit->distance < hitDistance) enemy = ringHit;
+  if (enemy) {
+    // Where it will be when the item gets there: an enemy running across the lane is hit
+    // where the ring is on it, not a body's width behind.
+    hitPoint = ThrowRule::Lead(ThrowRule::TargetOf(*enemy).point, *enemy, item->GetTransform()->Position(),
+                               item->ThrowForce());
   }
+  const bool atEnemy = enemy.has_value();
   itemObject->SetLayer(layer);
   return ThrowGoal{ThrowRule::Target(origin, direction, hitPoint, atEnemy), atEnemy};
 }

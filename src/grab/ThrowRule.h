@@ -36,6 +36,9 @@ struct SightTarget {
   bool aimedAtWhenNear = false;
 };
 SightTarget TargetOf(const RaycastHit& hit);
+// Where an enemy met at `at` will be when an item thrown from `from` at `speed` gets there,
+// running along the ground as it does now.
+Vector3 Lead(Vector3 at, const RaycastHit& hit, Vector3 from, float speed);
 
 // origin, forward: the eye and its line of sight (unit length); item, itemSpeed: where the held
 // item is and its throw speed; hit: where the line of sight first meets something other than
