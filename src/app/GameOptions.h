@@ -16,6 +16,9 @@ struct GameOptions {
   int startLevel = -1;     // 0-based level to start at (stored as the current level); -1: the stored one
   bool window = false;     // an interactive window with real frame times
   bool hostPaced = false;  // the host calls Step once per displayed frame (a browser): no waiting
+  // In a window, every frame still moves game time by the headless frame time, whatever the
+  // real time (a benchmark of what one 60 fps frame costs, however slow the machine is).
+  bool fixedFrames = false;
   long long levels = -1;   // stop once this many levels have ended (-1: never)
   long long frames = -1;   // stop after this many frames (-1: never)
   uint64_t seed = 1;
@@ -35,6 +38,9 @@ struct GameOptions {
   int screenHeight = 0;
   bool quiet = false;            // nothing of the log on the terminal (a run inside a tool)
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
+  // Upgrade levels the run starts with, without money: "max" or "id=level,..." (the shop's
+  // catalogue names them); empty: those stored (none in a fresh store).
+  std::string upgrades;
   std::string showPanel;         // object activated a few frames before the screenshot (a panel to picture)
   std::string recordReplay;     // replay file written by Finish (or WriteReplay)
   // Plays this replay's input and frame times, from its preference store, instead of the

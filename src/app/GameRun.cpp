@@ -16,6 +16,7 @@
 #include "Replay.h"
 #include "flow/DebugTools.h"
 #include "flow/Progress.h"
+#include "flow/Shop.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
@@ -28,6 +29,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/ui/Button.h"
 #include "platform/window/WindowSystem.h"
 
 namespace {
@@ -153,6 +155,18 @@ bool GameRun::Start(std::string& error) {
     // Stored like any change of level, once the preference store is in place.
     Progress::SetCurrentLevelIndex(_options.startLevel);
   }
+  if (!_options.replay && !_options.upgrades.empty()) {
+    // In the store, so that a replay of this run starts with them too.
+    std::shared_ptr<ShopCatalog> catalog = ShopCatalog::Current();
+    if (!catalog) {
+      error = std::string("--upgrades: the shop's catalogue ") + ShopCatalog::Path + " cannot be read";
+      return false;
+    }
+    if (!Shop::GrantUpgrades(*catalog, _options.upgrades, error)) {
+      error = "--upgrades: " + error;
+      return false;
+    }
+  }
   if (!_options.recordReplay.empty()) {
     _recording = std::make_unique<Replay>();
     Replay& r = *_recording;
@@ -200,7 +214,7 @@ bool GameRun::Step() {
   if (_recording && pending && !world->SyncPending()) _recording->settles.push_back(before);
   if (replay && world && std::binary_search(replay->settles.begin(), replay->settles.end(), before)) world->Sync();
   constexpr double Unit = 1.0 / Replay::FrameTimeUnitsPerSecond;
-  if (_options.window) {
+  if (_options.window && !_options.fixedFrames) {
     // Real frame times, at most the target frame rate.
     int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     double next = _lastRealTime + 1.0 / fps;
@@ -228,16 +242,28 @@ bool GameRun::Step() {
 
   long long frame = Time::FrameCount();
   // The panel settles (its opening animation, its contents) before the picture is taken.
+  // Names after the first, comma-separated, are buttons on it pressed in turn (a panel's tab).
   if (!_options.showPanel.empty() && _options.frames >= 0 && frame == std::max(1LL, _options.frames - 30)) {
-    SceneObject* panel = nullptr;
-    _engine->Scenes().ForEachLoaded([&](Scene& s) {
-      for (auto& r : s.Roots())
-        if (!panel) panel = FindByName(*r, _options.showPanel);
-    });
-    if (panel)
-      panel->SetActive(true);
-    else
-      _problem = "no object named '" + _options.showPanel + "' to show", _over = true;
+    size_t at = 0;
+    while (at <= _options.showPanel.size() && !_over) {
+      size_t comma = _options.showPanel.find(',', at);
+      if (comma == std::string::npos) comma = _options.showPanel.size();
+      const std::string name = _options.showPanel.substr(at, comma - at);
+      const bool first = at == 0;
+      at = comma + 1;
+      SceneObject* panel = nullptr;
+      _engine->Scenes().ForEachLoaded([&](Scene& s) {
+        for (auto& r : s.Roots())
+          if (!panel) panel = FindByName(*r, name);
+      });
+      Button* button = panel && !first ? panel->GetComponent<Button>() : nullptr;
+      if (button)
+        button->Click();
+      else if (panel && first)
+        panel->SetActive(true);
+      else
+        _problem = "no " + std::string(first ? "object" : "button") + " named '" + name + "' to show", _over = true;
+    }
   }
   if (!Application::Failure().empty()) {
     _problem = Application::Failure();

@@ -5,11 +5,9 @@
 // result against a target curve and exits non-zero on any miss.
 #include "LevelReport.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +123,10 @@ int main(int argc, char** argv) {
                  "(default levelreport-replays; empty: none)")
       ->type_name("DIR");
   app.add_flag("--all-replays", replays.all, "keep the replay of every play, won ones too");
+  app.add_option("--upgrades", setup.upgrades,
+                 "play with the shop's upgrades: max (each at its top level) or\n"
+                 "id=level,... (default: none, as a new player)")
+      ->type_name("SPEC");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
   ShardSpec shard;
   if (!shardText.empty() && !ParseShard(shardText, shard))
@@ -151,10 +153,18 @@ int main(int argc, char** argv) {
     last = b;
   }
 
+  std::string upgradesLine;
+  if (!setup.upgrades.empty() && !DescribeUpgrades(data, setup.upgrades, upgradesLine)) {
+    if (upgradesLine.rfind("--upgrades: ", 0) == 0) return UsageError("levelreport", upgradesLine);
+    std::fprintf(stderr, "levelreport: %s\n", upgradesLine.c_str());
+    return 1;
+  }
+
   std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, last - 1, static_cast<int>(seeds));
   std::string plan = "levels " + std::to_string(first) + "-" + std::to_string(last) + ", seeds " +
                      std::to_string(seeds) + ", profiles";
   for (const std::string& p : profiles) plan += " " + p;
+  if (!setup.upgrades.empty()) plan += ", upgrades " + setup.upgrades;
   if (setup.screen.width)
     plan += ", screen " + std::to_string(setup.screen.width) + "x" + std::to_string(setup.screen.height);
   const size_t planSize = plays.size();
@@ -178,29 +188,29 @@ int main(int argc, char** argv) {
     }
   }
   SetPlayReplays(replays);
-  auto t0 = std::chrono::steady_clock::now();
   setup.data = data;
-  if (mergePaths.empty()) PlayLevels(plays, static_cast<int>(jobs), setup);
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  // How many of the processes were busy on average: the plays' CPU time over the wall time.
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-  const double busy = wall > 0 ? (static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
-                                  1e-6 * static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec)) /
-                                     wall
-                               : 0;
+  ProcessUse use;
+  if (mergePaths.empty()) use = PlayLevels(plays, static_cast<int>(jobs), setup);
+  // The machine's load beside the processes' use: on a shared machine the plays wait for CPUs.
+  double load[1] = {0};
+  const int loads = getloadavg(load, 1);
+  char loadText[96] = "";
+  if (loads == 1)
+    std::snprintf(loadText, sizeof loadText, "; load %.1f on %ld cores", load[0], sysconf(_SC_NPROCESSORS_ONLN));
+  const std::string busy = use.Describe() + loadText;
+  const double wall = use.wall;
   if (shard.n) {
     if (!WriteShard(plays, places, planSize, plan, shard, csv)) {
       std::fprintf(stderr, "levelreport: %s: cannot be written\n", csv.c_str());
       return 1;
     }
-    std::printf(
-        "levelreport: shard %d/%d, %zu of %zu plays (%s) in %.1f s wall on %llu processes (%.1f busy); wrote %s\n",
-        shard.k, shard.n, plays.size(), planSize, plan.c_str(), wall, jobs, busy, csv.c_str());
+    std::printf("levelreport: shard %d/%d, %zu of %zu plays (%s) in %.1f s wall, %s; wrote %s\n", shard.k, shard.n,
+                plays.size(), planSize, plan.c_str(), wall, busy.c_str(), csv.c_str());
     return 0;
   }
 
   std::vector<LevelSummary> rows = Summarise(plays);
+  if (!upgradesLine.empty()) std::cout << upgradesLine << "\n\n";
   WriteTable(rows, std::cout);
   int stuck = 0;
   for (const LevelPlay& p : plays) stuck += p.stuck ? 1 : 0;
@@ -230,10 +240,10 @@ int main(int argc, char** argv) {
                 plan.c_str(), stuck, mergePaths.size(), csv.c_str(), svg.c_str());
   else
     std::printf(
-        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) on a %dx%d screen in %.1f s wall "
-        "on %llu processes (%.1f busy); wrote %s and %s\n",
-        plays.size(), last - first + 1, profiles.size(), seeds, stuck, screenW, screenH, wall, jobs, busy, csv.c_str(),
-        svg.c_str());
+        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) on a %dx%d screen in %.1f s wall, "
+        "%s; wrote %s and %s\n",
+        plays.size(), last - first + 1, profiles.size(), seeds, stuck, screenW, screenH, wall, busy.c_str(),
+        csv.c_str(), svg.c_str());
   if (!curve.empty()) {
     std::vector<std::string> problems;
     CurveJudging judging;

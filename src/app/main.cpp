@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "GameRun.h"
 #include "LevelReport.h"
+#include "ReportStars.h"
 #include "Replay.h"
 #include "StartViewCheck.h"
 #include "app/Registration.h"
@@ -192,9 +193,15 @@ int ParseArgs(int argc, char** argv, Command& c) {
           "works headless through an offscreen context; a run that\n"
           "ends before frame N (see --levels) fails",
           o.screenshot);
+  app.add_option("--upgrades", o.upgrades,
+                 "start with the shop's upgrades: max (each at its top level) or\n"
+                 "id=level,... (stored in the preferences like bought ones)")
+      ->type_name("SPEC");
   app.add_option("--show-panel", o.showPanel,
-                 "open the panel of that name (SettingsPanel, LevelMapPanel) 30\n"
-                 "frames before frame N, for a screenshot of it")
+                 "open the panel of that name (SettingsPanel, LevelMapPanel,\n"
+                 "ShopPanel) 30 frames before frame N, for a screenshot of it;\n"
+                 "names after it, comma-separated, are its buttons to press\n"
+                 "(ShopPanel,UpgradesTab)")
       ->type_name("NAME");
   AddValue(app, "--screen", "WxH",
            "the window's (or screenshot's) size in pixels (default 540x960);\n"
@@ -274,6 +281,15 @@ int main(int argc, char** argv) {
     if (length > 0 && o.startLevel >= length)
       return UsageError("beamgame", "--level: '" + std::to_string(o.startLevel + 1) +
                                         "' is past the last level (the sequence has " + std::to_string(length) + ")");
+  }
+
+  if (!o.upgrades.empty() && !o.replay) {
+    std::string line;
+    if (!DescribeUpgrades(o.data, o.upgrades, line)) {
+      if (line.rfind("--upgrades: ", 0) == 0) return UsageError("beamgame", line);
+      std::fprintf(stderr, "beamgame: %s\n", line.c_str());
+      return 1;
+    }
   }
 
   GameRun run(o);

@@ -6,6 +6,7 @@
 #include "foundation/SlicedProgressBar.h"
 #include "grab/CameraRotator.h"
 #include "grab/GunScope.h"
+#include "grab/Loadout.h"
 #include "grab/TakeableObject.h"
 #include "grab/ThrowRule.h"
 #include "grab/Weapon.h"
@@ -261,7 +262,7 @@ void Taker::TryToTakeObject(SceneObject* target) {
   SetLastTakenObject(item);
   StopRoutine(_timeTakeCor);
   _taking = true;
-  _timeTakeCor = StartRoutine(StartTake(item->TakeTime(), [this] { CompleteTake(); }));
+  _timeTakeCor = StartRoutine(StartTake(Loadout::TakeTime(item->TakeTime()), [this] { CompleteTake(); }));
 }
 
 Routine Taker::StartTake(float totalTime, std::function<void()> onCompleted) {
@@ -342,7 +343,7 @@ std::optional<Taker::ThrowGoal> Taker::ThrowTarget() {
     // Where it will be when the item gets there: an enemy running across the lane is hit
     // where the ring is on it, not a body's width behind.
     hitPoint = ThrowRule::Lead(ThrowRule::TargetOf(*enemy).point, *enemy, item->GetTransform()->Position(),
-                               item->ThrowForce());
+                               item->ThrowSpeed());
   }
   const bool atEnemy = enemy.has_value();
   itemObject->SetLayer(layer);

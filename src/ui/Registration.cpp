@@ -15,6 +15,7 @@
 #include "ui/OnOffSettings.h"
 #include "ui/PanelOpener.h"
 #include "ui/SettingsPanel.h"
+#include "ui/ShopPanel.h"
 #include "ui/TapToStartPanel.h"
 #include "ui/ThreatIndicators.h"
 #include "ui/UIManager.h"
@@ -42,6 +43,8 @@ void RegisterUiComponents() {
     RegisterComponent<OnOffSettings>("OnOffSettings");
     RegisterComponent<PanelOpener>("PanelOpener");
     RegisterComponent<SettingsPanel>("SettingsPanel");
+    RegisterComponent<ShopPanel>("ShopPanel");
+    RegisterComponent<ShopRow>("ShopRow");
     RegisterComponent<TapToStartPanel>("TapToStartPanel");
     RegisterComponent<ThreatIndicators>("ThreatIndicators");
     RegisterComponent<UIManager>("UIManager");

@@ -163,4 +163,33 @@ TEST(Replay, PlaysBackTheRecordedRun) {
   EXPECT_EQ(again.bodies, original.bodies);
 }
 
+// Upgrades change the play (the same seed runs otherwise) and live in the store a replay starts
+// from, so a replay of an upgraded run gives the same hand without being told of them.
+TEST(Replay, AnUpgradedRunPlaysItsOwnWayAndBackAgain) {
+  TempFolder dir("replay-upgraded");
+  GameOptions o;
+  o.bot = GameOptions::BotMode::Play;
+  BotSkill::FromName("casual", o.skill);
+  o.levels = 1;
+  o.seed = 4;
+  o.memoryPrefs = true;
+  o.startLevel = 4;
+  o.persistentDataPath = (dir.Path() / "player").string();
+  Played plain = Play(o);
+  o.upgrades = "max";
+  o.recordReplay = (dir.Path() / "run.replay").string();
+  Played upgraded = Play(o);
+  ASSERT_EQ(upgraded.levels, 1u);
+  EXPECT_NE(upgraded.bodies, plain.bodies);
+
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(o.recordReplay, *replay, error)) << error;
+  GameOptions p;
+  p.replay = replay;
+  p.seed = replay->seed;
+  p.persistentDataPath = o.persistentDataPath;
+  EXPECT_EQ(Play(p).bodies, upgraded.bodies);
+}
+
 }  // namespace

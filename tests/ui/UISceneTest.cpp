@@ -7,8 +7,10 @@
 
 #include "flow/LevelStars.h"
 #include "flow/Progress.h"
+#include "flow/Shop.h"
 #include "flow/Wallet.h"
 #include "grab/GunScope.h"
+#include "grab/Loadout.h"
 #include "kit/FileKit.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Assets.h"
@@ -17,6 +19,7 @@
 #include "platform/data/LevelData.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -26,6 +29,7 @@
 #include "ui/LevelProgressBar.h"
 #include "ui/MoneyPanel.h"
 #include "ui/SettingsPanel.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIManager.h"
 #include "ui/YouWinPanel.h"
 
@@ -170,6 +174,77 @@ TEST_F(UISceneTest, TheMapShowsTheStarsAndPlaysAPickedLevel) {
   ASSERT_TRUE(engine->RunUntil([&] { return engine->Scenes().GetSceneByName("Level01") != nullptr; }, 120));
 }
 
+// The shop opens from the win panel over it and is worked by finger: a press and release on
+// a row's button buys, the money shown and stored drops, the bought skin is put on the gun, a
+// look the money does not reach cannot be bought, and an upgrade rises a level.
+TEST_F(UISceneTest, TheWinPanelsShopSellsByTouchAndPutsOnWhatIsBought) {
+  std::shared_ptr<ShopCatalog> catalog = ShopCatalog::Current();
+  ASSERT_TRUE(catalog);
+  const ShopCatalog::Look& second = catalog->Skins()[1];
+  const ShopCatalog::Look& dearest = catalog->Skins().back();
+  // Enough for the second skin and the first upgrade level, not for the dearest skin.
+  const int64_t upgradePrice = catalog->Upgrades().front().levels.front().price;
+  ASSERT_LT(second.price + upgradePrice, dearest.price);
+  Wallet::TryToAddMoney(second.price + upgradePrice - YouWinPanel::MoneyReward);
+  UIManager* manager = engine->FindFirstActive<UIManager>();
+  manager->WinPanel()->Show();
+  ASSERT_TRUE(engine->RunUntil([&] { return static_cast<YouWinPanel*>(manager->WinPanel())->CanBeClosed(); }, 120));
+  auto tap = [&](const std::string& path) {
+    SceneObject* o = Find(path);
+    ASSERT_TRUE(o && o->ActiveInHierarchy()) << path;
+    Rect r = o->GetComponent<RectTransform>()->ScreenRect();
+    Vector2 at(r.x + r.width / 2, r.y + r.height / 2);
+    Pointer::Press(at);
+    engine->Frame();
+    Pointer::Release(at);
+    engine->Frame();
+  };
+  tap("PanelsCanvas/WinPanel/Window/Skip/ShopButton");
+  SceneObject* shop = Find("PanelsCanvas/ShopPanel");
+  ASSERT_TRUE(shop->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  const std::string rows = "PanelsCanvas/ShopPanel/Window/";
+  EXPECT_EQ(Label(rows + "Amount"), std::to_string(Wallet::Money()));
+  EXPECT_EQ(Label(rows + "Row1/Name"), catalog->Skins()[0].name);
+  EXPECT_EQ(Label(rows + "Row1/Button/ButtonLabel"), "In use");
+  const std::string last = rows + "Row" + std::to_string(catalog->Skins().size());
+  EXPECT_FALSE(Find(last + "/Button")->GetComponent<Button>()->Interactable());
+
+  // A press on the shut button of the dearest skin buys nothing.
+  const int64_t before = Wallet::Money();
+  tap(last + "/Button");
+  EXPECT_EQ(Wallet::Money(), before);
+  EXPECT_FALSE(Shop::Owns(*catalog, dearest.id));
+
+  tap(rows + "Row2/Button");
+  EXPECT_EQ(Wallet::Money(), before - second.price);
+  EXPECT_EQ(Prefs::GetString(Wallet::MoneyKey), std::to_string(before - second.price));
+  EXPECT_TRUE(Shop::Owns(*catalog, second.id));
+  EXPECT_EQ(Loadout::Gun(), second.gun);
+  EXPECT_EQ(Label(rows + "Row2/Button/ButtonLabel"), "In use");
+  EXPECT_EQ(Label(rows + "Row1/Button/ButtonLabel"), "Use");
+  EXPECT_EQ(Label(rows + "Amount"), std::to_string(before - second.price));
+  EXPECT_NE(Label(rows + "Message").find(second.name), std::string::npos);
+
+  tap(rows + "UpgradesTab");
+  EXPECT_EQ(shop->GetComponent<ShopPanel>()->CurrentTab(), ShopPanel::Tab::Upgrades);
+  EXPECT_EQ(Label(rows + "Row1/Name"), catalog->Upgrades().front().name);
+  // Rows beyond the tab's entries are hidden.
+  const std::string firstUnused = rows + "Row" + std::to_string(catalog->Upgrades().size() + 1);
+  ASSERT_NE(Find(firstUnused), nullptr);
+  EXPECT_FALSE(Find(firstUnused)->ActiveSelf());
+  EXPECT_EQ(Label(rows + "Row1/Swatch/Badge"), "0/" + std::to_string(catalog->Upgrades().front().levels.size()));
+  tap(rows + "Row1/Button");
+  EXPECT_EQ(Shop::UpgradeLevel(*catalog, catalog->Upgrades().front().id), 1);
+  EXPECT_EQ(Wallet::Money(), 0);
+  EXPECT_EQ(Label(rows + "Row1/Swatch/Badge"), "1/" + std::to_string(catalog->Upgrades().front().levels.size()));
+
+  tap(rows + "CloseButton");
+  EXPECT_FALSE(shop->ActiveSelf());
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+  EXPECT_TRUE(Find("PanelsCanvas/WinPanel")->ActiveSelf());
+}
+
 // However much a long player has saved, the money label fits its box in the game's own font:
 // the renderer shrinks a label to half its size at most, and digits beyond that ran out.
 TEST_F(UISceneTest, TheMoneyLabelFitsItsBoxForAnyBalance) {
@@ -206,4 +281,22 @@ TEST_F(UISceneTest, TheMoneyLabelFitsItsBoxForAnyBalance) {
     ASSERT_EQ(fit.lines.size(), 1u) << shown;
     EXPECT_LE(measure(fit.lines[0], fit.pixelHeight), width) << value << " shown as " << shown;
   }
+}
+
+// An upgrade row says what a level does in whole percent, rounded, not cut: 0.72 is 28% off
+// even where 1 - 0.72 comes out a hair under 0.28 in floats.
+TEST(ShopRowText, UpgradeEffectsReadAsRoundedPercentages) {
+  struct Case {
+    ShopCatalog::Effect effect;
+    float factor;
+    const char* text;
+  } cases[] = {
+      {ShopCatalog::Effect::TakeTime, 0.85f, "take time -15%"},
+      {ShopCatalog::Effect::TakeTime, 0.72f, "take time -28%"},
+      {ShopCatalog::Effect::TakeTime, 0.6f, "take time -40%"},
+      {ShopCatalog::Effect::ThrowSpeed, 1.1f, "throw speed +10%"},
+      {ShopCatalog::Effect::ThrowSpeed, 1.3f, "throw speed +30%"},
+      {ShopCatalog::Effect::ThrowSpeed, 1.05f, "throw speed +5%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShopRow::EffectText(c.effect, c.factor), c.text) << c.factor;
 }
