@@ -39,6 +39,7 @@ int Depth(const Transform* t) {
 }  // namespace
 
 WorldImpl::WorldImpl() {
+  RegisterClosedFormContacts(dispatcher);
   layerMasks.fill(0xFFFFFFFFu);
   world.setGravity(gravity);
   world.setForceUpdateAllAabbs(false);
