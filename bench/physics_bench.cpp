@@ -30,6 +30,7 @@
 
 #include "app/GameSystems.h"
 #include "platform/core/Engine.h"
+#include "platform/data/ProjectSettings.h"
 #include "platform/physics/ClosedFormContacts.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
@@ -262,8 +263,9 @@ struct RawWorld {
   bool first = true;
 
   RawWorld() {
-    // The engine's contacts between capsules and boxes, so that both worlds do the same work.
-    RegisterClosedFormContacts(dispatcher);
+    // The engine's contacts between capsules and boxes, as the project sets them, so that both
+    // worlds do the same work.
+    if (ProjectSettings::Current().closedFormContacts) RegisterClosedFormContacts(dispatcher);
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
     groundShape.setMargin(0.04f);
