@@ -107,12 +107,12 @@ btQuaternion RandomTurn(std::mt19937& rng) {
 std::string Describe(const Pose& p) {
   char text[256];
   const btQuaternion qb = p.box.getRotation(), qc = p.capsule.getRotation();
-  std::snprintf(text, sizeof text,
-                "box half (%.3f %.3f %.3f) turn (%.3f %.3f %.3f %.3f); capsule axis %d r %.3f h %.3f at (%.3f %.3f %.3f) "
-                "turn (%.3f %.3f %.3f %.3f)",
-                p.half.x(), p.half.y(), p.half.z(), qb.x(), qb.y(), qb.z(), qb.w(), p.axis, p.radius, p.height,
-                p.capsule.getOrigin().x(), p.capsule.getOrigin().y(), p.capsule.getOrigin().z(), qc.x(), qc.y(), qc.z(),
-                qc.w());
+  std::snprintf(
+      text, sizeof text,
+      "box half (%.3f %.3f %.3f) turn (%.3f %.3f %.3f %.3f); capsule axis %d r %.3f h %.3f at (%.3f %.3f %.3f) "
+      "turn (%.3f %.3f %.3f %.3f)",
+      p.half.x(), p.half.y(), p.half.z(), qb.x(), qb.y(), qb.z(), qb.w(), p.axis, p.radius, p.height,
+      p.capsule.getOrigin().x(), p.capsule.getOrigin().y(), p.capsule.getOrigin().z(), qc.x(), qc.y(), qc.z(), qc.w());
   return text;
 }
 
@@ -148,8 +148,9 @@ class CapsuleBoxContacts : public ::testing::Test {
       EXPECT_EQ(closed.first, gjk.first);
       EXPECT_NEAR(closed.distance, gjk.distance, tolerance);
       EXPECT_GT(closed.normal.dot(gjk.normal), 1 - turn)
-          << "distance " << closed.distance << " against " << gjk.distance << "; normal (" << closed.normal.x() << " " << closed.normal.y() << " " << closed.normal.z() << ") against ("
-          << gjk.normal.x() << " " << gjk.normal.y() << " " << gjk.normal.z() << ")";
+          << "distance " << closed.distance << " against " << gjk.distance << "; normal (" << closed.normal.x() << " "
+          << closed.normal.y() << " " << closed.normal.z() << ") against (" << gjk.normal.x() << " " << gjk.normal.y()
+          << " " << gjk.normal.z() << ")";
       // Where the cores overlap EPA's points are those of its polytope, too: they are held
       // to the same depth along the normal only.
       if (cores) EXPECT_LE(closed.distance, gjk.distance + btScalar(1e-5)) << "a shorter push than EPA's";
@@ -227,7 +228,7 @@ TEST_F(CapsuleBoxContacts, AgreeWithTheGeneralSearchOnPlacedPoses) {
     const char* name;
     btVector3 half;
     int axis;
-    btVector3 at;      // capsule centre, box at the origin
+    btVector3 at;  // capsule centre, box at the origin
     btVector3 turnAxis;
     btScalar degrees;  // capsule turn
     bool flat;
