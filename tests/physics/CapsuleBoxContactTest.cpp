@@ -151,9 +151,12 @@ class CapsuleBoxContacts : public ::testing::Test {
           << "distance " << closed.distance << " against " << gjk.distance << "; normal (" << closed.normal.x() << " "
           << closed.normal.y() << " " << closed.normal.z() << ") against (" << gjk.normal.x() << " " << gjk.normal.y()
           << " " << gjk.normal.z() << ")";
+      if (cores) {
+        // EPA's push can only be shorter than the least one.
+        EXPECT_LE(closed.distance, gjk.distance + btScalar(1e-5)) << "a shorter push than EPA's";
+      }
       // Where the cores overlap EPA's points are those of its polytope, too: they are held
       // to the same depth along the normal only.
-      if (cores) EXPECT_LE(closed.distance, gjk.distance + btScalar(1e-5)) << "a shorter push than EPA's";
       if (pose.flat || cores) {
         EXPECT_NEAR((closed.onB - gjk.onB).dot(gjk.normal), 0, tolerance);
       } else {
