@@ -16,6 +16,9 @@ struct GameOptions {
   int startLevel = -1;     // 0-based level to start at (stored as the current level); -1: the stored one
   bool window = false;     // an interactive window with real frame times
   bool hostPaced = false;  // the host calls Step once per displayed frame (a browser): no waiting
+  // In a window, every frame still moves game time by the headless frame time, whatever the
+  // real time (a benchmark of what one 60 fps frame costs, however slow the machine is).
+  bool fixedFrames = false;
   long long levels = -1;   // stop once this many levels have ended (-1: never)
   long long frames = -1;   // stop after this many frames (-1: never)
   uint64_t seed = 1;

@@ -200,7 +200,7 @@ bool GameRun::Step() {
   if (_recording && pending && !world->SyncPending()) _recording->settles.push_back(before);
   if (replay && world && std::binary_search(replay->settles.begin(), replay->settles.end(), before)) world->Sync();
   constexpr double Unit = 1.0 / Replay::FrameTimeUnitsPerSecond;
-  if (_options.window) {
+  if (_options.window && !_options.fixedFrames) {
     // Real frame times, at most the target frame rate.
     int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     double next = _lastRealTime + 1.0 / fps;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "PlayReplays.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFile.h"
 
@@ -104,18 +106,71 @@ void PlayGame(LevelPlay& p, const PlaySetup& setup, const std::string& scratch) 
   KeepPlayReplay(p, run);
 }
 
-// In the child: the play, with nothing printed, and its answer down the pipe.
-[[noreturn]] void PlayInChild(LevelPlay p, const PlaySetup& setup, const std::string& scratch, int fd) {
+long long MonotonicNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// This process's time on a CPU and its time ready to run but waiting for one, in ns (0 and 0
+// where the kernel does not tell).
+void SchedulerTimes(long long& onCpu, long long& waiting) {
+  onCpu = waiting = 0;
+  if (FILE* f = std::fopen("/proc/self/schedstat", "r")) {
+    if (std::fscanf(f, "%lld %lld", &onCpu, &waiting) != 2) onCpu = waiting = 0;
+    std::fclose(f);
+  }
+}
+
+// A play's scratch folder is deleted after the play: what it writes there (the analytics
+// outboxes) need not survive a crash, and syncing it made every play wait on the disk for
+// each record. Files anywhere else (kept replays) are synced as ever.
+class ScratchWrites : public FileWriteCalls {
+ public:
+  // The folder as the kernel names an open file in it (no links, no "..").
+  explicit ScratchWrites(const std::string& folder) {
+    std::error_code ec;
+    _folder = std::filesystem::weakly_canonical(folder, ec).string() + "/";
+  }
+  int Sync(int fd) override { return InFolder(fd) ? 0 : FileWriteCalls::Sync(fd); }
+
+ private:
+  bool InFolder(int fd) const {
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0) return false;
+    path[n] = '\0';
+    return (std::string(path) + "/").rfind(_folder, 0) == 0;
+  }
+  std::string _folder;
+};
+
+// In the child: the play, with nothing printed, in a scratch folder of its own (plays at the
+// same time must not rewrite each other's files), and its answer down the pipe: first when
+// it began and ended and its scheduler times, then the play's results.
+[[noreturn]] void PlayInChild(LevelPlay p, const PlaySetup& setup, const std::string& scratchRoot, size_t index,
+                              int fd) {
+  const long long began = MonotonicNs();
   int devnull = ::open("/dev/null", O_WRONLY);
   if (devnull >= 0) {
     ::dup2(devnull, 1);
     ::dup2(devnull, 2);
   }
+  const std::string scratch = scratchRoot + "/" + std::to_string(index);
+  std::error_code ec;
+  std::filesystem::create_directories(scratch, ec);
+  ScratchWrites writes(scratch);
+  UseFileWriteCalls(&writes);
   if (setup.play)
     setup.play(p, setup, scratch);
   else
     PlayGame(p, setup, scratch);
-  std::string line = Encode(p);
+  long long onCpu = 0, waiting = 0;
+  SchedulerTimes(onCpu, waiting);
+  char times[96];
+  std::snprintf(times, sizeof times, "%lld %lld %lld %lld ", began, MonotonicNs(), onCpu, waiting);
+  std::string line = times + Encode(p);
   size_t at = 0;
   while (at < line.size()) {
     ssize_t n = ::write(fd, line.data() + at, line.size() - at);
@@ -142,6 +197,15 @@ const char* ColourOf(const std::string& profile) {
 }
 
 }  // namespace
+
+std::string ProcessUse::Describe() const {
+  if (wall <= 0) return "nothing played";
+  char buf[200];
+  std::snprintf(buf, sizeof buf,
+                "%.2f of %d busy (%.2f with a play: %.2f running, %.2f waiting for a CPU, %.2f handing over)",
+                onCpu / wall, processes, holding / wall, onCpu / wall, waitingForCpu / wall, handingOver / wall);
+  return buf;
+}
 
 std::vector<std::string> SequenceNames(const std::string& data) {
   std::string error;
@@ -182,7 +246,8 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& d
   PlayLevels(plays, workers, setup);
 }
 
-void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& setup) {
+ProcessUse PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& setup) {
+  const long long firstNs = MonotonicNs();
   const std::string& data = setup.data;
   const double wallLimit = setup.wallLimit;
   workers = std::max(1, workers);
@@ -210,10 +275,13 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& set
     size_t index;
     std::string out;
     Clock::time_point started;
+    long long startedNs;
   };
+  ProcessUse use;
   // Waits short enough to notice an overrun soon after it happens.
   const int pollMs = static_cast<int>(std::clamp(wallLimit * 250, 10.0, 1000.0));
   std::vector<Running> running;
+  std::vector<size_t> ended;
   // The longest plays first, so that the last ones to end are short and no process waits
   // long for them: later levels take longer (more enemies, more waves).
   std::vector<size_t> order(plays.size());
@@ -236,11 +304,12 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& set
         break;
       }
       ++started;
+      const long long startedNs = MonotonicNs();
       pid_t pid = ::fork();
       if (pid == 0) {
         ::close(fds[0]);
         for (const Running& r : running) ::close(r.fd);
-        PlayInChild(plays[next], setup, scratch, fds[1]);
+        PlayInChild(plays[next], setup, scratch, next, fds[1]);
       }
       ::close(fds[1]);
       if (pid < 0) {
@@ -248,8 +317,11 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& set
         plays[next].problem = "could not start a process";
         continue;
       }
-      running.push_back({pid, fds[0], next, {}, Clock::now()});
+      running.push_back({pid, fds[0], next, {}, Clock::now(), startedNs});
     }
+    // The folders of ended plays go once their successors are running, not in their way.
+    for (size_t index : ended) std::filesystem::remove_all(scratch + "/" + std::to_string(index), ec);
+    ended.clear();
     if (running.empty()) continue;
     std::vector<pollfd> pfds;
     for (const Running& r : running) pfds.push_back({r.fd, POLLIN, 0});
@@ -267,18 +339,29 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& set
         ::close(r.fd);
         int status = 0;
         ::waitpid(r.pid, &status, 0);
+        const long long read = MonotonicNs();
+        use.holding += 1e-9 * static_cast<double>(read - r.startedNs);
+        long long began = 0, ended = 0, onCpu = 0, waiting = 0;
+        int used = 0;
         if (r.out.empty()) {
           p.played = false;
           p.problem = WIFSIGNALED(status) ? "the play crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
                                           : "the play ended without a result";
+        } else if (std::sscanf(r.out.c_str(), "%lld %lld %lld %lld %n", &began, &ended, &onCpu, &waiting, &used) < 4) {
+          p.played = false;
+          p.problem = "the play reported nothing readable";
         } else {
-          Decode(r.out, p);
+          use.onCpu += 1e-9 * static_cast<double>(onCpu);
+          use.waitingForCpu += 1e-9 * static_cast<double>(waiting);
+          use.handingOver += 1e-9 * static_cast<double>((began - r.startedNs) + (read - ended));
+          Decode(r.out.substr(static_cast<size_t>(used)), p);
         }
       } else if (std::chrono::duration<double>(Clock::now() - r.started).count() > wallLimit) {
         // A frame that never returns: the play is ended from here and counted as stuck.
         ::kill(r.pid, SIGKILL);
         ::close(r.fd);
         ::waitpid(r.pid, nullptr, 0);
+        use.holding += 1e-9 * static_cast<double>(MonotonicNs() - r.startedNs);
         char buf[160];
         std::snprintf(buf, sizeof buf, "the play did not finish within %.0f seconds of real time", wallLimit);
         p.played = false;
@@ -287,9 +370,12 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& set
       } else {
         continue;
       }
+      ended.push_back(r.index);
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
+  use.wall = 1e-9 * static_cast<double>(MonotonicNs() - firstNs);
+  use.processes = workers;
   if (preload) {
     AssetStore::DropKept();
     AssetStore::SetDataRoot(oldRoot);
@@ -297,6 +383,7 @@ void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& set
   std::filesystem::remove_all(scratch, ec);
   // Out of descriptors the walk cannot open the folder; no play ran, so it is empty.
   if (ec) std::filesystem::remove(scratch, ec);
+  return use;
 }
 
 std::vector<LevelSummary> Summarise(const std::vector<LevelPlay>& plays) {

@@ -62,10 +62,23 @@ struct PlaySetup {
   std::function<void(LevelPlay& play, const PlaySetup& setup, const std::string& scratch)> play;
 };
 
+// Where the processes of a report spent its wall time, in process-seconds: divided by the
+// wall time, how many of them were doing it on average.
+struct ProcessUse {
+  int processes = 0;
+  double wall = 0;           // seconds, from the plays' start to the last answer read
+  double holding = 0;        // a play's process alive, from its start to its answer read
+  double onCpu = 0;          // the plays running
+  double waitingForCpu = 0;  // the plays ready to run while the machine's other work held the CPUs
+  double handingOver = 0;    // a play's process started and not yet playing, or done and not yet read
+  // "3.5 of 4 busy (3.9 with a play: 3.5 running, 0.3 waiting for a CPU, 0.1 handing over)".
+  std::string Describe() const;
+};
+
 // Every play of levels first..last (0-based) for each profile with seeds 1..seeds.
 std::vector<LevelPlay> PlanPlays(const std::vector<std::string>& profiles, int first, int last, int seeds);
 // Plays every entry (in place), at most `workers` at once.
-void PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& setup);
+ProcessUse PlayLevels(std::vector<LevelPlay>& plays, int workers, const PlaySetup& setup);
 void PlayLevels(std::vector<LevelPlay>& plays, int workers, const std::string& data, double levelTimeLimit = 180,
                 double wallLimit = 600);
 // The scene names of the data folder's sequence, in order ("-" for an entry that is not a

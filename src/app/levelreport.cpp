@@ -5,11 +5,9 @@
 // result against a target curve and exits non-zero on any miss.
 #include "LevelReport.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -178,25 +176,24 @@ int main(int argc, char** argv) {
     }
   }
   SetPlayReplays(replays);
-  auto t0 = std::chrono::steady_clock::now();
   setup.data = data;
-  if (mergePaths.empty()) PlayLevels(plays, static_cast<int>(jobs), setup);
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  // How many of the processes were busy on average: the plays' CPU time over the wall time.
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-  const double busy = wall > 0 ? (static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
-                                  1e-6 * static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec)) /
-                                     wall
-                               : 0;
+  ProcessUse use;
+  if (mergePaths.empty()) use = PlayLevels(plays, static_cast<int>(jobs), setup);
+  // The machine's load beside the processes' use: on a shared machine the plays wait for CPUs.
+  double load[1] = {0};
+  const int loads = getloadavg(load, 1);
+  char loadText[96] = "";
+  if (loads == 1)
+    std::snprintf(loadText, sizeof loadText, "; load %.1f on %ld cores", load[0], sysconf(_SC_NPROCESSORS_ONLN));
+  const std::string busy = use.Describe() + loadText;
+  const double wall = use.wall;
   if (shard.n) {
     if (!WriteShard(plays, places, planSize, plan, shard, csv)) {
       std::fprintf(stderr, "levelreport: %s: cannot be written\n", csv.c_str());
       return 1;
     }
-    std::printf(
-        "levelreport: shard %d/%d, %zu of %zu plays (%s) in %.1f s wall on %llu processes (%.1f busy); wrote %s\n",
-        shard.k, shard.n, plays.size(), planSize, plan.c_str(), wall, jobs, busy, csv.c_str());
+    std::printf("levelreport: shard %d/%d, %zu of %zu plays (%s) in %.1f s wall, %s; wrote %s\n", shard.k, shard.n,
+                plays.size(), planSize, plan.c_str(), wall, busy.c_str(), csv.c_str());
     return 0;
   }
 
@@ -230,10 +227,10 @@ int main(int argc, char** argv) {
                 plan.c_str(), stuck, mergePaths.size(), csv.c_str(), svg.c_str());
   else
     std::printf(
-        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) on a %dx%d screen in %.1f s wall "
-        "on %llu processes (%.1f busy); wrote %s and %s\n",
-        plays.size(), last - first + 1, profiles.size(), seeds, stuck, screenW, screenH, wall, jobs, busy, csv.c_str(),
-        svg.c_str());
+        "\nlevelreport: %zu plays (%d levels x %zu profiles x %llu seeds, %d stuck) on a %dx%d screen in %.1f s wall, "
+        "%s; wrote %s and %s\n",
+        plays.size(), last - first + 1, profiles.size(), seeds, stuck, screenW, screenH, wall, busy.c_str(),
+        csv.c_str(), svg.c_str());
   if (!curve.empty()) {
     std::vector<std::string> problems;
     CurveJudging judging;

@@ -5,8 +5,8 @@
 //
 // For the page's own tests, web_probe() tells what a player sees: the level, the money,
 // whether the game is paused, the item held, where the loose items are on the screen and the
-// buttons of a game-over panel that is up; web_frame_ms() hands the benchmark the main thread's
-// time in each game frame since its last call.
+// buttons of a game-over panel that is up; web_frame_ms() hands the benchmark each game frame
+// since its last call: its time on the main thread, the drawing's part and its fixed steps.
 
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -24,6 +24,7 @@
 #include "grab/Taker.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/core/Time.h"
 #include "platform/core/Screen.h"
 #include "platform/physics/Collider.h"
@@ -72,9 +73,37 @@ struct WebGame {
   int takes = 0;
   int throws = 0;
   bool over = false;
-  std::vector<double> frameMs;  // the game's frames since web_frame_ms() last took them
+  // The game's frames since web_frame_ms() last took them: the whole frame's milliseconds,
+  // the drawing's (the window's turn: building and handing over the GL commands, and any wait
+  // the browser makes it do on them) and the fixed steps the frame carried.
+  struct FrameParts {
+    double ms = 0, drawMs = 0;
+    int steps = 0;
+  };
+  std::vector<FrameParts> frames;
+  FrameParts current;
 };
 WebGame g_game;
+
+// Around the window's turn in the frame (it draws at order 100, alone: the mixer works at
+// the frame's end): the first notes when drawing begins and counts the fixed steps, the
+// second when it ends.
+class DrawBegins : public EngineSystem {
+ public:
+  void FixedStep(float) override { ++g_game.current.steps; }
+  void Render() override { began = emscripten_get_now(); }
+  int Order() const override { return 99; }
+  double began = 0;
+};
+class DrawEnds : public EngineSystem {
+ public:
+  explicit DrawEnds(DrawBegins& begins) : _begins(begins) {}
+  void Render() override { g_game.current.drawMs += emscripten_get_now() - _begins.began; }
+  int Order() const override { return 101; }
+
+ private:
+  DrawBegins& _begins;
+};
 
 // Each completed save (a new preference file renamed into place) is handed on to storage.
 void PersistWhenSaved() {
@@ -123,10 +152,12 @@ void Frame() {
     return;
   }
   const double started = emscripten_get_now();
+  g.current = {};
   bool more = g.run->Step();
   // Bounded: a page nobody asks keeps only its latest minute or so.
-  if (g.frameMs.size() >= 8192) g.frameMs.erase(g.frameMs.begin(), g.frameMs.begin() + 4096);
-  g.frameMs.push_back(emscripten_get_now() - started);
+  if (g.frames.size() >= 8192) g.frames.erase(g.frames.begin(), g.frames.begin() + 4096);
+  g.current.ms = emscripten_get_now() - started;
+  g.frames.push_back(g.current);
   if (Time::FrameCount() == 1) {
     // The page's load time, for its tests and anyone looking in the console.
     EM_ASM({
@@ -163,18 +194,19 @@ EMSCRIPTEN_KEEPALIVE void web_flush_prefs() {
   PersistWhenSaved();
 }
 
-// The main thread's milliseconds in each game frame since the last call, as a JSON array;
-// the string lives until the next call.
+// Each game frame since the last call, as a JSON array of [milliseconds on the main thread,
+// of them drawing, fixed steps]; the string lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* web_frame_ms() {
   static std::string out;
   out = "[";
-  char buf[32];
-  for (size_t i = 0; i < g_game.frameMs.size(); ++i) {
-    std::snprintf(buf, sizeof buf, i ? ",%.3f" : "%.3f", g_game.frameMs[i]);
+  char buf[64];
+  for (size_t i = 0; i < g_game.frames.size(); ++i) {
+    const WebGame::FrameParts& f = g_game.frames[i];
+    std::snprintf(buf, sizeof buf, "%s[%.3f,%.3f,%d]", i ? "," : "", f.ms, f.drawMs, f.steps);
     out += buf;
   }
   out += "]";
-  g_game.frameMs.clear();
+  g_game.frames.clear();
   return out.c_str();
 }
 
@@ -286,6 +318,9 @@ int main() {
   // "?level=N": start at level N (1-based), as a benchmark of one level wants.
   std::string level = UrlParam("level");
   if (!level.empty()) o.startLevel = static_cast<int>(std::strtol(level.c_str(), nullptr, 10)) - 1;
+  // "?frames=fixed": each frame moves game time by 1/60 s however long it took, so that a
+  // benchmark's frames each carry at most one fixed step (game time then lags on a slow page).
+  o.fixedFrames = UrlParam("frames") == "fixed";
   std::string seed = UrlParam("seed");
   if (!seed.empty()) o.seed = std::strtoull(seed.c_str(), nullptr, 10);
 
@@ -300,6 +335,8 @@ int main() {
         error.c_str());
     return 1;
   }
+  Engine& engine = g_game.run->GetEngine();
+  engine.AddSystem<DrawEnds>(engine.AddSystem<DrawBegins>());
   std::printf("beamgame: started (%s)\n", Prefs::Path().c_str());
   // 0: the browser's own frame rate, through requestAnimationFrame.
   emscripten_set_main_loop(Frame, 0, false);

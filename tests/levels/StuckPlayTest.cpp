@@ -2,11 +2,13 @@
 // real-time limit (a frame that never returns), it is ended, counted and named.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -101,4 +103,76 @@ TEST(StuckPlays, NoPipeForAnyPlayFailsThemAllWithTheReason) {
         std::exit(right == static_cast<int>(plays.size()) && !left ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "4 of 4 plays failed with: could not open a pipe to the play: Too many open files");
+}
+
+// Each play finds a scratch folder of its own, empty, whatever ran before or beside it (plays
+// that shared one rewrote each other's analytics outboxes), and none is left behind.
+TEST(StuckPlays, EveryPlayHasAnEmptyScratchFolderOfItsOwn) {
+  std::vector<LevelPlay> plays = PlanPlays({"casual"}, 0, 2, 3);
+  PlaySetup setup;
+  setup.play = [](LevelPlay& p, const PlaySetup&, const std::string& scratch) {
+    std::error_code ec;
+    int before = 0;
+    for (auto it = std::filesystem::directory_iterator(scratch, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+      ++before;
+    std::FILE* f = std::fopen((scratch + "/left-by-a-play").c_str(), "w");
+    if (f) std::fclose(f);
+    p.played = f != nullptr && before == 0;
+    p.problem = ec ? "no scratch folder: " + ec.message() : std::to_string(before) + " files found";
+    p.scene = scratch;
+  };
+  PlayLevels(plays, 3, setup);
+  std::set<std::string> folders;
+  for (const LevelPlay& p : plays) {
+    EXPECT_TRUE(p.played) << p.problem;
+    folders.insert(p.scene);
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(p.scene, ec)) << p.scene;
+  }
+  EXPECT_EQ(folders.size(), plays.size());
+}
+
+// Where the processes' time went: a play that spins on the CPU shows as running, one that
+// sleeps as holding a play without running it. The spin is counted in CPU time, so a loaded
+// machine makes it take longer but not count for less.
+TEST(StuckPlays, TheReportTellsRunningPlaysFromWaitingOnes) {
+  auto cpuSeconds = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
+  struct Case {
+    const char* play;
+    bool spins;
+  };
+  for (const Case& c : {Case{"spinning", true}, Case{"sleeping", false}}) {
+    SCOPED_TRACE(c.play);
+    std::vector<LevelPlay> plays = PlanPlays({"casual"}, 0, 0, 2);
+    PlaySetup setup;
+    setup.play = [&](LevelPlay& p, const PlaySetup&, const std::string&) {
+      if (c.spins) {
+        const double until = cpuSeconds() + 0.3;
+        while (cpuSeconds() < until) {
+        }
+      } else {
+        ::usleep(300000);
+      }
+      p.played = true;
+    };
+    const ProcessUse use = PlayLevels(plays, 2, setup);
+    for (const LevelPlay& p : plays) EXPECT_TRUE(p.played) << p.problem;
+    EXPECT_EQ(use.processes, 2);
+    // Two plays of at least 0.3 s each, both alive from start to answer.
+    EXPECT_GE(use.holding, 0.6);
+    EXPECT_GE(use.wall, 0.3);
+    EXPECT_LE(use.holding, 2 * use.wall + 1e-6);
+    if (c.spins) {
+      EXPECT_GE(use.onCpu, 0.6);
+    } else {
+      EXPECT_LT(use.onCpu, 0.3);
+    }
+    EXPECT_LE(use.onCpu + use.waitingForCpu, use.holding + 1e-3);
+    EXPECT_NE(use.Describe().find(" of 2 busy ("), std::string::npos) << use.Describe();
+  }
 }
