@@ -10,6 +10,7 @@
 #include "enemies/Enemy.h"
 #include "enemies/RagdollEntity.h"
 #include "grab/CameraRotator.h"
+#include "grab/Loadout.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "grab/ThrowRule.h"
@@ -256,7 +257,7 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
     RaycastHit hit;
     std::optional<Vector3> at;
     if (FirstHit(eye, dir, skip, hit)) at = hit.point;
-    Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowForce(), at).direction;
+    Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowSpeed(), at).direction;
     float s = Vector3::Dot(target - h, u);
     Vector3 err = target - (h + u * s);
     miss = err.Magnitude();
@@ -617,7 +618,7 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         // The take has begun: a hasty player may let go before it completes.
         _takeSeen = true;
         if (_skill.earlyRelease > 0 && Chance() < _skill.earlyRelease)
-          _letGoAt = now + Chance() * 0.8 * taken->TakeTime();
+          _letGoAt = now + Chance() * 0.8 * Loadout::TakeTime(taken->TakeTime());
       }
       if (taken && _letGoAt >= 0 && now >= _letGoAt) {
         Release();
@@ -716,7 +717,7 @@ void Bot::Play(Taker& taker, CameraRotator& rotator, Camera& camera) {
         return;
       }
       Vector3 h = held->GetTransform()->Position();
-      float speed = held->ThrowForce() > 0 ? held->ThrowForce() : 20.0f;
+      float speed = held->ThrowSpeed() > 0 ? held->ThrowSpeed() : 20.0f;
       Vector3 aim = LeadPoint(target, h, speed);
       float miss = 0;
       Vector2 want = ThrowView(eye, aim, held, miss) + _aimOffset;

@@ -38,9 +38,18 @@ struct GameOptions {
   int screenHeight = 0;
   bool quiet = false;            // nothing of the log on the terminal (a run inside a tool)
   double levelStartLimit = 60;  // seconds of game time the run waits for the next level to be ready
+  // Upgrade levels the run starts with, without money: "max" or "id=level,..." (the shop's
+  // catalogue names them); empty: those stored (none in a fresh store).
+  std::string upgrades;
   std::string showPanel;         // object activated a few frames before the screenshot (a panel to picture)
   std::string recordReplay;     // replay file written by Finish (or WriteReplay)
   // Plays this replay's input and frame times, from its preference store, instead of the
   // window's or the bot's.
   std::shared_ptr<const Replay> replay;
+  // Watching a replay in the window: frames before this one are played undrawn and silent,
+  // as fast as they go, and a press of the viewer's ends the run.
+  long long watchFrom = -1;
+  // Keeps the best run of each level won, beside the preference file (a person's run in a
+  // window; never a replay's, nor one whose store is kept in memory).
+  bool keepBestRuns = false;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -14,12 +15,17 @@
 #include "GameSystems.h"
 #include "LevelTracker.h"
 #include "Replay.h"
+#include "flow/BestRuns.h"
 #include "flow/DebugTools.h"
+#include "flow/LevelStars.h"
 #include "flow/Progress.h"
+#include "flow/Shop.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Application.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/data/Checker.h"
@@ -28,7 +34,9 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/ui/Button.h"
 #include "platform/window/WindowSystem.h"
+#include "services/DragSettings.h"
 
 namespace {
 // The scene the engine loads at launch; it holds GameSetup, which starts everything else.
@@ -92,6 +100,8 @@ bool GameRun::Start(std::string& error) {
   _engine = std::make_unique<Engine>(eo);
   if (_options.quiet) Log::SetEcho(false, false);
   DebugTools::SetEnabled(_options.debug);
+  // A bot turns the view as designed, whatever the player's sensitivity in the store it plays on.
+  DragSettings::KeepDesignedTurn(_options.bot != GameOptions::BotMode::None);
   if (!_options.persistentDataPath.empty()) Application::SetPersistentDataPath(_options.persistentDataPath);
   // A replay starts from the store its recording started from and changes no file.
   if (_options.memoryPrefs || _options.replay)
@@ -153,7 +163,32 @@ bool GameRun::Start(std::string& error) {
     // Stored like any change of level, once the preference store is in place.
     Progress::SetCurrentLevelIndex(_options.startLevel);
   }
-  if (!_options.recordReplay.empty()) {
+  if (!_options.replay && !_options.upgrades.empty()) {
+    // In the store, so that a replay of this run starts with them too.
+    std::shared_ptr<ShopCatalog> catalog = ShopCatalog::Current();
+    if (!catalog) {
+      error = std::string("--upgrades: the shop's catalogue ") + ShopCatalog::Path + " cannot be read";
+      return false;
+    }
+    if (!Shop::GrantUpgrades(*catalog, _options.upgrades, error)) {
+      error = "--upgrades: " + error;
+      return false;
+    }
+  }
+  // The best run of each level, beside the preference file.
+  _keepBest = _options.keepBestRuns && !_options.replay && !Prefs::Path().empty();
+  if (_keepBest) {
+    BestRuns::SetFolder((std::filesystem::path(Prefs::Path()).parent_path() / BestRuns::FolderName).string());
+    const std::string data = _options.data;
+    BestRuns::SetCheck([data](const std::string& path, std::string& why) {
+      Replay kept;
+      if (!ReadReplayFile(path, kept, why)) return false;
+      if (ReplayFits(kept, data, why)) return true;
+      why = "This run cannot be watched: " + why;
+      return false;
+    });
+  }
+  if (!_options.recordReplay.empty() || _keepBest) {
     _recording = std::make_unique<Replay>();
     Replay& r = *_recording;
     r.build = ReplayBuildId();
@@ -163,6 +198,8 @@ bool GameRun::Start(std::string& error) {
     r.screenHeight = Screen::Height();
     r.debug = _options.debug;
     r.prefs = Prefs::Entries();
+    // Played back, the bot's input turns the view at the sensitivity the bot played with.
+    if (DragSettings::KeepsDesignedTurn()) r.prefs.erase(DragSettings::SensitivityKey);
     _replayInput = ReplayInput::Recorder(r);
     _replayInput->Attach();
   }
@@ -171,6 +208,11 @@ bool GameRun::Start(std::string& error) {
     return false;
   }
 
+  if (_options.replay && _options.watchFrom > 0 && _windowOpen) {
+    _watchDrawing = false;
+    _engine->GetSystem<WindowSystem>().SetDrawing(false);
+    AudioListener::SetVolume(0);
+  }
   _tracker = std::make_unique<LevelTracker>();
   _bot = std::make_unique<Bot>(_options.bot, _options.skill, _options.seed, *_tracker);
   if (!_engine->Scenes().LoadSceneNow(StartSceneName)) {
@@ -205,7 +247,7 @@ bool GameRun::Step() {
     int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     double next = _lastRealTime + 1.0 / fps;
     double now = WallSeconds();
-    if (now < next && !_options.hostPaced) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+    if (now < next && !_options.hostPaced && _watchDrawing) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     now = WallSeconds();
     // In whole units, the rest carried to the next frame, so that a replay holds them exactly.
     double real = static_cast<double>(FrameTime(now - _lastRealTime, Time::FixedDeltaTime())) + _timeDebt;
@@ -227,17 +269,50 @@ bool GameRun::Step() {
   _tracker->Update();
 
   long long frame = Time::FrameCount();
+  if (!_watchDrawing && frame >= _options.watchFrom) {
+    _watchDrawing = true;
+    _engine->GetSystem<WindowSystem>().SetDrawing(true);
+    AudioListener::SetVolume(1);
+  }
+  if (_tracker->LevelSerial() != _levelSerial) {
+    _levelSerial = _tracker->LevelSerial();
+    _levelFrame = frame;
+  }
+  for (; _resultsSeen < _tracker->Results().size(); ++_resultsSeen)
+    if (_keepBest && _tracker->Results()[_resultsSeen].won) KeepBestRun(_tracker->Results()[_resultsSeen]);
+  if (const int watch = BestRuns::TakeWatchRequest(); watch >= 0 && _keepBest) {
+    BestRuns::Record record;
+    if (BestRuns::Find(watch, record)) {
+      _watchRequest = watch;
+      _watchPath = BestRuns::PathFor(watch);
+      _watchFrom = record.watchFrom;
+      _over = true;
+    }
+  }
+  if (_options.watchFrom >= 0 && _replayInput && _replayInput->Interrupted()) _over = true;
   // The panel settles (its opening animation, its contents) before the picture is taken.
+  // Names after the first, comma-separated, are buttons on it pressed in turn (a panel's tab).
   if (!_options.showPanel.empty() && _options.frames >= 0 && frame == std::max(1LL, _options.frames - 30)) {
-    SceneObject* panel = nullptr;
-    _engine->Scenes().ForEachLoaded([&](Scene& s) {
-      for (auto& r : s.Roots())
-        if (!panel) panel = FindByName(*r, _options.showPanel);
-    });
-    if (panel)
-      panel->SetActive(true);
-    else
-      _problem = "no object named '" + _options.showPanel + "' to show", _over = true;
+    size_t at = 0;
+    while (at <= _options.showPanel.size() && !_over) {
+      size_t comma = _options.showPanel.find(',', at);
+      if (comma == std::string::npos) comma = _options.showPanel.size();
+      const std::string name = _options.showPanel.substr(at, comma - at);
+      const bool first = at == 0;
+      at = comma + 1;
+      SceneObject* panel = nullptr;
+      _engine->Scenes().ForEachLoaded([&](Scene& s) {
+        for (auto& r : s.Roots())
+          if (!panel) panel = FindByName(*r, name);
+      });
+      Button* button = panel && !first ? panel->GetComponent<Button>() : nullptr;
+      if (button)
+        button->Click();
+      else if (panel && first)
+        panel->SetActive(true);
+      else
+        _problem = "no " + std::string(first ? "object" : "button") + " named '" + name + "' to show", _over = true;
+    }
   }
   if (!Application::Failure().empty()) {
     _problem = Application::Failure();
@@ -327,8 +402,32 @@ uint64_t GameRun::BodiesHash() const {
   return h;
 }
 
+void GameRun::KeepBestRun(const LevelResult& result) {
+  std::shared_ptr<LevelStarRules> rules = LevelStarRules::Current();
+  const int stars = rules ? rules->StarsFor(result.scene, result.throws, result.kills, result.seconds) : 1;
+  if (!BestRuns::Beats(result.index, stars, result.seconds)) return;
+  // The session so far, up to the win: watching plays what came before the level undrawn.
+  Replay best = *_recording;
+  best.frames = FrameCount();
+  best.bodies = BodiesHash();
+  const std::string bytes = EncodeReplay(best);
+  if (bytes.size() > BestRuns::MaxBytes) {
+    Log::Info("the run of level " + std::to_string(result.index + 1) + " is not kept: the session before it is too long (" +
+              std::to_string(bytes.size() / 1024) + " KB of replay)");
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(BestRuns::Folder(), ec);
+  std::string error;
+  if (!WriteReplayFile(BestRuns::PathFor(result.index), best, error)) {
+    Log::Error(error);
+    return;
+  }
+  BestRuns::Remember(result.index, {stars, result.seconds, _levelFrame});
+}
+
 bool GameRun::WriteReplay(std::string& error) {
-  if (!_recording) return true;
+  if (!_recording || _options.recordReplay.empty()) return true;
   _recording->frames = FrameCount();
   _recording->bodies = BodiesHash();
   return WriteReplayFile(_options.recordReplay, *_recording, error);

@@ -56,6 +56,11 @@ class GameRun {
   // reason. Finish calls it.
   bool WriteReplay(std::string& error);
   Engine& GetEngine() { return *_engine; }
+  // The level whose best run the player asked to watch, which ended the run (-1: none).
+  int WatchRequest() const { return _watchRequest; }
+  // Its kept replay and the frame of it at which the level loaded.
+  const std::string& WatchPath() const { return _watchPath; }
+  long long WatchFrom() const { return _watchFrom; }
 
  private:
   GameOptions _options;
@@ -65,6 +70,17 @@ class GameRun {
   std::unique_ptr<Replay> _recording;
   std::shared_ptr<ReplayInput> _replayInput;
   double _timeDebt = 0;  // real seconds not yet given to a frame (window frame times are whole units)
+  // Keeps the level just won as its best run, when it beats the kept one.
+  void KeepBestRun(const LevelResult& result);
+
+  bool _keepBest = false;
+  int _levelSerial = -1;
+  long long _levelFrame = 0;  // the frame at which the level being played loaded
+  size_t _resultsSeen = 0;
+  int _watchRequest = -1;
+  std::string _watchPath;
+  long long _watchFrom = 0;
+  bool _watchDrawing = true;
   std::string _problem;
   bool _windowOpen = false;
   bool _over = false;

@@ -78,6 +78,7 @@ void PlayGame(LevelPlay& p, const PlaySetup& setup, const std::string& scratch) 
   o.levelTimeLimit = setup.levelTimeLimit;
   o.screenWidth = setup.screen.width;
   o.screenHeight = setup.screen.height;
+  o.upgrades = setup.upgrades;
   if (!GetPlayReplays().dir.empty()) o.recordReplay = PlayReplayPath(p);
   GameRun run(o);
   std::string error;

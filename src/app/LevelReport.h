@@ -57,6 +57,8 @@ struct PlaySetup {
   double levelTimeLimit = 180;
   double wallLimit = 600;
   PlayScreen screen;
+  // Upgrade levels every play starts with ("max", "id=level,..."); empty: none.
+  std::string upgrades;
   // Plays one entry in its own process, filling in its results; empty: the game headless,
   // with the entry's bot. `scratch` is a folder the play may write to.
   std::function<void(LevelPlay& play, const PlaySetup& setup, const std::string& scratch)> play;

@@ -344,6 +344,8 @@ void ReplayInput::Attach() {
       return;
     }
     // Whatever the window passed on is dropped: the replay's hand plays, not the viewer's.
+    for (const Input& in : batch)
+      if (in.kind == Input::Kind::Press) self->_interrupted = true;
     batch.clear();
     const std::vector<ReplayEvent>& events = self->_from->events;
     while (self->_next < events.size() && events[self->_next].frame < frame) ++self->_next;

@@ -64,8 +64,11 @@ class ReplayInput {
   static std::shared_ptr<ReplayInput> Player(const Replay& from);
   // Installs it on the current engine's event system.
   void Attach();
+  // Playing: whether the viewer pressed (in a window) since it started; the press is not played.
+  bool Interrupted() const { return _interrupted; }
 
  private:
+  bool _interrupted = false;
   Replay* _into = nullptr;
   const Replay* _from = nullptr;
   size_t _next = 0;

@@ -9,5 +9,10 @@
 
 struct LevelPlay;
 
-// False (with a line on `out`) when the thresholds cannot be read.
+// False (with a line on `out`) when the thresholds cannot be read. With the shop's catalogue,
+// also how many levels of each profile's play its prices take.
 bool WriteStarsAndMoney(const std::vector<LevelPlay>& plays, const std::string& data, std::ostream& out);
+// Upgrades asked for on a command line ("max", "id=level,...") against the data folder's
+// shop: true with a line saying what a run starts with, else false with why ("--upgrades: ..."
+// for a spec the catalogue does not have).
+bool DescribeUpgrades(const std::string& data, const std::string& spec, std::string& line);

@@ -123,6 +123,10 @@ int main(int argc, char** argv) {
                  "(default levelreport-replays; empty: none)")
       ->type_name("DIR");
   app.add_flag("--all-replays", replays.all, "keep the replay of every play, won ones too");
+  app.add_option("--upgrades", setup.upgrades,
+                 "play with the shop's upgrades: max (each at its top level) or\n"
+                 "id=level,... (default: none, as a new player)")
+      ->type_name("SPEC");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
   ShardSpec shard;
   if (!shardText.empty() && !ParseShard(shardText, shard))
@@ -149,10 +153,18 @@ int main(int argc, char** argv) {
     last = b;
   }
 
+  std::string upgradesLine;
+  if (!setup.upgrades.empty() && !DescribeUpgrades(data, setup.upgrades, upgradesLine)) {
+    if (upgradesLine.rfind("--upgrades: ", 0) == 0) return UsageError("levelreport", upgradesLine);
+    std::fprintf(stderr, "levelreport: %s\n", upgradesLine.c_str());
+    return 1;
+  }
+
   std::vector<LevelPlay> plays = PlanPlays(profiles, first - 1, last - 1, static_cast<int>(seeds));
   std::string plan = "levels " + std::to_string(first) + "-" + std::to_string(last) + ", seeds " +
                      std::to_string(seeds) + ", profiles";
   for (const std::string& p : profiles) plan += " " + p;
+  if (!setup.upgrades.empty()) plan += ", upgrades " + setup.upgrades;
   if (setup.screen.width)
     plan += ", screen " + std::to_string(setup.screen.width) + "x" + std::to_string(setup.screen.height);
   const size_t planSize = plays.size();
@@ -198,6 +210,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<LevelSummary> rows = Summarise(plays);
+  if (!upgradesLine.empty()) std::cout << upgradesLine << "\n\n";
   WriteTable(rows, std::cout);
   int stuck = 0;
   for (const LevelPlay& p : plays) stuck += p.stuck ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "GameRun.h"
 #include "LevelReport.h"
+#include "ReportStars.h"
 #include "Replay.h"
 #include "StartViewCheck.h"
 #include "app/Registration.h"
@@ -192,9 +193,15 @@ int ParseArgs(int argc, char** argv, Command& c) {
           "works headless through an offscreen context; a run that\n"
           "ends before frame N (see --levels) fails",
           o.screenshot);
+  app.add_option("--upgrades", o.upgrades,
+                 "start with the shop's upgrades: max (each at its top level) or\n"
+                 "id=level,... (stored in the preferences like bought ones)")
+      ->type_name("SPEC");
   app.add_option("--show-panel", o.showPanel,
-                 "open the panel of that name (SettingsPanel, LevelMapPanel) 30\n"
-                 "frames before frame N, for a screenshot of it")
+                 "open the panel of that name (SettingsPanel, LevelMapPanel,\n"
+                 "ShopPanel) 30 frames before frame N, for a screenshot of it;\n"
+                 "names after it, comma-separated, are its buttons to press\n"
+                 "(ShopPanel,UpgradesTab)")
       ->type_name("NAME");
   AddValue(app, "--screen", "WxH",
            "the window's (or screenshot's) size in pixels (default 540x960);\n"
@@ -225,6 +232,41 @@ int RunCheck(const std::string& dir) {
   if (rc == 0) rc = ReportStartViews(dir, std::cout);
   if (rc == 0) std::printf("beamgame: %s: no problems\n", dir.c_str());
   return rc;
+}
+
+// Plays a level's kept best run in a window: what came before the level in its session runs
+// undrawn, the level as it was played is shown, and a press ends it early.
+void WatchBestRun(const std::string& path, long long watchFrom, const GameOptions& game) {
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  if (!ReadReplayFile(path, *replay, error) || !ReplayFits(*replay, game.data, error)) {
+    std::fprintf(stderr, "beamgame: best run %s: %s\n", path.c_str(), error.c_str());
+    return;
+  }
+  GameOptions o;
+  o.window = true;
+  o.data = game.data;
+  o.msaaSamples = game.msaaSamples;
+  o.shadows = game.shadows;
+  o.replay = replay;
+  o.seed = replay->seed;
+  o.debug = replay->debug;
+  o.screenWidth = replay->screenWidth;
+  o.screenHeight = replay->screenHeight;
+  o.watchFrom = watchFrom;
+  // Watching is no play: what it would write goes to a scratch folder.
+  char scratch[] = "/tmp/beamgame-watch-XXXXXX";
+  if (::mkdtemp(scratch)) o.persistentDataPath = scratch;
+  {
+    GameRun run(o);
+    if (run.Start(error))
+      run.RunToEnd();
+    else
+      std::fprintf(stderr, "beamgame: best run %s: %s\n", path.c_str(), error.c_str());
+    run.Finish();
+  }
+  std::error_code ec;
+  if (!o.persistentDataPath.empty()) std::filesystem::remove_all(o.persistentDataPath, ec);
 }
 
 }  // namespace
@@ -268,6 +310,8 @@ int main(int argc, char** argv) {
     if (o.levels < 0 && o.frames < 0) o.levels = 3;
   }
   if (!o.screenshot.empty() && o.frames < 0) o.frames = 120;
+  // A person playing in a window keeps the best run of each level to watch from the map.
+  o.keepBestRuns = o.window && !o.replay && o.bot == GameOptions::BotMode::None && o.screenshot.empty();
   // Past the sequence the level would wrap round to the first without a word.
   if (o.startLevel >= 0) {
     const int length = SequenceLength(o.data);
@@ -276,55 +320,82 @@ int main(int argc, char** argv) {
                                         "' is past the last level (the sequence has " + std::to_string(length) + ")");
   }
 
-  GameRun run(o);
-  std::string error;
-  if (!run.Start(error)) {
-    if (!AlreadyPrinted(error)) std::fprintf(stderr, "beamgame: %s\n", error.c_str());
-    return 1;
-  }
-  size_t printed = 0;
-  while (run.Step()) {
-    for (; printed < run.Results().size(); ++printed)
-      std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str()), std::fflush(stdout);
-  }
-  for (; printed < run.Results().size(); ++printed)
-    std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str());
-  run.Finish();
-  if (!o.window || o.replay) {
-    int won = 0;
-    long long money = 0;
-    for (const LevelResult& r : run.Results()) {
-      won += r.won ? 1 : 0;
-      money = r.money;
-    }
-    std::printf("beamgame: %zu levels ended, %d won, money %lld, %lld frames, seed %llu, bodies %016llx\n",
-                run.Results().size(), won, money, run.FrameCount(), static_cast<unsigned long long>(o.seed),
-                static_cast<unsigned long long>(run.BodiesHash()));
-  }
-  if (!run.Problem().empty()) {
-    if (!AlreadyPrinted(run.Problem())) std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
-    return 1;
-  }
-  if (!c.replayScratch.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(c.replayScratch, ec);
-  }
-  if (o.replay && run.Problem().empty()) {
-    if (run.BodiesHash() != o.replay->bodies) {
-      std::fprintf(stderr, "beamgame: replay %s: ended with bodies %016llx, not the recorded %016llx\n",
-                   c.replayPath.c_str(), static_cast<unsigned long long>(run.BodiesHash()),
-                   static_cast<unsigned long long>(o.replay->bodies));
+  if (!o.upgrades.empty() && !o.replay) {
+    std::string line;
+    if (!DescribeUpgrades(o.data, o.upgrades, line)) {
+      if (line.rfind("--upgrades: ", 0) == 0) return UsageError("beamgame", line);
+      std::fprintf(stderr, "beamgame: %s\n", line.c_str());
       return 1;
     }
-    std::printf("beamgame: replay %s: bodies %016llx as recorded\n", c.replayPath.c_str(),
-                static_cast<unsigned long long>(run.BodiesHash()));
   }
-  if (std::string missed = MissedScreenshot(run, o); !missed.empty()) {
-    std::fprintf(stderr, "beamgame: %s\n", missed.c_str());
-    return 1;
+
+  // The game runs until it ends; a best run watched from the map ends it for a while.
+  std::string watch;
+  long long watchFrom = 0;
+  for (;;) {
+    if (!watch.empty()) {
+      WatchBestRun(watch, watchFrom, o);
+      watch.clear();
+      o.startLevel = -1;
+    }
+    GameRun run(o);
+    std::string error;
+    if (!run.Start(error)) {
+      if (!AlreadyPrinted(error)) std::fprintf(stderr, "beamgame: %s\n", error.c_str());
+      return 1;
+    }
+    size_t printed = 0;
+    while (run.Step()) {
+      for (; printed < run.Results().size(); ++printed)
+        std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str()), std::fflush(stdout);
+    }
+    for (; printed < run.Results().size(); ++printed)
+      std::printf("%s\n", GameRun::FormatRow(run.Results()[printed]).c_str());
+    run.Finish();
+    // The player asked to watch a kept best run: it plays in the window, then the game
+    // starts again where the player is.
+    if (run.WatchRequest() >= 0 && run.Problem().empty()) {
+      watch = run.WatchPath();
+      watchFrom = run.WatchFrom();
+      continue;
+    }
+    if (!o.window || o.replay) {
+      int won = 0;
+      long long money = 0;
+      for (const LevelResult& r : run.Results()) {
+        won += r.won ? 1 : 0;
+        money = r.money;
+      }
+      std::printf("beamgame: %zu levels ended, %d won, money %lld, %lld frames, seed %llu, bodies %016llx\n",
+                  run.Results().size(), won, money, run.FrameCount(), static_cast<unsigned long long>(o.seed),
+                  static_cast<unsigned long long>(run.BodiesHash()));
+    }
+    if (!run.Problem().empty()) {
+      if (!AlreadyPrinted(run.Problem())) std::fprintf(stderr, "beamgame: %s\n", run.Problem().c_str());
+      return 1;
+    }
+    if (!c.replayScratch.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(c.replayScratch, ec);
+    }
+    if (o.replay && run.Problem().empty()) {
+      if (run.BodiesHash() != o.replay->bodies) {
+        std::fprintf(stderr, "beamgame: replay %s: ended with bodies %016llx, not the recorded %016llx\n",
+                     c.replayPath.c_str(), static_cast<unsigned long long>(run.BodiesHash()),
+                     static_cast<unsigned long long>(o.replay->bodies));
+        return 1;
+      }
+      std::printf("beamgame: replay %s: bodies %016llx as recorded\n", c.replayPath.c_str(),
+                  static_cast<unsigned long long>(run.BodiesHash()));
+    }
+    if (std::string missed = MissedScreenshot(run, o); !missed.empty()) {
+      std::fprintf(stderr, "beamgame: %s\n", missed.c_str());
+      return 1;
+    }
+    // An error the game played on past (a broken file it did without, an output it could not
+    // write) still fails the run: it was printed, and a script must not take the run for clean.
+    if (Log::ErrorCount() > 0) return 1;
+    return 0;
+
   }
-  // An error the game played on past (a broken file it did without, an output it could not
-  // write) still fails the run: it was printed, and a script must not take the run for clean.
-  if (Log::ErrorCount() > 0) return 1;
-  return 0;
 }

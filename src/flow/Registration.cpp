@@ -10,6 +10,7 @@
 #include "flow/RestartSceneButton.h"
 #include "flow/SceneLoader.h"
 #include "flow/SecondChanceTrigger.h"
+#include "flow/Shop.h"
 #include "flow/ServicesInitializer.h"
 #include "platform/core/Registry.h"
 #include "platform/data/Checker.h"
@@ -34,6 +35,8 @@ void RegisterFlowComponents() {
     RegisterSceneSequenceAssets();
     RegisterLevelStarAssets();
     RequireDataFile(LevelStarRules::Path, "the thresholds of the stars each level's win earns");
+    RegisterShopAssets();
+    RequireDataFile(ShopCatalog::Path, "the shop's skins, beam colours and upgrades");
     return true;
   }();
   (void)done;

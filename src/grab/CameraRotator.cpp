@@ -5,6 +5,7 @@
 
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "services/DragSettings.h"
 
 float CameraRotator::PitchForHorizon(float height, float verticalFieldOfView) {
   // The horizon lies `pitch` above the view's centre; the screen's top is half the angle up.
@@ -82,8 +83,9 @@ bool CameraRotator::CanAimAt(Vector3 worldPoint) const {
 }
 
 void CameraRotator::UpdateRotation(Vector3 moveDelta) {
-  // A horizontal drag turns the yaw, a vertical one the pitch with the opposite sign.
-  Vector3 a = _eulerAngles + Vector3(-moveDelta.y, moveDelta.x, 0) * _speed;
+  // A horizontal drag turns the yaw, a vertical one the pitch with the opposite sign; the
+  // player's sensitivity scales both.
+  Vector3 a = _eulerAngles + Vector3(-moveDelta.y, moveDelta.x, 0) * (_speed * DragSettings::Multiplier());
   a.x = PitchLimits().Clamp(a.x);
   a.y = _yEuler.Clamp(a.y);
   _eulerAngles = a;

@@ -23,6 +23,13 @@ class GunGlow : public Behaviour {
 
   // What the glow shows now: 0 idle, 1 taking, 2 holding.
   int State() const { return _state; }
+  // The coil's colour in each state (the gun's skin); the glow eases into the new one.
+  void SetColors(Color idle, Color taking, Color holding) {
+    _idleColor = idle;
+    _takingColor = taking;
+    _holdingColor = holding;
+  }
+  Color IdleColor() const { return _idleColor; }
 
  private:
   Ref<Renderer> _renderer;

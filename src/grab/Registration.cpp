@@ -6,6 +6,7 @@
 #include "grab/FingerRoot.h"
 #include "grab/GunScope.h"
 #include "grab/GunGlow.h"
+#include "grab/GunLook.h"
 #include "grab/HeldItemAid.h"
 #include "grab/ImpactDust.h"
 #include "grab/ItemPosTag.h"
@@ -29,6 +30,8 @@ void RegisterGrabComponents() {
     RegisterComponent<FingerRoot>("FingerRoot");
     RegisterComponent<GunScope>("GunScope");
     RegisterComponent<GunGlow>("GunGlow");
+    RegisterComponent<GunLook>("GunLook");
+    RegisterComponent<BeamLook>("BeamLook");
     RegisterComponent<HeldItemAid>("HeldItemAid");
     RegisterComponent<ImpactDust>("ImpactDust");
     RegisterComponent<ItemPosTag>("ItemPosTag");

@@ -6,6 +6,7 @@
 #include "foundation/ObjectPooler.h"
 #include "grab/CollisionCounter.h"
 #include "grab/ItemSounds.h"
+#include "grab/Loadout.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
@@ -102,13 +103,16 @@ void TakeableObject::Throw(Vector3 direction) {
   _root->SetAngularVelocity(Vector3::zero());
   SetHighlightEnabled(false);
   // A change of velocity: every item leaves at its throw speed, whatever its mass.
-  _root->AddForce(direction * _throwForce, ForceMode::VelocityChange);
+  _root->AddForce(direction * ThrowSpeed(), ForceMode::VelocityChange);
   if (!_collisionCounter) return;
   // A copy: a hit may change what the item touches.
   std::vector<Collision> touching = _collisionCounter->Collisions();
   for (const Collision& c : touching) HandleCollisionFromMe(c);
 }
 
+float TakeableObject::ThrowSpeed() const { return Loadout::ThrowSpeed(_throwForce); }
+
+// Against the item's own throw force: a stronger throw clears the bar more easily.
 bool TakeableObject::IsEnoughVelocityToActivate(Vector3 velocity) const {
   return velocity.Magnitude() >= 0.5f * _throwForce;
 }

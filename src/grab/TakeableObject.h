@@ -48,6 +48,8 @@ class TakeableObject : public Behaviour, public IExplodable {
   bool WasTaken() const { return _wasTaken; }
   float TakeTime() const { return _takeTime; }
   float ThrowForce() const { return _throwForce; }
+  // The speed a throw gives it: its throw force with the player's throw upgrade.
+  float ThrowSpeed() const;
   ::Collider* GetCollider() const { return _collider.Get(); }
   RigidBody* GetRigidbody() const { return _root.Get(); }
   ItemSounds* Sounds() const { return _sounds.Get(); }

@@ -6,6 +6,7 @@
 #include "foundation/SlicedProgressBar.h"
 #include "grab/CameraRotator.h"
 #include "grab/GunScope.h"
+#include "grab/Loadout.h"
 #include "grab/TakeableObject.h"
 #include "grab/ThrowRule.h"
 #include "grab/Weapon.h"
@@ -252,7 +253,7 @@ void Taker::TryToTakeObject(SceneObject* target) {
   SetLastTakenObject(item);
   StopRoutine(_timeTakeCor);
   _taking = true;
-  _timeTakeCor = StartRoutine(StartTake(item->TakeTime(), [this] { CompleteTake(); }));
+  _timeTakeCor = StartRoutine(StartTake(Loadout::TakeTime(item->TakeTime()), [this] { CompleteTake(); }));
 }
 
 Routine Taker::StartTake(float totalTime, std::function<void()> onCompleted) {
@@ -307,8 +308,8 @@ bool Taker::TryToThrow() {
   RaycastHit hit;
   std::optional<Vector3> hitPoint;
   if (Physics::Raycast(origin, direction, hit)) hitPoint = hit.point;
-  // The rule's speed is the item's throw force, which Throw gives it.
-  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowForce(), hitPoint).direction);
+  // The rule's speed is the item's throw speed, which Throw gives it.
+  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowSpeed(), hitPoint).direction);
   itemObject->SetLayer(layer);
   Pop();
   Thrown.Invoke(item);

@@ -1,5 +1,7 @@
 #include "services/AudioService.h"
 
+#include <algorithm>
+
 #include "platform/prefs/Prefs.h"
 
 void AudioService::AudioServiceSetup::Execute(AudioService* service) {
@@ -7,6 +9,7 @@ void AudioService::AudioServiceSetup::Execute(AudioService* service) {
   for (int i = t->ChildCount() - 1; i >= 0; --i) Engine::Current().DestroyImmediate(t->GetChild(i)->GetObject());
   service->_soundSource.Reset(CreateAudioSource(t, "Sound Source", false));
   service->_musicSource.Reset(CreateAudioSource(t, "Music Source", true));
+  service->_musicSource->SetBus(AudioSource::Bus::Music);
   service->_musicPlayer.Reset(service->_musicSource->GetObject()->AddComponent<MusicPlayer>());
   service->_musicPlayer->SetAudioSource(service->_musicSource.Get());
   if (!service->GetComponent<AudioListener>()) service->GetObject()->AddComponent<AudioListener>();
@@ -37,6 +40,29 @@ void AudioService::UpdateIsMuted() {
   _soundMuted = Prefs::GetInt(SOUND_MUTED_KEY, 0) != 0;
   _soundSource->SetMute(_soundMuted);
   _musicSource->SetMute(_musicMuted);
+  _musicVolume = std::clamp(Prefs::GetInt(MUSIC_VOLUME_KEY, DefaultVolume), 0, 100);
+  _soundVolume = std::clamp(Prefs::GetInt(SOUND_VOLUME_KEY, DefaultVolume), 0, 100);
+  AudioSource::SetBusVolume(AudioSource::Bus::Music, VolumeGain(_musicVolume));
+  AudioSource::SetBusVolume(AudioSource::Bus::Sounds, VolumeGain(_soundVolume));
+}
+
+float AudioService::VolumeGain(int percent) {
+  const float f = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+  return f * f;
+}
+
+void AudioService::SetMusicVolume(int percent) {
+  _musicVolume = std::clamp(percent, 0, 100);
+  AudioSource::SetBusVolume(AudioSource::Bus::Music, VolumeGain(_musicVolume));
+  Prefs::SetInt(MUSIC_VOLUME_KEY, _musicVolume);
+  Prefs::Save();
+}
+
+void AudioService::SetSoundVolume(int percent) {
+  _soundVolume = std::clamp(percent, 0, 100);
+  AudioSource::SetBusVolume(AudioSource::Bus::Sounds, VolumeGain(_soundVolume));
+  Prefs::SetInt(SOUND_VOLUME_KEY, _soundVolume);
+  Prefs::Save();
 }
 
 void AudioService::SetMusicMuted(bool muted) {

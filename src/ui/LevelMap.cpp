@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "flow/BestRuns.h"
 #include "flow/LevelLoader.h"
 #include "flow/LevelStars.h"
 #include "flow/Progress.h"
-#include "platform/core/Time.h"
+#include "platform/ui/RectTransform.h"
 #include "ui/GameFlowLinks.h"
 
 namespace {
@@ -22,7 +23,8 @@ int SequenceCount() {
 }  // namespace
 
 void LevelMapCell::Refresh() {
-  const bool unlocked = Progress::IsUnlocked(_index);
+  const bool watching = _panel && _panel->Watching();
+  const bool unlocked = watching ? BestRuns::Has(_index) : Progress::IsUnlocked(_index);
   if (_button) _button->SetInteractable(unlocked);
   if (_background)
     _background->SetColor(!unlocked                                 ? CellLocked
@@ -38,6 +40,16 @@ void LevelMapCell::Refresh() {
 }
 
 void LevelMapCell::Play() {
+  if (_panel && _panel->Watching()) {
+    std::string why;
+    if (!BestRuns::CanWatch(_index, why)) {
+      _panel->ShowMessage(why);
+      return;
+    }
+    BestRuns::RequestWatch(_index);
+    _panel->Close();
+    return;
+  }
   if (!Progress::IsUnlocked(_index)) return;
   Progress::PlayFromMap(_index);
   if (_panel) _panel->Close();
@@ -57,11 +69,30 @@ void LevelMapCell::Reflect(TypeBuilder<LevelMapCell>& t) {
 }
 
 void LevelMapPanel::OnEnable() {
-  if (!_stoppedTime) {
-    _timeScaleBefore = Time::TimeScale();
-    Time::SetTimeScale(0);
-    _stoppedTime = true;
+  _watching = false;
+  // Where no runs are kept (a browser, a store kept in memory) there is nothing to watch.
+  const bool canWatch = !BestRuns::Folder().empty();
+  if (_watchButton) _watchButton->SetActive(canWatch);
+  if (RectTransform* close = _closeButton ? _closeButton->GetComponent<RectTransform>() : nullptr) {
+    if (!_closeXKept) _closeX = close->AnchoredPosition().x, _closeXKept = true;
+    close->SetAnchoredPosition({canWatch ? _closeX : 0.0f, close->AnchoredPosition().y});
   }
+  ShowMessage("");
+  RefreshCells();
+}
+
+void LevelMapPanel::ToggleWatch() {
+  _watching = !_watching;
+  ShowMessage(_watching ? "Pick a level to watch its best run" : "");
+  RefreshCells();
+}
+
+void LevelMapPanel::ShowMessage(const std::string& text) {
+  if (_message) _message->SetText(text);
+}
+
+void LevelMapPanel::RefreshCells() {
+  if (_watchLabel) _watchLabel->SetText(_watching ? "Play" : "Watch");
   const int count = SequenceCount();
   for (const Ref<LevelMapCell>& cell : _cells) {
     if (!cell) continue;
@@ -71,15 +102,14 @@ void LevelMapPanel::OnEnable() {
   }
 }
 
-void LevelMapPanel::OnDisable() {
-  if (_stoppedTime) {
-    Time::SetTimeScale(_timeScaleBefore);
-    _stoppedTime = false;
-  }
-}
-
 void LevelMapPanel::Close() { GetObject()->SetActive(false); }
 
 void LevelMapPanel::Reflect(TypeBuilder<LevelMapPanel>& t) {
-  t.Field("_cells", &LevelMapPanel::_cells).Method("Close", &LevelMapPanel::Close);
+  t.Field("_cells", &LevelMapPanel::_cells)
+      .Field("_watchButton", &LevelMapPanel::_watchButton)
+      .Field("_watchLabel", &LevelMapPanel::_watchLabel)
+      .Field("_closeButton", &LevelMapPanel::_closeButton)
+      .Field("_message", &LevelMapPanel::_message)
+      .Method("Close", &LevelMapPanel::Close)
+      .Method("ToggleWatch", &LevelMapPanel::ToggleWatch);
 }

@@ -11,10 +11,14 @@
 #include "ui/LevelNumberPanel.h"
 #include "ui/LevelProgressBar.h"
 #include "ui/MechanicCard.h"
+#include "ui/ModalPanel.h"
 #include "ui/MoneyPanel.h"
 #include "ui/OnOffSettings.h"
 #include "ui/PanelOpener.h"
+#include "ui/PausePanel.h"
+#include "ui/SettingSlider.h"
 #include "ui/SettingsPanel.h"
+#include "ui/ShopPanel.h"
 #include "ui/TapToStartPanel.h"
 #include "ui/ThreatIndicators.h"
 #include "ui/UIManager.h"
@@ -38,10 +42,15 @@ void RegisterUiComponents() {
     RegisterComponent<LevelProgressBar>("LevelProgressBar");
     RegisterComponent<MechanicCard>("MechanicCard");
     RegisterComponent<MechanicCardPanel>("MechanicCardPanel");
+    RegisterComponent<ModalPanel>("ModalPanel");
     RegisterComponent<MoneyPanel>("MoneyPanel");
     RegisterComponent<OnOffSettings>("OnOffSettings");
     RegisterComponent<PanelOpener>("PanelOpener");
+    RegisterComponent<PausePanel>("PausePanel");
+    RegisterComponent<SettingSlider>("SettingSlider");
     RegisterComponent<SettingsPanel>("SettingsPanel");
+    RegisterComponent<ShopPanel>("ShopPanel");
+    RegisterComponent<ShopRow>("ShopRow");
     RegisterComponent<TapToStartPanel>("TapToStartPanel");
     RegisterComponent<ThreatIndicators>("ThreatIndicators");
     RegisterComponent<UIManager>("UIManager");

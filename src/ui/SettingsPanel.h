@@ -1,8 +1,10 @@
 #pragma once
 // The settings panel: shows the stored music, sound, vibration, camera shake and slow motion
-// settings on its switches whenever it opens, and passes each toggle to the service that stores it. While it
-// is open the level stands still (game time stops), and a game-over panel that is asked for
-// meanwhile appears once it has closed; it does not open over a game-over panel.
+// settings on its switches and the music, sound and drag levels on its sliders whenever it opens,
+// and passes each change to the service that stores it (a slider's level applies while it
+// moves and is stored when the finger lets go). Its object's ModalPanel stops the level while
+// it is open; a game-over panel that is asked for meanwhile appears once it has closed; it does
+// not open over a game-over panel.
 
 #include <functional>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 #include "ui/OnOffSettings.h"
+#include "ui/SettingSlider.h"
 
 class SettingsPanel : public Behaviour {
  public:
@@ -29,7 +32,9 @@ class SettingsPanel : public Behaviour {
   Ref<OnOffSettings> _vibration;
   Ref<OnOffSettings> _shake;       // optional: a panel without it leaves the setting alone
   Ref<OnOffSettings> _slowMotion;  // optional
-  float _timeScaleBefore = 1;
-  bool _stoppedTime = false;
+  // Optional: the music and sound levels and the drag sensitivity.
+  Ref<SettingSlider> _musicVolume;
+  Ref<SettingSlider> _soundVolume;
+  Ref<SettingSlider> _dragSensitivity;
   std::vector<std::function<void()>> _afterClose;
 };

@@ -364,3 +364,41 @@ TEST_F(Audio, PlayMusicRestartsOnlyForAnotherList) {
   // Stopping the routines left the fades unfinished; nothing new started.
   EXPECT_LT(source->Volume(), 0.1f);
 }
+
+// The two levels come from the store with the mute settings; a save from before the levels
+// existed plays at full level, and a level out of range is clamped rather than trusted.
+TEST_F(Audio, VolumeLevelsComeFromTheStoreAndSetTheMix) {
+  struct Case {
+    const char* what;
+    bool store;
+    int stored;
+    int percent;
+  };
+  const Case cases[] = {{"absent", false, 0, 100}, {"40", true, 40, 40}, {"250", true, 250, 100}, {"-5", true, -5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    AddGameSystems(*engine);
+    MakeScene();
+    // Music and sounds with different levels, so a mix-up between them shows.
+    if (c.store) Prefs::SetInt(AudioService::MUSIC_VOLUME_KEY, c.stored);
+    Prefs::SetInt(AudioService::SOUND_VOLUME_KEY, 70);
+    AudioService* service = MakeService();
+    engine->Frame();
+    EXPECT_EQ(service->MusicVolume(), c.percent);
+    EXPECT_EQ(service->SoundVolume(), 70);
+    EXPECT_NEAR(AudioSource::BusVolume(AudioSource::Bus::Music), AudioService::VolumeGain(c.percent), 1e-6f);
+    EXPECT_NEAR(AudioSource::BusVolume(AudioSource::Bus::Sounds), 0.49f, 1e-6f);
+    EXPECT_EQ(service->MusicSource()->GetBus(), AudioSource::Bus::Music);
+    EXPECT_EQ(service->SoundSource()->GetBus(), AudioSource::Bus::Sounds);
+  }
+  // A level set is stored at once; muting leaves it as it was.
+  AudioService* service = AudioService::Instance();
+  service->SetSoundVolume(30);
+  EXPECT_EQ(Prefs::GetInt(AudioService::SOUND_VOLUME_KEY, -1), 30);
+  EXPECT_FALSE(Prefs::HasUnsavedChanges());
+  service->SetSoundMuted(true);
+  EXPECT_EQ(service->SoundVolume(), 30);
+  EXPECT_NEAR(AudioSource::BusVolume(AudioSource::Bus::Sounds), 0.09f, 1e-6f);
+}

@@ -68,6 +68,24 @@ TEST_F(Mixer, MutedAndQuietSourcesKeepTheirPlace) {
   EXPECT_EQ(Peak(1.52, 2.0), 0.0f);
 }
 
+// The player's levels act on every source of their bus, on top of the source's own volume,
+// from the next block; the other bus is left as it is.
+TEST_F(Mixer, BusLevelsScaleTheirOwnSourcesOnly) {
+  StartRecording();
+  AudioSource* sound = MakeSource(Tone("sound", 2.0f, 0.8f));
+  sound->SetVolume(0.5f);
+  sound->Play();
+  engine->Frames(30);
+  AudioSource::SetBusVolume(AudioSource::Bus::Music, 0.0f);
+  engine->Frames(30);
+  AudioSource::SetBusVolume(AudioSource::Bus::Sounds, 0.5f);
+  engine->Frames(30);
+  FinishRecording();
+  EXPECT_NEAR(Peak(0.0, 0.5), 0.4f, 0.01f);
+  EXPECT_NEAR(Peak(0.52, 1.0), 0.4f, 0.01f);
+  EXPECT_NEAR(Peak(1.02, 1.5), 0.2f, 0.01f);
+}
+
 TEST_F(Mixer, OneShotsOverlapTheClipAndStopEndsThemAll) {
   // Starts fall on whole periods of the tones (20 frames = 147 periods), so peaks add up.
   StartRecording();

@@ -201,6 +201,8 @@ TEST_F(DataTest, AReferenceTheGameFollowsIsRequired) {
       {"scenes/UIScene.json", "YouLosePanel", "_animation", "PanelsCanvas/LosePanel"},
       {"scenes/UIScene.json", "AddItemsPanel", "_skipUI", "PanelsCanvas/AddItemsPanel"},
       {"templates/touch_surface.json", "Taker", "_text", "TouchCanvas/TouchSurface"},
+      {"scenes/UIScene.json", "ShopRow", "_panel", "PanelsCanvas/ShopPanel/Window/Row1"},
+      {"scenes/UIScene.json", "ShopRow", "_buttonLabel", "PanelsCanvas/ShopPanel/Window/Row1"},
   };
   TempFolder dir("required_refs");
   fs::copy("data", dir.Path(), fs::copy_options::recursive);
@@ -236,4 +238,43 @@ TEST_F(DataTest, AReferenceTheGameFollowsIsRequired) {
     EXPECT_NE(out.str().find(line), std::string::npos) << out.str();
     filekit::WriteAll(path, original);
   }
+}
+
+// The shop's catalogue is level data like the rest: a broken entry fails the check with one
+// line naming the file and the entry's place, and a data folder without one is refused.
+TEST_F(DataTest, TheShopCatalogueIsCheckedEntryByEntry) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* line;
+  } cases[] = {
+      {"\"price\": 150", "\"price\": -150", "shop/catalog.shop.json: -: -: skins[1].price: expected a whole number"},
+      {"materials/gun_gold_body.json", "materials/gun_tin_body.json",
+       "shop/catalog.shop.json: -: -: skins[4].body: no material materials/gun_tin_body.json"},
+      {"\"effect\": \"throwSpeed\"", "\"effect\": \"takeTime\"",
+       "shop/catalog.shop.json: -: -: upgrades[1].levels[0].factor: expected a take-time factor"},
+  };
+  TempFolder dir("shop_check");
+  fs::copy("data", dir.Path(), fs::copy_options::recursive);
+  const fs::path path = dir / "shop/catalog.shop.json";
+  const std::string original = filekit::ReadAll(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string text = original;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    filekit::WriteAll(path, text.replace(at, std::string(c.from).size(), c.to));
+    engine.reset();
+    SetUp();
+    std::ostringstream out;
+    EXPECT_EQ(CheckDataFolder(dir.string(), out), 1);
+    EXPECT_NE(out.str().find(c.line), std::string::npos) << out.str();
+    EXPECT_EQ(Lines(out.str()).size(), 1u) << out.str();
+  }
+  fs::remove(path);
+  engine.reset();
+  SetUp();
+  std::ostringstream out;
+  EXPECT_EQ(CheckDataFolder(dir.string(), out), 1);
+  EXPECT_NE(out.str().find("shop/catalog.shop.json"), std::string::npos) << out.str();
 }

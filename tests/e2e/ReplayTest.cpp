@@ -163,4 +163,78 @@ TEST(Replay, PlaysBackTheRecordedRun) {
   EXPECT_EQ(again.bodies, original.bodies);
 }
 
+// Upgrades change the play (the same seed runs otherwise) and live in the store a replay starts
+// from, so a replay of an upgraded run gives the same hand without being told of them.
+TEST(Replay, AnUpgradedRunPlaysItsOwnWayAndBackAgain) {
+  TempFolder dir("replay-upgraded");
+  GameOptions o;
+  o.bot = GameOptions::BotMode::Play;
+  BotSkill::FromName("casual", o.skill);
+  o.levels = 1;
+  o.seed = 4;
+  o.memoryPrefs = true;
+  o.startLevel = 4;
+  o.persistentDataPath = (dir.Path() / "player").string();
+  Played plain = Play(o);
+  o.upgrades = "max";
+  o.recordReplay = (dir.Path() / "run.replay").string();
+  Played upgraded = Play(o);
+  ASSERT_EQ(upgraded.levels, 1u);
+  EXPECT_NE(upgraded.bodies, plain.bodies);
+
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(o.recordReplay, *replay, error)) << error;
+  GameOptions p;
+  p.replay = replay;
+  p.seed = replay->seed;
+  p.persistentDataPath = o.persistentDataPath;
+  EXPECT_EQ(Play(p).bodies, upgraded.bodies);
+}
+
+// The drag sensitivity is part of the store a replay starts from: a person's replay with a
+// changed one plays back the same each time, and turns otherwise than at the designed one. A
+// bot plays at the designed turn whatever the store says, so its runs (and the hashes pinned
+// on them) do not move, and its replay carries no sensitivity of its own.
+TEST(Replay, CarriesTheDragSensitivityAndBotsIgnoreIt) {
+  TempFolder dir("replay-drag");
+  auto botRun = [&](const std::string& name, const char* prefsText) {
+    GameOptions o;
+    o.bot = GameOptions::BotMode::Play;
+    BotSkill::FromName("expert", o.skill);
+    o.levels = 1;
+    o.seed = 4;
+    o.startLevel = 1;
+    o.prefs = (dir.Path() / (name + ".json")).string();
+    std::ofstream(o.prefs) << prefsText;
+    o.persistentDataPath = (dir.Path() / "player").string();
+    o.recordReplay = (dir.Path() / (name + ".replay")).string();
+    return std::make_pair(Play(o), o.recordReplay);
+  };
+  auto [designed, designedReplay] = botRun("designed", "{}");
+  auto [faster, fasterReplay] = botRun("faster", R"({"version": 1, "ints": {"DragSensitivity": 180}})");
+  EXPECT_EQ(faster.bodies, designed.bodies);
+  EXPECT_EQ(faster.frames, designed.frames);
+
+  auto replay = std::make_shared<Replay>();
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(fasterReplay, *replay, error)) << error;
+  EXPECT_EQ(replay->prefs.count("DragSensitivity"), 0u);
+
+  // The same hand on a player's store that turns at 180 %.
+  replay->prefs["DragSensitivity"] = int32_t(180);
+  auto playBack = [&] {
+    GameOptions p;
+    p.replay = replay;
+    p.seed = replay->seed;
+    p.persistentDataPath = (dir.Path() / "player").string();
+    return Play(p);
+  };
+  Played once = playBack();
+  Played twice = playBack();
+  EXPECT_EQ(once.bodies, twice.bodies);
+  EXPECT_EQ(once.frames, twice.frames);
+  EXPECT_NE(once.bodies, designed.bodies);
+}
+
 }  // namespace

@@ -1,8 +1,14 @@
 #include "grab/FingerRoot.h"
+#include "grab/GunGlow.h"
+#include "grab/GunLook.h"
+#include "grab/Loadout.h"
 #include "grab/Weapon.h"
 #include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/core/TemplateStore.h"
+#include "platform/render/Material.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
@@ -132,4 +138,77 @@ TEST_F(GunTest, FingerRootWaitsOnAPathWithoutLength) {
   engine->Frames(3);
   EXPECT_FLOAT_EQ(finger->Progress(), 0);
   EXPECT_EQ(finger->GetTransform()->Position(), Vector3(0, 0, 0));
+}
+
+// The gun's skin: body and accent materials replaced, the coil's colours handed to its glow,
+// whose own material stays; nothing chosen keeps the model's materials.
+TEST_F(GunTest, TheGunTakesOnTheChosenSkinAndKeepsItsOwnWithoutOne) {
+  SceneObject* model = SceneObject::Create("Model");
+  auto* renderer = model->AddComponent<MeshRenderer>();
+  auto own = [](const char* name) {
+    auto m = std::make_shared<Material>();
+    m->name = name;
+    return m;
+  };
+  renderer->SetSharedMaterials({own("body"), own("coil"), own("accent")});
+  auto* glow = model->AddComponent<GunGlow>();
+  auto* gunLook = model->AddComponent<GunLook>();
+  cfg::Set(gunLook, "_renderer", cfg::RefTo(renderer));
+  cfg::Set(gunLook, "_glow", cfg::RefTo(glow));
+  cfg::Set(glow, "_renderer", cfg::RefTo(renderer));
+  engine->Frames(2);
+  const std::shared_ptr<Material> coil = renderer->SharedMaterials()[1];
+  EXPECT_EQ(renderer->SharedMaterials()[0]->name, "body");
+  EXPECT_EQ(renderer->SharedMaterials()[2]->name, "accent");
+
+  auto style = std::make_shared<GunStyle>();
+  style->body = own("gold body");
+  style->accent = own("gold accent");
+  style->idleGlow = Color(1, 0.8f, 0.2f, 1);
+  Loadout::SetGun(style);
+  engine->Frame();
+  EXPECT_EQ(renderer->SharedMaterials()[0], style->body);
+  EXPECT_EQ(renderer->SharedMaterials()[1], coil);
+  EXPECT_EQ(renderer->SharedMaterials()[2], style->accent);
+  EXPECT_EQ(glow->IdleColor(), style->idleGlow);
+  // The coil eases into the new colour while idle.
+  engine->Frames(20);
+  EXPECT_NEAR(coil->color.g, 0.8f, 0.02f);
+}
+
+// The beam's colour reaches its lines, sparks and halo: at once when it is shown, and on the
+// next frame when it changes while shown.
+TEST_F(GunTest, TheBeamTakesOnTheChosenColourWhenShownAndWhenChanged) {
+  SceneObject* beam = SceneObject::Create("Beam");
+  beam->SetActive(false);
+  auto* core = beam->AddComponent<LineRenderer>();
+  auto* glowLine = SceneObject::Create("Glow", beam->GetTransform())->AddComponent<LineRenderer>();
+  SceneObject* end = SceneObject::Create("End", beam->GetTransform());
+  auto* sparks = end->AddComponent<ParticleEffect>();
+  auto* halo = SceneObject::Create("Halo", end->GetTransform())->AddComponent<ParticleEffect>();
+  auto* look = beam->AddComponent<BeamLook>();
+  cfg::Set(look, "_core", cfg::RefTo(core));
+  cfg::Set(look, "_glow", cfg::RefTo(glowLine));
+  cfg::Set(look, "_sparks", cfg::RefTo(sparks));
+  cfg::Set(look, "_halo", cfg::RefTo(halo));
+  core->SetStartColor(Color(0, 0, 1, 1));
+
+  auto red = std::make_shared<BeamStyle>();
+  red->coreStart = Color(1, 0, 0, 1);
+  red->glowEnd = Color(0.5f, 0, 0, 0.2f);
+  red->sparks = Color(1, 0.2f, 0, 1);
+  red->halo = Color(1, 0, 0, 0.3f);
+  Loadout::SetBeam(red);
+  EXPECT_EQ(core->StartColor(), Color(0, 0, 1, 1)) << "an unshown beam waits";
+  beam->SetActive(true);
+  EXPECT_EQ(core->StartColor(), red->coreStart);
+  EXPECT_EQ(glowLine->EndColor(), red->glowEnd);
+  EXPECT_EQ(sparks->ParticleColor(), red->sparks);
+  EXPECT_EQ(halo->ParticleColor(), red->halo);
+
+  auto green = std::make_shared<BeamStyle>(*red);
+  green->coreStart = Color(0, 1, 0, 1);
+  Loadout::SetBeam(green);
+  engine->Frame();
+  EXPECT_EQ(core->StartColor(), green->coreStart);
 }

@@ -9,6 +9,7 @@
 #include "foundation/ILevelManager.h"
 #include "grab/CameraRotator.h"
 #include "grab/ItemPosTag.h"
+#include "grab/Loadout.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "grab/Weapon.h"
@@ -472,6 +473,44 @@ TEST_F(TakerTest, ResetTakenDataThrowsAHeldItemAndForgetsIt) {
   engine->Frame();
   EXPECT_NEAR(item->GetRigidbody()->Velocity().Magnitude(), ThrowForce, 1e-3f);
 }
+
+// The shop's upgrades: a take that lasts its item's take time times the factor, a throw that
+// leaves at its throw force times the other; the speed a hit needs stays the item's own.
+struct UpgradeCase {
+  const char* name;
+  float takeFactor, throwFactor;
+  int framesToTake;  // from the press until the item is held
+  float speed;       // the throw's, in throw forces
+};
+class TakerUpgradeTest : public TakerRig, public ::testing::WithParamInterface<UpgradeCase> {};
+
+TEST_P(TakerUpgradeTest, TheTakeIsShortenedAndTheThrowSpedUpByTheUpgrades) {
+  const UpgradeCase& c = GetParam();
+  Loadout::SetUpgrades(c.takeFactor, c.throwFactor);
+  TakeableObject* item = MakeItem("Crate", {0, 0, 5});
+  MakeWallAt(30);
+  LevelLoaded();
+  Press();
+  engine->Frames(c.framesToTake - 1);
+  EXPECT_FALSE(item->WasTaken()) << "taken a frame early";
+  engine->Frame();
+  EXPECT_TRUE(item->WasTaken());
+  engine->Frames(4);
+  Release();
+  engine->Frame();
+  EXPECT_NEAR(item->GetRigidbody()->Velocity().Magnitude(), ThrowForce * c.speed, 1e-3f);
+  EXPECT_TRUE(item->IsEnoughVelocityToActivate(Vector3(0, 0, ThrowForce * 0.5f)));
+  EXPECT_FALSE(item->IsEnoughVelocityToActivate(Vector3(0, 0, ThrowForce * 0.49f)));
+}
+
+// The take time is four frames; its completion runs a frame after the bar is full.
+INSTANTIATE_TEST_SUITE_P(Levels, TakerUpgradeTest,
+                         ::testing::Values(UpgradeCase{"none", 1, 1, 5, 1}, UpgradeCase{"halfTheTake", 0.5f, 1, 3, 1},
+                                           UpgradeCase{"both", 0.75f, 1.3f, 4, 1.3f},
+                                           UpgradeCase{"throwOnly", 1, 1.2f, 5, 1.2f},
+                                           // Past what an upgrade may do: held to 0.2 and 3.
+                                           UpgradeCase{"beyondTheBounds", 0.01f, 9, 2, 3}),
+                         [](const ::testing::TestParamInfo<UpgradeCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TakerTest, FirstPressStartsTheLevelItWasHandedOnce) {
   LevelLoaded();

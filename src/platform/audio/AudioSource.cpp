@@ -9,6 +9,8 @@
 
 namespace {
 RunScoped<float> g_listenerVolume(1.0f);
+RunScoped<float> g_soundsBus(1.0f);
+RunScoped<float> g_musicBus(1.0f);
 
 AudioMixer& Mixer() { return Engine::Current().GetSystem<AudioMixer>(); }
 
@@ -177,7 +179,7 @@ bool AudioSource::MixPitched(Voice& v, float gain, float* out, int frames) {
 }
 
 void AudioSource::MixInto(float* out, int frames) {
-  const float gain = _mute ? 0.0f : _volume * g_listenerVolume.Get();
+  const float gain = _mute ? 0.0f : _volume * BusVolume(_bus) * g_listenerVolume.Get();
   if (_playing) {
     int offset = 0;
     if (_delayFrames > 0) {
@@ -217,3 +219,8 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
 
 float AudioListener::Volume() { return g_listenerVolume.Get(); }
 void AudioListener::SetVolume(float v) { g_listenerVolume.Get() = std::clamp(v, 0.0f, 1.0f); }
+
+float AudioSource::BusVolume(Bus b) { return (b == Bus::Music ? g_musicBus : g_soundsBus).Get(); }
+void AudioSource::SetBusVolume(Bus b, float v) {
+  (b == Bus::Music ? g_musicBus : g_soundsBus).Get() = std::clamp(v, 0.0f, 1.0f);
+}

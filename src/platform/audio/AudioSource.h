@@ -31,6 +31,14 @@ class AudioSource : public Behaviour {
   float PitchVariation() const { return _pitchVariation; }
   float VolumeVariation() const { return _volumeVariation; }
   void SetVariation(float pitch, float volume);
+  // Which of the player's two levels applies to this source: music or everything else.
+  enum class Bus { Sounds, Music };
+  Bus GetBus() const { return _bus; }
+  void SetBus(Bus b) { _bus = b; }
+  // The level of every source on a bus, 0..1 (1 by default), applied live on top of each
+  // source's own volume, which fades and clips keep changing.
+  static float BusVolume(Bus b);
+  static void SetBusVolume(Bus b, float v);
 
   // Plays the clip from its beginning (restarting it if it is playing).
   void Play();
@@ -82,6 +90,7 @@ class AudioSource : public Behaviour {
   bool _playOnAwake = true;
   float _pitchVariation = 0.0f;
   float _volumeVariation = 0.0f;
+  Bus _bus = Bus::Sounds;
 
   bool _playing = false;
   long long _delayFrames = 0;
