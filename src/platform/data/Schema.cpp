@@ -141,7 +141,8 @@ std::string BuildDataSchema() {
                                                    {"minItems", 32},
                                                    {"maxItems", 32}}},
                           {"queriesHitTriggers", Type("boolean")},
-                          {"fixedStep", Json{{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 1}}}}},
+                          {"fixedStep", Json{{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 1}}},
+                          {"closedFormContacts", Type("boolean")}}},
       {"additionalProperties", false}};
   defs["resourcesFile"] =
       Json{{"type", "object"},
