@@ -21,6 +21,7 @@ TEST(Window, OpensAContextAndReadsBackWhatWasDrawn) {
 }
 
 #include "platform/render/Mesh.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/Font.h"
 #include "platform/window/GlRenderer.h"
 #include "window/TestFont.h"
@@ -63,6 +64,50 @@ TEST(Window, DrawsALitMeshInFrontOfTheCameraAndText) {
   for (int y = 5; y < 25; ++y)
     for (int x = 60; x < 95; ++x) bright += at(x, y)[0] > 128 && at(x, y)[1] > 128;
   EXPECT_GT(bright, 10);  // the text left white pixels above the quad
+}
+
+// Interface images of many textures, each half over the one before, with text over them all:
+// they keep their drawing order and still share a couple of draws instead of one each.
+TEST(Window, InterfaceImagesOfManyTexturesKeepTheirOrderInFewDraws) {
+  GameWindow w;
+  std::string error;
+  if (!w.Open(120, 40, "test", true, error)) GL_CONTEXT_MISSING("core") << error;
+  RendererOptions plain;
+  plain.smoothEdges = false;
+  plain.shadows = false;
+  GlRenderer r;
+  std::vector<uint8_t> ttf;
+  ASSERT_NO_FATAL_FAILURE(LoadTestFont(ttf));
+  ASSERT_TRUE(r.Init(ttf, error, plain)) << error;
+  constexpr int kImages = 10;
+  auto colour = [](int i) { return Color(i / 9.0f, 1 - i / 9.0f, static_cast<float>(i % 2), 1); };
+  std::vector<std::unique_ptr<Texture2D>> textures;
+  for (int i = 0; i < kImages; ++i) {
+    textures.push_back(std::make_unique<Texture2D>(2, 2));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) textures.back()->SetPixel(x, y, colour(i));
+  }
+  r.BeginFrame(w.Width(), w.Height(), Color(0, 0, 0, 1));
+  for (int i = 0; i < kImages; ++i)
+    r.DrawImage({static_cast<float>(i * 10), 0, 20, 20}, Color(1, 1, 1, 1), textures[static_cast<size_t>(i)].get(), 0,
+                0, 1, 1);
+  r.DrawRect({0, 20, 120, 20}, Color(1, 1, 1, 1));
+  r.DrawImage({0, 30, 10, 10}, Color(1, 1, 1, 1), textures[0].get(), 0, 0, 1, 1);
+  r.EndFrame();
+  EXPECT_LE(r.DrawCalls(), 2) << "eleven textures";
+  auto px = w.ReadPixels();
+  auto at = [&](int x, int yFromTop) { return &px[static_cast<size_t>((yFromTop * w.Width() + x) * 4)]; };
+  for (int i = 0; i < kImages; ++i) {
+    SCOPED_TRACE(testing::Message() << "image " << i);
+    const unsigned char* p = at(i * 10 + 5, 35);
+    const Color want = colour(i);
+    EXPECT_NEAR(p[0], want.r * 255, 3);
+    EXPECT_NEAR(p[1], want.g * 255, 3);
+    EXPECT_NEAR(p[2], want.b * 255, 3);
+  }
+  EXPECT_GT(at(60, 15)[2], 250) << "the white bar over the images";
+  EXPECT_NEAR(at(5, 5)[0], 0, 3) << "the first image again, over the bar";
+  EXPECT_GT(at(5, 5)[1], 250);
 }
 
 #include "kit/TestEngine.h"

@@ -301,11 +301,41 @@ uniform sampler2D uTex;
 out vec4 oColor;
 void main() { oColor = vColor * texture(uTex, vUv); }
 )";
+// The slotted kind: the slot travels in z. GLSL ES indexes samplers by constants only, hence
+// the switch; the texture's level of detail comes from derivatives taken before it, where
+// every pixel still runs, so images sample as they would alone.
+const char* kSlottedVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uMvp;
+out vec4 vColor;
+out vec2 vUv;
+flat out int vSlot;
+void main() {
+  vColor = aColor;
+  vUv = aUv;
+  vSlot = int(aPos.z + 0.5);
+  gl_Position = uMvp * vec4(aPos.xy, 0.0, 1.0);
+}
+)";
+std::string SlottedFs() {
+  std::string fs = "in vec4 vColor;\nin vec2 vUv;\nflat in int vSlot;\nuniform sampler2D uTex[" +
+                   std::to_string(FlatBatcher::kSlots) +
+                   "];\nout vec4 oColor;\nvoid main() {\n  vec2 dx = dFdx(vUv), dy = dFdy(vUv);\n"
+                   "  vec4 t = vec4(1.0);\n  switch (vSlot) {\n";
+  for (int i = 0; i < FlatBatcher::kSlots; ++i)
+    fs += "    case " + std::to_string(i) + ": t = textureGrad(uTex[" + std::to_string(i) + "], vUv, dx, dy); break;\n";
+  return fs + "  }\n  oColor = vColor * t;\n}\n";
+}
+// Units 0 and 1 belong to the scene's surface texture and shadow map.
+constexpr int kFirstSlotUnit = 2;
 }  // namespace
 
 FlatBatcher::~FlatBatcher() {
   if (!_program) return;
   glDeleteProgram(_program);
+  if (_slotted) glDeleteProgram(_slotted);
   glDeleteVertexArrays(1, &_vao);
   glDeleteBuffers(1, &_vbo);
 }
@@ -315,6 +345,13 @@ bool FlatBatcher::Init(std::string& error) {
   if (!_program) return false;
   _uMvp = UniformLocation(_program, "uMvp");
   _uTex = UniformLocation(_program, "uTex");
+  _slotted = LinkProgram(kSlottedVs, SlottedFs(), error);
+  if (!_slotted) return false;
+  _uSlottedMvp = UniformLocation(_slotted, "uMvp");
+  int units[kSlots];
+  for (int i = 0; i < kSlots; ++i) units[i] = kFirstSlotUnit + i;
+  glUseProgram(_slotted);
+  glUniform1iv(UniformLocation(_slotted, "uTex"), kSlots, units);
   glGenVertexArrays(1, &_vao);
   glGenBuffers(1, &_vbo);
   glBindVertexArray(_vao);
@@ -342,6 +379,21 @@ void FlatBatcher::DrawRange(GlResources& res, size_t first, size_t count, const 
   glUniform1i(_uTex, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture ? texture : res.WhiteTexture());
+  glBindVertexArray(_vao);
+  glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+  ++res.drawCalls;
+}
+
+void FlatBatcher::DrawSlotted(GlResources& res, size_t first, size_t count, const Matrix4x4& mvp,
+                              const unsigned* textures, int textureCount) {
+  if (count == 0) return;
+  glUseProgram(_slotted);
+  glUniformMatrix4fv(_uSlottedMvp, 1, GL_FALSE, mvp.m);
+  for (int i = 0; i < kSlots; ++i) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + kFirstSlotUnit + i));
+    glBindTexture(GL_TEXTURE_2D, i < textureCount && textures[i] ? textures[i] : res.WhiteTexture());
+  }
+  glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(_vao);
   glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
   ++res.drawCalls;

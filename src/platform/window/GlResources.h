@@ -100,9 +100,14 @@ class FlatBatcher {
   // The same in steps: one upload, then draws of ranges of it.
   void Upload(const std::vector<FlatVertex>& verts);
   void DrawRange(GlResources& res, size_t first, size_t count, const Matrix4x4& mvp, unsigned texture);
+  // Flat vertices (the interface: z is unused there) whose z holds the slot of one of up to
+  // kSlots textures: quads of different images keep their order and still share a draw.
+  static constexpr int kSlots = 8;
+  void DrawSlotted(GlResources& res, size_t first, size_t count, const Matrix4x4& mvp, const unsigned* textures,
+                   int textureCount);
 
  private:
-  unsigned _program = 0, _vao = 0, _vbo = 0;
-  int _uMvp = -1, _uTex = -1;
+  unsigned _program = 0, _slotted = 0, _vao = 0, _vbo = 0;
+  int _uMvp = -1, _uTex = -1, _uSlottedMvp = -1;
   size_t _capacity = 0;
 };

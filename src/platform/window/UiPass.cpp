@@ -50,9 +50,24 @@ bool UiPass::Init(const std::vector<uint8_t>& ttf, std::string& error) {
 }
 
 void UiPass::Quad(unsigned texture, GlRect r, Color c, float u0, float v0, float u1, float v1) {
-  if (_batches.empty() || _batches.back().texture != texture) _batches.push_back({texture, _verts.size(), 0});
-  FlatVertex a{r.x, r.y, 0, c.r, c.g, c.b, c.a, u0, v0}, b{r.x + r.w, r.y, 0, c.r, c.g, c.b, c.a, u1, v0},
-      cc{r.x + r.w, r.y + r.h, 0, c.r, c.g, c.b, c.a, u1, v1}, d{r.x, r.y + r.h, 0, c.r, c.g, c.b, c.a, u0, v1};
+  // The batch's slot of the texture; a new batch once its slots are taken.
+  int slot = -1;
+  if (!_batches.empty()) {
+    Batch& last = _batches.back();
+    for (int i = 0; i < last.textureCount && slot < 0; ++i)
+      if (last.textures[i] == texture) slot = i;
+    if (slot < 0 && last.textureCount < FlatBatcher::kSlots) {
+      slot = last.textureCount++;
+      last.textures[slot] = texture;
+    }
+  }
+  if (slot < 0) {
+    _batches.push_back({_verts.size(), 0, {texture}, 1});
+    slot = 0;
+  }
+  const float z = static_cast<float>(slot);
+  FlatVertex a{r.x, r.y, z, c.r, c.g, c.b, c.a, u0, v0}, b{r.x + r.w, r.y, z, c.r, c.g, c.b, c.a, u1, v0},
+      cc{r.x + r.w, r.y + r.h, z, c.r, c.g, c.b, c.a, u1, v1}, d{r.x, r.y + r.h, z, c.r, c.g, c.b, c.a, u0, v1};
   for (const FlatVertex& v : {a, b, cc, a, cc, d}) _verts.push_back(v);
   _batches.back().count += 6;
 }
@@ -98,7 +113,7 @@ void UiPass::Flush(GlResources& res, FlatBatcher& batcher, int width, int height
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   Matrix4x4 ortho = Matrix4x4::Orthographic(0, static_cast<float>(width), 0, static_cast<float>(height), -1, 1);
   batcher.Upload(_verts);
-  for (const Batch& b : _batches) batcher.DrawRange(res, b.first, b.count, ortho, b.texture);
+  for (const Batch& b : _batches) batcher.DrawSlotted(res, b.first, b.count, ortho, b.textures, b.textureCount);
   _verts.clear();
   _batches.clear();
   glEnable(GL_DEPTH_TEST);

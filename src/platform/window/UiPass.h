@@ -1,8 +1,8 @@
 #pragma once
 // The user interface over the finished scene: rectangles, images and text as textured quads
-// in pixels, kept in drawing order and sent in one draw per run of the same texture. Text and
-// plain rectangles share the font's atlas (it keeps a white corner), so a panel of labels
-// and boxes is one draw.
+// in pixels, kept in drawing order. Text and plain rectangles share the font's atlas (it keeps
+// a white corner), and each quad names its texture by a slot, so a canvas of labels, boxes
+// and up to a few different images is one draw.
 
 #include <cstdint>
 #include <string>
@@ -31,8 +31,9 @@ class UiPass {
 
  private:
   struct Batch {
-    unsigned texture;
     size_t first, count;
+    unsigned textures[FlatBatcher::kSlots];
+    int textureCount;
   };
   void Quad(unsigned texture, GlRect r, Color c, float u0, float v0, float u1, float v1);
   struct Atlas;
