@@ -101,8 +101,9 @@ class FlatBatcher {
   void Upload(const std::vector<FlatVertex>& verts);
   void DrawRange(GlResources& res, size_t first, size_t count, const Matrix4x4& mvp, unsigned texture);
   // Flat vertices (the interface: z is unused there) whose z holds the slot of one of up to
-  // kSlots textures: quads of different images keep their order and still share a draw.
-  static constexpr int kSlots = 8;
+  // kSlots textures: quads of different images keep their order and still share a draw. GL ES
+  // 3.0 promises 16 texture units, two of which the scene keeps.
+  static constexpr int kSlots = 12;
   void DrawSlotted(GlResources& res, size_t first, size_t count, const Matrix4x4& mvp, const unsigned* textures,
                    int textureCount);
 
