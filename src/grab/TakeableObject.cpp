@@ -93,6 +93,7 @@ void TakeableObject::Take() {
   _root->SetUseGravity(false);
   _root->SetAngularVelocity(Vector3::zero());
   _wasTaken = true;
+  _inFlight = false;
   SetHighlightEnabled(true);
   if (_sounds) _sounds->OnItemTaken();
 }
@@ -104,9 +105,12 @@ void TakeableObject::Throw(Vector3 direction) {
   SetHighlightEnabled(false);
   // A change of velocity: every item leaves at its throw speed, whatever its mass.
   _root->AddForce(direction * ThrowSpeed(), ForceMode::VelocityChange);
+  _inFlight = true;
   if (!_collisionCounter) return;
   // A copy: a hit may change what the item touches.
   std::vector<Collision> touching = _collisionCounter->Collisions();
+  // Thrown against something it touches: hit at once, not flying.
+  if (!touching.empty()) _inFlight = false;
   for (const Collision& c : touching) HandleCollisionFromMe(c);
 }
 
@@ -126,6 +130,8 @@ void TakeableObject::PhysicsUpdate() {
 }
 
 void TakeableObject::OnContactBegin(const Collision& c) {
+  // Whatever it meets, fast or not, ends the throw's flight.
+  _inFlight = false;
   if (!IsEnoughVelocityToActivate(c.relativeVelocity)) return;
   if (!c.rigidbody) {
     HandleCollisionFromMe(c);
@@ -169,6 +175,7 @@ void TakeableObject::TryToCreateDestroyFx() {
 }
 
 void TakeableObject::OnDisable() {
+  _inFlight = false;
   if (_root) {
     _root->SetVelocity(Vector3::zero());
     _root->SetAngularVelocity(Vector3::zero());

@@ -34,6 +34,12 @@ constexpr float MissBeamLength = 1000;
 constexpr int RingRays = 8;
 // The layer that default ray casts skip.
 constexpr int IgnoreRaycastLayer = 2;
+
+// The item on the object, unless it is on its way out from a throw.
+TakeableObject* Takeable(SceneObject* o) {
+  TakeableObject* item = o ? o->GetComponent<TakeableObject>() : nullptr;
+  return item && !item->InFlight() ? item : nullptr;
+}
 }  // namespace
 
 void Taker::Reflect(TypeBuilder<Taker>& t) {
@@ -220,7 +226,7 @@ void Taker::FindObjectToTake() {
 SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
   // The whole ring aims, as the player sees it, not only its centre: an item the centre ray
   // just misses but the ring covers is taken (the item in hand is kept first).
-  if (centreTarget && centreTarget->GetComponent<TakeableObject>()) return centreTarget;
+  if (Takeable(centreTarget)) return centreTarget;
   Camera* camera = _cameraRotator->GetObject()->GetComponent<Camera>();
   RectTransform* ring = Scope() ? Scope()->GetObject()->GetComponent<RectTransform>() : nullptr;
   if (!camera || !ring) return centreTarget;
@@ -235,7 +241,7 @@ SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
       RaycastHit hit;
       if (!Physics::Raycast(camera->ScreenPointToRay({p.x, p.y, 0}), hit) || !hit.transform) continue;
       SceneObject* o = hit.transform->GetObject();
-      if (!o->GetComponent<TakeableObject>()) continue;
+      if (!Takeable(o)) continue;
       if (_takenObject && o == _takenObject->GetObject()) return o;
       if (!found) found = o;
     }
@@ -243,7 +249,7 @@ SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
 }
 
 void Taker::TryToTakeObject(SceneObject* target) {
-  TakeableObject* item = target ? target->GetComponent<TakeableObject>() : nullptr;
+  TakeableObject* item = Takeable(target);
   if (!item) {
     Scope()->SetNotTaken();
     return;
