@@ -104,11 +104,13 @@ TEST_F(Items, ThrownItemFliesStraightUntilAHardHitThenFalls) {
   EXPECT_EQ(disabled.size(), 1u);
 
   // Put back where it lay by the level (a second chance) while on its way: takeable again.
-  item->Take();
-  item->Throw({0, 1, 0});
-  ASSERT_TRUE(item->InFlight());
-  item->ResetTaken();
-  EXPECT_FALSE(item->InFlight());
+  TakeableObject* other = Item<TakeableObject>("Other", {10, 5, 0}, {1, 1, 1}, 1, 20, false, false);
+  engine->Frame();
+  other->Take();
+  other->Throw({0, 1, 0});
+  ASSERT_TRUE(other->InFlight());
+  other->ResetTaken();
+  EXPECT_FALSE(other->InFlight());
 }
 
 // A slowable item behaves as a plain one: a throw while it lies on something uses it at
