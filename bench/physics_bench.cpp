@@ -1,7 +1,8 @@
 // One physics step through the engine layer against one step of raw Bullet holding the same
 // bodies, interleaved in the same process so that the ratio holds on a noisy machine. Both
-// worlds are set up alike (shapes, margins, masses, damping, the engine's sleeping rule,
-// continuous collision, joints), so they simulate the same motion step for step.
+// worlds are set up alike (shapes, margins, masses, damping, the engine's sleeping rule and
+// closed-form contacts, continuous collision, joints), so they simulate the same motion step
+// for step.
 //
 // Counters: engine_us and bullet_us per step, ratio = engine / bullet (goal: <= 1.15),
 // drift_m = the largest distance between a body in one world and its twin in the other at
@@ -29,6 +30,8 @@
 
 #include "app/GameSystems.h"
 #include "platform/core/Engine.h"
+#include "platform/data/ProjectSettings.h"
+#include "platform/physics/ClosedFormContacts.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -260,6 +263,9 @@ struct RawWorld {
   bool first = true;
 
   RawWorld() {
+    // The engine's contacts between capsules and boxes, as the project sets them, so that both
+    // worlds do the same work.
+    if (ProjectSettings::Current().closedFormContacts) RegisterClosedFormContacts(dispatcher);
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
     groundShape.setMargin(0.04f);

@@ -43,17 +43,17 @@ write('manifest.webmanifest', fs.readFileSync(path.join(here, 'manifest.webmanif
 const page = fs.readFileSync(path.join(here, 'index.html'), 'utf8');
 const marked = /\/\*FILES\*\/.*?\/\*END\*\//s;
 if (!marked.test(page)) throw new Error('web/index.html: no /*FILES*/.../*END*/ list of files to fill in');
-const html = page.replace(marked, () => JSON.stringify(files));
-write('index.html', html);
+const filled = page.replace(marked, () => JSON.stringify(files));
+const kept = [...written];
+const workerSource = fs.readFileSync(path.join(here, 'sw.js'), 'utf8').replace('__FILES__', JSON.stringify(kept));
 
-// The worker's version covers everything it keeps, so any change makes a new worker.
-const kept = written.filter((f) => f !== 'index.html');
-const version = hash(Buffer.concat([Buffer.from(html), ...kept.map((f) => fs.readFileSync(path.join(site, f)))]));
-const worker = fs
-  .readFileSync(path.join(here, 'sw.js'), 'utf8')
-  .replace('__VERSION__', version)
-  .replace('__FILES__', JSON.stringify(kept));
-write('sw.js', worker);
+// One version for the page and its worker, over everything the worker keeps, so any change
+// makes a new worker; the page names it when it asks that worker to take over.
+const version = hash(Buffer.concat([Buffer.from(filled), Buffer.from(workerSource), ...kept.map((f) => fs.readFileSync(path.join(site, f)))]));
+for (const [name, text] of [['index.html', filled], ['sw.js', workerSource]]) {
+  if (!text.includes("'__VERSION__'")) throw new Error(`web/${name}: no '__VERSION__' to fill in`);
+  write(name, text.replaceAll("'__VERSION__'", `'${version}'`));
+}
 
 // Precompressed copies where they pay (PNGs are compressed already).
 let plain = 0, br = 0, gz = 0;

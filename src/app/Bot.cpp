@@ -221,11 +221,7 @@ bool Bot::TurnTowards(CameraRotator& rotator, Vector2 target, float tolerance, f
 
   // The rotator keeps plain angles within its limits: of the ways round to the target's yaw,
   // the nearer one it can turn, else the other.
-  MinMaxFloat yaw = rotator.YawLimits();
-  target.y = now.y + Mathf::DeltaAngle(now.y, target.y);
-  if (target.y > yaw.Max() + 1e-3f) target.y -= 360;
-  if (target.y < yaw.Min() - 1e-3f) target.y += 360;
-  target.y = yaw.Clamp(target.y);
+  target.y = rotator.ReachableYaw(target.y);
   Vector2 error = target - now;
   if (std::fabs(error.x) <= tolerance && std::fabs(error.y) <= tolerance) return true;
   // A horizontal drag turns the yaw; a drag upwards lowers the pitch.
@@ -256,8 +252,13 @@ Vector2 Bot::ThrowView(Vector3 eye, Vector3 target, TakeableObject* held, float&
     // What the controller will do with this line of sight.
     RaycastHit hit;
     std::optional<Vector3> at;
-    if (FirstHit(eye, dir, skip, hit)) at = hit.point;
-    Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowSpeed(), at).direction;
+    bool atEnemy = false;
+    if (FirstHit(eye, dir, skip, hit)) {
+      const ThrowRule::SightTarget t = ThrowRule::TargetOf(hit);
+      atEnemy = t.aimedAtWhenNear;
+      at = atEnemy ? ThrowRule::Lead(t.point, hit, h, held->ThrowSpeed()) : t.point;
+    }
+    Vector3 u = ThrowRule::Aim(eye, dir, h, held->ThrowSpeed(), at, atEnemy).direction;
     float s = Vector3::Dot(target - h, u);
     Vector3 err = target - (h + u * s);
     miss = err.Magnitude();

@@ -66,6 +66,20 @@ void CameraRotator::Update() {
   GetTransform()->SetLocalEulerAngles(_eulerAngles);
 }
 
+float CameraRotator::ReachableYaw(float heading) const {
+  float yaw = _eulerAngles.y + Mathf::DeltaAngle(_eulerAngles.y, heading);
+  if (yaw > _yEuler.Max() + 1e-3f) yaw -= 360;
+  if (yaw < _yEuler.Min() - 1e-3f) yaw += 360;
+  return _yEuler.Clamp(yaw);
+}
+
+float CameraRotator::HeadingOf(Vector3 worldPoint) const {
+  const Transform* t = GetTransform();
+  Vector3 d = worldPoint - t->Position();
+  if (const Transform* parent = t->Parent()) d = Quaternion::Inverse(parent->Rotation()) * d;
+  return std::atan2(d.x, d.z) * Mathf::Rad2Deg;
+}
+
 bool CameraRotator::CanAimAt(Vector3 worldPoint) const {
   const Transform* t = GetTransform();
   Vector3 d = worldPoint - t->Position();

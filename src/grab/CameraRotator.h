@@ -31,6 +31,12 @@ class CameraRotator : public Behaviour {
   MinMaxFloat PitchLimits() const;
   // The yaw limits of drags, in the rotator's plain degrees (no wrapping at 360).
   MinMaxFloat YawLimits() const { return _yEuler; }
+  // The plain yaw a turn towards this heading (degrees, any wrapping) ends at: the nearer way
+  // round when the limits allow it, else the other way, and at the limit where neither
+  // reaches. Its difference from the current yaw is the way the player can actually turn.
+  float ReachableYaw(float heading) const;
+  // The heading of a world point from the camera, in the frame of the camera's parent.
+  float HeadingOf(Vector3 worldPoint) const;
   // The pitch that puts the horizon at this height of a view with this vertical angle.
   static float PitchForHorizon(float height, float verticalFieldOfView);
 

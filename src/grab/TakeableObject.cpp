@@ -14,6 +14,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Outline.h"
 #include "platform/render/ParticleEffect.h"
+#include "platform/render/Renderer.h"
 
 void TakeableObject::Reflect(TypeBuilder<TakeableObject>& t) {
   t.Field("_root", &TakeableObject::_root)
@@ -89,12 +90,19 @@ void TakeableObject::SetHighlightEnabled(bool on) {
   if (_highlight) _highlight->SetEnabled(on);
 }
 
+void TakeableObject::SetHeldBeforeEye(bool held) {
+  SetHighlightEnabled(held);
+  // Held low before the eye, an item would otherwise sink behind the near corner of the
+  // player's own tower; drawn in front it shows whole.
+  for (Renderer* r : GetComponentsInChildren<Renderer>(true)) r->SetDrawnInFront(held);
+}
+
 void TakeableObject::Take() {
   _root->SetUseGravity(false);
   _root->SetAngularVelocity(Vector3::zero());
   _wasTaken = true;
   _inFlight = false;
-  SetHighlightEnabled(true);
+  SetHeldBeforeEye(true);
   if (_sounds) _sounds->OnItemTaken();
 }
 
@@ -102,7 +110,7 @@ void TakeableObject::Throw(Vector3 direction) {
   if (_sounds) _sounds->OnItemThrown();
   _root->SetVelocity(Vector3::zero());
   _root->SetAngularVelocity(Vector3::zero());
-  SetHighlightEnabled(false);
+  SetHeldBeforeEye(false);
   // A change of velocity: every item leaves at its throw speed, whatever its mass.
   _root->AddForce(direction * ThrowSpeed(), ForceMode::VelocityChange);
   _inFlight = true;
@@ -176,6 +184,8 @@ void TakeableObject::TryToCreateDestroyFx() {
 
 void TakeableObject::OnDisable() {
   _inFlight = false;
+  // Put away while held (a restart, a pool): it comes back as a loose item.
+  SetHeldBeforeEye(false);
   if (_root) {
     _root->SetVelocity(Vector3::zero());
     _root->SetAngularVelocity(Vector3::zero());

@@ -39,7 +39,7 @@ class TakeableObject : public Behaviour, public IExplodable {
   // every contact it touches at this moment as a hit by the item.
   virtual void Throw(Vector3 direction);
 
-  // Gravity off, spin stopped, highlight on.
+  // Gravity off, spin stopped, highlight on, drawn in front of the world.
   void Take();
   // Whether a contact's relative velocity is fast enough to count for this item.
   bool IsEnoughVelocityToActivate(Vector3 velocity) const;
@@ -81,6 +81,8 @@ class TakeableObject : public Behaviour, public IExplodable {
   void Disable();
   void TryToCreateDestroyFx();
   void SetHighlightEnabled(bool on);
+  // Held: highlighted and drawn in front of the world; let go: neither.
+  void SetHeldBeforeEye(bool held);
 
   Ref<RigidBody> _root;
   Ref<::Collider> _collider;

@@ -23,10 +23,11 @@
 namespace {
 // The held position, in the base camera's viewport: left of the centre and low, clear of the
 // gun at the right and of the lane ahead, near enough to stay above the ground when the view
-// looks down.
+// looks down, and far enough out that at the steepest pitch of a tall phone even a barrel
+// stays clear of the tower's front edge (touching it, the throw would end on the tower).
 constexpr float HeldViewportX = 0.3f;
-constexpr float HeldViewportY = 0.22f;
-constexpr float HeldDepth = 3;
+constexpr float HeldViewportY = 0.3f;
+constexpr float HeldDepth = 3.5f;
 // The bar counts as full from here: the item starts to follow before the take completes.
 constexpr float FollowFromProgress = 0.99f;
 constexpr float MissBeamLength = 1000;
@@ -227,13 +228,20 @@ SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
   // The whole ring aims, as the player sees it, not only its centre: an item the centre ray
   // just misses but the ring covers is taken (the item in hand is kept first).
   if (Takeable(centreTarget)) return centreTarget;
-  Camera* camera = _cameraRotator->GetObject()->GetComponent<Camera>();
+  const std::optional<RaycastHit> hit =
+      RingHit([](SceneObject* o) { return Takeable(o) != nullptr; }, _takenObject ? _takenObject->GetObject() : nullptr);
+  return hit ? hit->transform->GetObject() : centreTarget;
+}
+
+std::optional<RaycastHit> Taker::RingHit(const std::function<bool(SceneObject*)>& wanted,
+                                         const SceneObject* preferred) const {
+  Camera* camera = _cameraRotator ? _cameraRotator->GetObject()->GetComponent<Camera>() : nullptr;
   RectTransform* ring = Scope() ? Scope()->GetObject()->GetComponent<RectTransform>() : nullptr;
-  if (!camera || !ring) return centreTarget;
+  if (!camera || !ring) return std::nullopt;
   const Rect r = ring->ScreenRect();
   const Vector2 centre = r.center();
   const float radius = std::fmin(r.width, r.height) * 0.5f;
-  SceneObject* found = nullptr;
+  std::optional<RaycastHit> found;
   for (float reach : {0.5f, 1.0f})
     for (int i = 0; i < RingRays; ++i) {
       const float a = static_cast<float>(i) * 2 * Mathf::PI / RingRays;
@@ -241,11 +249,11 @@ SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
       RaycastHit hit;
       if (!Physics::Raycast(camera->ScreenPointToRay({p.x, p.y, 0}), hit) || !hit.transform) continue;
       SceneObject* o = hit.transform->GetObject();
-      if (!Takeable(o)) continue;
-      if (_takenObject && o == _takenObject->GetObject()) return o;
-      if (!found) found = o;
+      if (!wanted(o)) continue;
+      if (preferred && o == preferred) return hit;
+      if (!found) found = hit;
     }
-  return found ? found : centreTarget;
+  return found;
 }
 
 void Taker::TryToTakeObject(SceneObject* target) {
@@ -302,10 +310,19 @@ bool Taker::TryToThrow() {
   TakeableObject* item = _takenObject.Get();
   if (!item || _taking) return false;
   if (!_cameraRotator) return false;
+  const Vector3 target = ThrowTarget()->point;
+  item->Throw((target - item->GetTransform()->Position()).Normalized());
+  Pop();
+  Thrown.Invoke(item);
+  return true;
+}
+
+std::optional<Taker::ThrowGoal> Taker::ThrowTarget() {
+  TakeableObject* item = _takenObject.Get();
+  if (!item || _taking || !_cameraRotator) return std::nullopt;
   const Transform* eye = _cameraRotator->GetTransform();
   const Vector3 origin = eye->Position();
   const Vector3 direction = eye->Forward();
-  const Vector3 itemPosition = item->GetTransform()->Position();
 
   // The throw ray passes through the item's own object (not its children).
   SceneObject* itemObject = item->GetObject();
@@ -313,13 +330,29 @@ bool Taker::TryToThrow() {
   itemObject->SetLayer(IgnoreRaycastLayer);
   RaycastHit hit;
   std::optional<Vector3> hitPoint;
-  if (Physics::Raycast(origin, direction, hit)) hitPoint = hit.point;
-  // The rule's speed is the item's throw speed, which Throw gives it.
-  item->Throw(ThrowRule::Aim(origin, direction, itemPosition, item->ThrowSpeed(), hitPoint).direction);
+  float hitDistance = Physics::Infinity;
+  // The enemy the throw goes at, if any: met by the centre or by the ring.
+  std::optional<RaycastHit> enemy;
+  if (Physics::Raycast(origin, direction, hit)) {
+    hitPoint = hit.point;
+    hitDistance = hit.distance;
+    if (ThrowRule::TargetOf(hit).aimedAtWhenNear) enemy = hit;
+  }
+  // The ring aims, as the player sees it: an enemy the centre ray just misses but the ring
+  // covers is what the item goes at, not the ground or the sky behind it. What the centre
+  // meets in front of it (a wall, a pane, the ground at its feet) stays the aim.
+  if (!enemy)
+    if (std::optional<RaycastHit> ringHit = RingHit(ThrowRule::AimedAtWhenNear))
+      if (ringHit->distance < hitDistance) enemy = ringHit;
+  if (enemy) {
+    // Where it will be when the item gets there: an enemy running across the lane is hit
+    // where the ring is on it, not a body's width behind.
+    hitPoint = ThrowRule::Lead(ThrowRule::TargetOf(*enemy).point, *enemy, item->GetTransform()->Position(),
+                               item->ThrowSpeed());
+  }
+  const bool atEnemy = enemy.has_value();
   itemObject->SetLayer(layer);
-  Pop();
-  Thrown.Invoke(item);
-  return true;
+  return ThrowGoal{ThrowRule::Target(origin, direction, hitPoint, atEnemy), atEnemy};
 }
 
 void Taker::SetLastTakenObject(TakeableObject* t) { _lastTakenObject.Reset(t); }

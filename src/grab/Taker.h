@@ -11,11 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "grab/ItemPosTag.h"
 #include "platform/core/Event.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/Physics.h"
 #include "platform/ui/PointerEvents.h"
 
 class CameraRotator;
@@ -58,6 +60,15 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   // Holding: a taken item closes in on the held position.
   void PhysicsUpdate() override;
 
+  // Where letting go now would send the held item (none while nothing is held): the throw
+  // flies straight at its point, at an enemy when the ring is on one. The aiming aid draws
+  // its line there; the lesson says "let go" by it.
+  struct ThrowGoal {
+    Vector3 point;
+    bool atEnemy = false;
+  };
+  std::optional<ThrowGoal> ThrowTarget();
+
   // A take has completed: the item is held.
   Event<TakeableObject*> TakeCompleted;
   // A held item has been thrown, by whoever works the pointer.
@@ -71,6 +82,10 @@ class Taker : public Behaviour, public IPointerDownHandler, public IPointerUpHan
   void FindObjectToTake();
   // The centre ray's target if it is an item, else an item under the crosshair's ring.
   SceneObject* ItemInRing(SceneObject* centreTarget) const;
+  // The first hit of the rays through the crosshair's ring (beside the centre ray, the inner
+  // circle first) on something `wanted`; a hit on `preferred` wins over the others.
+  std::optional<RaycastHit> RingHit(const std::function<bool(SceneObject*)>& wanted,
+                                    const SceneObject* preferred = nullptr) const;
   void TryToTakeObject(SceneObject* target);
   void CompleteTake();
   bool TryToThrow();

@@ -6,6 +6,12 @@
 #include "platform/ui/EventSystem.h"
 
 void ThrowTrajectory::Update() {
+  if (_aim) {
+    // A throw flies straight, gravity off: the middle marker halfway along.
+    _end->GetTransform()->SetPosition(*_aim);
+    _middle->GetTransform()->SetPosition((GetTransform()->Position() + *_aim) * 0.5f);
+    return;
+  }
   Camera* camera = _camera ? _camera.Get() : Camera::Main();
   if (!camera) return;
   Vector2 p = _alongSight ? Vector2(static_cast<float>(Screen::Width()) / 2, static_cast<float>(Screen::Height()) / 2)

@@ -6,12 +6,18 @@
 // the ray goes through the crosshair (the screen's centre) instead, which is where the
 // controller throws.
 
+#include <optional>
+
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 
 class ThrowTrajectory : public Behaviour {
  public:
+  // Where the throw will go, when the holder knows it: the line then runs straight there, as
+  // the item will fly, instead of arcing to the ground under the ray. Kept until changed.
+  void AimAt(std::optional<Vector3> target) { _aim = target; }
+
   void Update() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -26,4 +32,5 @@ class ThrowTrajectory : public Behaviour {
   Ref<Camera> _camera;
   float _heightMultiplier = 1;
   bool _alongSight = false;
+  std::optional<Vector3> _aim;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The player's choice of the screen effects that some players find uncomfortable: camera
-// shake and slow motion. Both are on unless turned off in the settings; kept in the
+// shake (with the flashes of light) and slow motion. Both are on unless turned off in the settings; kept in the
 // preference store, read at each use by whatever plays the effect.
 
 class EffectSettings {

@@ -7,10 +7,14 @@
 #include "platform/core/Time.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/CameraShake.h"
+#include "platform/render/PointLight.h"
 #include "services/AudioService.h"
 #include "services/EffectSettings.h"
 
-void GameFeel::OnCreate() { CameraShake::SetEnabled(EffectSettings::ShakeOn()); }
+void GameFeel::OnCreate() {
+  CameraShake::SetEnabled(EffectSettings::ShakeOn());
+  PointLight::SetEnabled(EffectSettings::ShakeOn());
+}
 
 bool GameFeel::MotionEnabled() const { return EffectSettings::ShakeOn() && EffectSettings::SlowMotionOn(); }
 

@@ -1,9 +1,5 @@
 #include "ui/LessonHints.h"
 
-#include <cmath>
-
-#include "enemies/Enemy.h"
-#include "enemies/RagdollEntity.h"
 #include "grab/TakeableObject.h"
 #include "grab/Taker.h"
 #include "platform/core/Engine.h"
@@ -65,23 +61,12 @@ bool LessonHints::AimedAtAnItem() const {
   return hit.transform->GetObject()->GetComponent<TakeableObject>() != nullptr;
 }
 
-bool LessonHints::AimedAtAnEnemy() const {
-  const Camera* camera = Camera::Main();
-  if (!camera) return false;
-  const Transform* eye = camera->GetTransform();
-  // On the line of sight (a throw goes straight there), or as near as makes no difference.
-  RaycastHit hit;
-  if (Physics::Raycast(eye->Position(), eye->Forward(), hit) && hit.transform)
-    if (Enemy* e = hit.transform->GetObject()->GetComponentInParent<Enemy>())
-      if (!(e->Ragdoll() && e->Ragdoll()->IsEnabled())) return true;
-  for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) {
-    RagdollEntity* r = e->Ragdoll();
-    if (r && r->IsEnabled()) continue;
-    const Vector3 to = (e->GetTransform()->Position() + Vector3(0, 1, 0) - eye->Position()).Normalized();
-    const float angle = std::acos(Mathf::Clamp(Vector3::Dot(to, eye->Forward()), -1.0f, 1.0f)) * Mathf::Rad2Deg;
-    if (angle <= _aimedWithin) return true;
-  }
-  return false;
+bool LessonHints::AimedAtAnEnemy(Taker* taker) {
+  // "Let go" only where the throw will go at the enemy: a hint that spoke a little wider than
+  // the throw told newcomers to let go of throws that passed over its head.
+  if (!taker || !taker->Holding()) return false;
+  const auto goal = taker->ThrowTarget();
+  return goal && goal->atEnemy;
 }
 
 void LessonHints::Update() {
@@ -120,11 +105,15 @@ void LessonHints::Advance(Taker* taker) {
     case Step::Drag:
       if (_thrown)
         _step = Step::Done;
-      else if (taker && taker->Holding() && AimedAtAnEnemy())
+      else if (AimedAtAnEnemy(taker))
         _step = Step::Throw;
       break;
     case Step::Throw:
-      if (_thrown) _step = Step::Done;
+      // Off the enemy again: back to aiming, so the hint never says let go of a miss.
+      if (_thrown)
+        _step = Step::Done;
+      else if (!AimedAtAnEnemy(taker))
+        _step = Step::Drag;
       break;
     case Step::Done:
       break;
@@ -147,6 +136,5 @@ void LessonHints::Reflect(TypeBuilder<LessonHints>& t) {
       .Field("_holdText", &LessonHints::_holdText)
       .Field("_dragText", &LessonHints::_dragText)
       .Field("_throwText", &LessonHints::_throwText)
-      .Field("_aimedWithin", &LessonHints::_aimedWithin)
       .Field("_ringReadTime", &LessonHints::_ringReadTime);
 }

@@ -33,7 +33,8 @@ class LessonHints : public Behaviour {
   void OnThrown(TakeableObject* item);
   void Advance(Taker* taker);
   bool AimedAtAnItem() const;
-  bool AimedAtAnEnemy() const;
+  // Letting go now would throw at an enemy, by the controller's own rule.
+  static bool AimedAtAnEnemy(Taker* taker);
   void Show();
 
   Ref<Text> _label;
@@ -43,9 +44,6 @@ class LessonHints : public Behaviour {
   std::string _holdText = "Hold anywhere to take what is in the ring";
   std::string _dragText = "Drag to aim at the enemy";
   std::string _throwText = "Let go to throw";
-  // Degrees between the line of sight and an enemy's middle that count as aimed at it when
-  // the line itself passes just beside it.
-  float _aimedWithin = 2;
   // Seconds the ring's hint stays at least, so that it can be read.
   float _ringReadTime = 1.5f;
 

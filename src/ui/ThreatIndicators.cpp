@@ -5,6 +5,7 @@
 
 #include "enemies/Enemy.h"
 #include "enemies/RagdollEntity.h"
+#include "grab/CameraRotator.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Texture.h"
@@ -49,6 +50,7 @@ void ThreatIndicators::PostUpdate() {
   const Vector2 half(std::max(1.0f, screen.width * 0.5f - margin), std::max(1.0f, screen.height * 0.5f - margin));
   const Transform* eye = camera->GetTransform();
   const Vector2 angles = camera->HalfAnglesAt(screen.width, screen.height);
+  const CameraRotator* rotator = camera->GetComponent<CameraRotator>();
   const float tanUp = std::tan(angles.x * Mathf::Deg2Rad), tanAcross = std::tan(angles.y * Mathf::Deg2Rad);
 
   for (Enemy* e : Engine::Current().FindAllActive<Enemy>()) {
@@ -65,6 +67,12 @@ void ThreatIndicators::PostUpdate() {
     } else {
       // Beside or behind: turning is sideways, towards the nearer side.
       d = Vector2(local.x >= 0 ? 1.0f : -1.0f, 0);
+    }
+    // The view's yaw is limited: where the nearer way runs into a limit, the mark points the
+    // way round that the view can actually turn.
+    if (rotator) {
+      const float turn = rotator->ReachableYaw(rotator->HeadingOf(at)) - rotator->EulerAngles().y;
+      if (std::fabs(turn) > 1e-3f && (turn > 0) != (d.x > 0)) d = Vector2(turn > 0 ? 1.0f : -1.0f, 0);
     }
     const float len = std::sqrt(d.x * d.x + d.y * d.y);
     d = len > 1e-6f ? d / len : Vector2(1, 0);

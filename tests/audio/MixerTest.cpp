@@ -138,6 +138,31 @@ TEST_F(Mixer, PitchedOneShotsChangeLengthAndVariationChangesEachRepeat) {
   EXPECT_NE(peaks[1], peaks[2]);
 }
 
+// Four items breaking in one frame each play the same sound: the copies after the first play
+// quieter, so together they stay within 1.6 times one (in phase here, the worst case), where
+// at full volume they would sum to four times one. Another clip at the same moment, and the
+// same clip a moment later, play in full.
+TEST_F(Mixer, CopiesOfOneClipStartedTogetherShareTheirHeadroom) {
+  StartRecording();
+  auto hit = Tone("hit", 0.25f, 0.2f);
+  auto other = Tone("other", 0.25f, 0.2f);
+  std::vector<AudioSource*> items;
+  for (int i = 0; i < 4; ++i) items.push_back(MakeSource(nullptr));
+  for (AudioSource* s : items) s->PlayOneShot(hit);
+  engine->Frames(30);
+  items[0]->PlayOneShot(hit);
+  items[1]->PlayOneShot(other);
+  engine->Frames(30);
+  for (AudioSource* s : items) s->PlayOneShot(hit);
+  engine->Frames(30);
+  FinishRecording();
+  const float together = Peak(0.0, 0.24);
+  EXPECT_GT(together, 0.2f * 1.3f) << "the crowd is still heard as more than one";
+  EXPECT_LT(together, 0.2f * 1.6f);
+  EXPECT_NEAR(Peak(0.5, 0.74), 0.4f, 0.01f) << "two clips add up in full";
+  EXPECT_NEAR(Peak(1.0, 1.24), together, 0.01f) << "a later crowd is treated the same";
+}
+
 TEST_F(Mixer, LoopingDelayedAndAwakeSources) {
   StartRecording();
   AudioSource* looped = MakeSource(Tone("loop", 0.25f, 0.3f));

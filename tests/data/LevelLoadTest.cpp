@@ -150,6 +150,7 @@ TEST_F(DataTest, BuildListAndProjectSettingsComeFromTheDataFolder) {
   EXPECT_EQ(ps.CollisionMask(9) & (1u << 8), 0u);
   EXPECT_FALSE(ps.queriesHitTriggers);
   EXPECT_FLOAT_EQ(ps.fixedStep, 0.01f);
+  EXPECT_FALSE(ps.closedFormContacts);
   EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.01f);
 }
 
@@ -164,6 +165,7 @@ TEST_F(DataTest, ProjectSettingsFallBackToDefaults) {
       {R"({"layers": ["A", "A"]})", "project.json: -: layers[1]: layer name A is used twice"},
       {R"({"collisionMatrix": ["1"]})", "project.json: -: collisionMatrix: expected 32 rows"},
       {R"({"gravity": 1})", "project.json: -: gravity: unknown key"},
+      {R"({"closedFormContacts": 0})", "project.json: -: closedFormContacts: expected true or false"},
       {"{",
        "project.json: -: -: line 1, column 2: syntax error while parsing object key - unexpected end of input; "
        "expected string literal"},
@@ -178,6 +180,7 @@ TEST_F(DataTest, ProjectSettingsFallBackToDefaults) {
     EXPECT_TRUE(ps.Collides(8, 9));
     EXPECT_TRUE(ps.queriesHitTriggers);
     EXPECT_FLOAT_EQ(ps.fixedStep, 0.02f);
+    EXPECT_TRUE(ps.closedFormContacts);
     if (c.logged)
       EXPECT_TRUE(Log::Contains(c.logged)) << c.project << "\n"
                                            << (Log::Entries().empty() ? "" : Log::Entries()[0].text);

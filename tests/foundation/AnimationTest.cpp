@@ -100,11 +100,12 @@ TEST_F(Animations, CycleOffsetRebindAndTheEnabledFlag) {
   Animator* anim = MakeFigure();
   Transform* leg = Bone(anim, "Hips/LegL");
   engine->Frame();
-  // The run starts WalkOffset seconds into its clip: at 0.4 s the left leg is back.
+  // The run starts WalkOffset seconds into its clip: half way through its 0.8 s cycle the
+  // left leg is back.
   anim->SetFloat("WalkOffset", 0.4f);
   anim->SetBool("IsMoving", true);
   engine->Frame();
-  EXPECT_LT(Quaternion::Angle(leg->LocalRotation(), Quaternion::Euler(-35, 0, 0)), 0.01f);
+  EXPECT_LT(Quaternion::Angle(leg->LocalRotation(), Quaternion::Euler(34, 0, 0)), 0.01f);
 
   // Disabled, the machine stands still.
   anim->SetEnabled(false);

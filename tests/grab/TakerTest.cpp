@@ -242,8 +242,8 @@ TEST_F(TakerTest, HoldingThroughTheTakeFillsTheBarThenPullsTheItemInAndItFollows
     // The physics steps of these frames come before the bar is full.
     ExpectNear(PositionOf(item), {0, 0, 5}, 1e-5f);
   }
-  // The held position: a quarter across, a tenth up the view, 7 units out.
-  ExpectNear(HeldPosition(), camera->ViewportToWorldPoint({0.3f, 0.22f, 3}), 1e-4f);
+  // The held position: left of the centre and low in the view, 3.5 units out.
+  ExpectNear(HeldPosition(), camera->ViewportToWorldPoint({0.3f, 0.3f, 3.5f}), 1e-4f);
   const float start = Vector3::Distance(PositionOf(item), HeldPosition());
 
   // The completion runs a frame after the bar is full, and the item has followed for the four

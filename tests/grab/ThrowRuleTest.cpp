@@ -14,6 +14,8 @@ struct Case {
   std::optional<Vector3> hit;
   // Where the item must be thrown at.
   Vector3 target;
+  // What the line of sight meets is an enemy.
+  bool enemy = false;
 };
 }  // namespace
 
@@ -31,11 +33,13 @@ TEST(ThrowRuleTest, TheItemGoesAtTheHitOrFarDownTheLineOfSightAtItsOwnSpeed) {
       {"nothing on the line of sight", held, std::nullopt, far},
       {"a hit beyond the far point", held, Vector3(0, 2, 500), Vector3(0, 2, 500)},
       {"the item on the line of sight", Vector3(0, 2, 3), std::nullopt, far},
+      {"an enemy just short of the least aiming distance", held, Vector3(0, 2, 9.99f), Vector3(0, 2, 9.99f), true},
+      {"an enemy at the foot of the tower", held, Vector3(0.5f, 0, 3.5f), Vector3(0.5f, 0, 3.5f), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (float speed : {0.0f, 20.0f, 35.5f}) {
-      const ThrowAim aim = ThrowRule::Aim(eye, forward, c.item, speed, c.hit);
+      const ThrowAim aim = ThrowRule::Aim(eye, forward, c.item, speed, c.hit, c.enemy);
       const Vector3 expected = (c.target - c.item).Normalized();
       EXPECT_NEAR(aim.direction.x, expected.x, 1e-6f);
       EXPECT_NEAR(aim.direction.y, expected.y, 1e-6f);

@@ -262,3 +262,46 @@ TEST_F(Contacts, UnsweptBodiesBornInsideEachOtherPartWithoutGainingSpeed) {
   EXPECT_GT(std::fabs(b->GetTransform()->Position().x - a->GetTransform()->Position().x), 0.95f);
   EXPECT_LT(a->Velocity().Magnitude() + b->Velocity().Magnitude(), 0.1f);
 }
+
+// Capsules on boxes (their contacts are worked out in closed form): standing, lying along a
+// face, lying on a turned box, and pushed deep into one, each ends on the box's surface
+// without sinking into it or turning over; a standing one comes to rest (a lying one may
+// roll: nothing brakes rolling).
+TEST_F(Contacts, CapsulesRestOnBoxesAtTheirSurface) {
+  struct Case {
+    const char* name;
+    int direction;       // the capsule's axis
+    Vector3 start;       // its centre
+    float boxTurn;       // degrees about y of the box under it
+    float restHeight;    // of its centre at rest
+  } cases[] = {
+      {"standing", 1, {0, 1.2f, 0}, 0, 0.9f},
+      {"lying", 0, {0, 0.6f, 0}, 0, 0.3f},
+      {"lying on a turned box", 2, {0.5f, 0.6f, 0.2f}, 30, 0.3f},
+      {"pushed into the box", 0, {0, -0.1f, 0}, 0, 0.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeScene(c.name);
+    SceneObject* floor = Box("Floor", {0, -0.5f, 0}, {6, 1, 6});
+    floor->GetTransform()->SetRotation(Quaternion::Euler(0, c.boxTurn, 0));
+    SceneObject* o = SceneObject::Create("Capsule");
+    o->GetTransform()->SetPosition(c.start);
+    auto* cap = o->AddComponent<CapsuleCollider>();
+    cap->SetRadius(0.3f);
+    cap->SetHeight(1.8f);
+    cap->SetDirection(c.direction);
+    o->AddComponent<RigidBody>()->SetMass(10);
+    Step(150);
+    Vector3 p = o->GetTransform()->Position();
+    EXPECT_NEAR(p.y, c.restHeight, 0.02f);
+    if (c.direction == 1) {
+      EXPECT_LT(Body(o)->Velocity().Magnitude(), 0.05f);
+      EXPECT_LT(Body(o)->AngularVelocity().Magnitude(), 0.05f);
+    }
+    // Lying ones stay lying, standing ones standing.
+    const Vector3 local = c.direction == 0 ? Vector3::right() : c.direction == 1 ? Vector3::up() : Vector3::forward();
+    Vector3 axis = o->GetTransform()->Rotation() * local;
+    EXPECT_NEAR(std::fabs(axis.y), c.direction == 1 ? 1.0f : 0.0f, 0.05f);
+  }
+}

@@ -9,6 +9,7 @@
 #include "platform/core/Time.h"
 #include "platform/render/CameraShake.h"
 #include "platform/render/ParticleEffect.h"
+#include "platform/render/PointLight.h"
 #include "platform/render/Renderer.h"
 
 namespace {
@@ -159,4 +160,33 @@ TEST_F(Bursts, AFlashFadesOverItsTime) {
   EXPECT_FLOAT_EQ(r->FlashAmount(now), 1);
   EXPECT_NEAR(r->FlashAmount(now + 0.1), 0.5f, 1e-4f);
   EXPECT_EQ(r->FlashAmount(now + 0.2), 0);
+}
+
+// A flash flares in full when enabled and dies away to nothing within its time (a steady
+// light stays lit); it flares again on its next play, and the shake's switch puts it out.
+TEST_F(Bursts, AFlashFlaresAndDiesAwayEachPlay) {
+  SceneObject* o = SceneObject::Create("Flash");
+  auto* flash = o->AddComponent<PointLight>();
+  flash->SetIntensity(4);
+  flash->SetDuration(0.5f);
+  const double start = Time::TimeSinceStart();
+  struct Case {
+    double age;
+    float strength;
+  };
+  for (Case c : {Case{0, 4}, Case{0.25, 1}, Case{0.5, 0}, Case{2, 0}})
+    EXPECT_NEAR(flash->IntensityAt(start + c.age), c.strength, 1e-4f) << "at " << c.age << " s";
+  EXPECT_EQ(PointLight::Active().size(), 1u);
+
+  engine->Frame(1.0f);
+  o->SetActive(false);
+  EXPECT_TRUE(PointLight::Active().empty());
+  o->SetActive(true);
+  EXPECT_NEAR(flash->IntensityAt(Time::TimeSinceStart()), 4, 1e-4f) << "played again from the start";
+
+  flash->SetDuration(0);
+  EXPECT_NEAR(flash->IntensityAt(Time::TimeSinceStart() + 100), 4, 1e-4f) << "a steady light";
+  PointLight::SetEnabled(false);
+  EXPECT_EQ(flash->IntensityAt(Time::TimeSinceStart()), 0.0f);
+  PointLight::SetEnabled(true);
 }

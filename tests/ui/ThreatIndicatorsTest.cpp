@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "enemies/Enemy.h"
+#include "grab/CameraRotator.h"
+#include "kit/FieldConfig.h"
 #include "kit/TestEngine.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
@@ -111,4 +113,36 @@ TEST_F(ThreatIndicatorsTest, MarksGrowUrgentAsTheEnemyNearsAndGoWithIt) {
   engine->Frame();
   EXPECT_TRUE(threats->Marks().empty());
   EXPECT_EQ(ShownMarkers(), 0);
+}
+
+// Level views that may turn all the way round stop at 180 degrees either side: near that
+// limit the nearer way to an enemy can be closed, and the mark must point the way the view can
+// actually turn, the long way round.
+TEST_F(ThreatIndicatorsTest, AtTheYawLimitMarksPointTheWayTheViewCanTurn) {
+  struct Case {
+    const char* what;
+    float viewYaw, enemyYaw;
+    float side;  // -1 turn left, 1 turn right
+  };
+  const Case cases[] = {
+      {"behind, nearer to the right, the right open", 0, 170, 1},
+      {"turned right to 170, the enemy 70 further right across the limit", 170, -120, -1},
+      {"turned right to 170, the enemy 40 further right, ahead but outside", 170, -150, -1},
+      {"turned left to -170, the enemy 40 further left across the limit", -170, 150, 1},
+      {"turned right to 170, the enemy 50 to the left, in reach", 170, 120, -1},
+  };
+  auto* rotator = camera->GetObject()->AddComponent<CameraRotator>();
+  cfg::Set(rotator, "_yEuler", cfg::Obj({{"_min", cfg::Num(-180)}, {"_max", cfg::Num(180)}}));
+  engine->Frame();  // the rotator takes its start angles
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rotator->UpdateRotation({(c.viewYaw - rotator->EulerAngles().y) / 0.2f, 0, 0});
+    ASSERT_NEAR(rotator->EulerAngles().y, c.viewYaw, 1e-3f);
+    Enemy* e = EnemyAt(c.enemyYaw, 15);
+    engine->Frame();
+    const ThreatMark* m = MarkOf(e);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->direction.x > 0 ? 1.0f : -1.0f, c.side);
+    e->GetObject()->SetActive(false);
+  }
 }

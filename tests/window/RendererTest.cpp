@@ -156,3 +156,33 @@ TEST(ShadowFit, TheLightsBoxHoldsTheShadowedSliceOfTheView) {
         }
   }
 }
+
+// A held item sits low before the eye, where the near edge of the player's own tower lies
+// between it and the camera: drawn in front, it shows over the edge; left in the world, the
+// edge hides it.
+TEST_F(RenderScene, WhatIsDrawnInFrontShowsOverNearerScenery) {
+  for (bool inFront : {true, false}) {
+    SCOPED_TRACE(inFront ? "drawn in front" : "drawn with the world");
+    TearDown();
+    SetUp();
+    std::string why;
+    WindowOptions o;
+    o.shadows = false;
+    if (!Open(o, why)) GL_CONTEXT_MISSING("core") << why;
+    Camera* cam = LookDown(10);
+    material = nullptr;
+    Cube({0, 0, 0}, {1, 1, 1}, Color(1, 0, 0, 1))->GetComponent<Renderer>()->SetDrawnInFront(inFront);
+    material = nullptr;
+    Cube({0, 4, 0}, {3, 0.5f, 3}, Color(0, 0, 1, 1));
+    Frame();
+    auto& ws = engine->GetSystem<WindowSystem>();
+    const Vector3 s = cam->WorldToScreenPoint({0, 0.5f, 0});
+    const int x = static_cast<int>(s.x), yFromTop = ws.Height() - 1 - static_cast<int>(s.y);
+    const unsigned char* p = &ws.CapturedPixels()[static_cast<size_t>((yFromTop * ws.Width() + x) * 4)];
+    if (inFront)
+      EXPECT_GT(p[0], p[2] + 40) << "the slab hides the item: " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    else
+      EXPECT_GT(p[2], p[0] + 40) << "the item shows through the slab: " << int(p[0]) << "," << int(p[1]) << ","
+                                 << int(p[2]);
+  }
+}

@@ -2,6 +2,7 @@
 // over at the next start while the running game carries on untouched.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -43,59 +44,115 @@ test('the app', async (t) => {
   }
 });
 
-// A copy of the site that the test can replace with a "new version" while it is served.
-// Known fault, still open: when the old page is still being torn down as the next start asks
-// the waiting worker to take over, Chromium can leave it waiting (seen on idle and busy
-// machines alike), and the next start runs the old version. Kept running as a to-do so its
-// result shows in every run until the takeover no longer depends on the old page's teardown.
-test('an update takes over at the next start, not in the running game', {
-  todo: 'the takeover can wait on the closed page',
-}, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'beamgame-site-'));
-  fs.cpSync(siteDir, dir, { recursive: true });
+// A new version put on the host, as the build would make it: a changed program under a new
+// hashed name, a page that names it (and shows a meta tag), and its worker under a new version.
+function release(dir) {
+  const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const version = worker.match(/const VERSION = '([0-9a-f]+)'/)[1];
+  const oldJs = worker.match(/beamgame\.[0-9a-f]{12}\.js/)[0];
+  const js = Buffer.concat([fs.readFileSync(path.join(dir, oldJs)), Buffer.from('\n// the next release\n')]);
+  const newJs = `beamgame.${crypto.createHash('sha256').update(js).digest('hex').slice(0, 12)}.js`;
+  fs.writeFileSync(path.join(dir, newJs), js);
+  for (const f of ['index.html', 'sw.js']) {
+    let text = fs
+      .readFileSync(path.join(dir, f), 'utf8')
+      .replaceAll(`'${version}'`, `'${version}-2'`)
+      .replace(new RegExp(`"${oldJs.replaceAll('.', '\\.')}","size":\\d+`), `"${newJs}","size":${js.length}`)
+      .replaceAll(oldJs, newJs);
+    if (f === 'index.html') text = text.replace('<title>', '<meta name="release" content="2"><title>');
+    fs.writeFileSync(path.join(dir, f), text);
+    for (const ext of ['.br', '.gz']) fs.rmSync(path.join(dir, f + ext), { force: true });
+  }
+}
+
+// The next start runs the new version whether the old game's page is closed just before it
+// (and still being torn down), still running in another window (which plays on untouched),
+// or closed while its worker still had a request of it under way (the browser then holds the
+// new worker back, and the old one serves the new version); the start after that, with the
+// network gone, is the new version too.
+test('an update takes over at the next start, not in the running game', async (t) => {
   const env = await start();
-  const server = await serve(dir, 0);
-  const url = `http://127.0.0.1:${server.address().port}/`;
   try {
-    const { ctx, page } = await openPhone(env);
-    await page.goto(url + '?bot=1');
-    await waitFor(page, 'the game running', (s) => s.frame >= 10, 20000);
-    await page.evaluate(() => navigator.serviceWorker.ready);
+    for (const oldPage of ['closed just before', 'still running', 'closed with a request under way']) {
+      await t.test(`the old game's page ${oldPage}`, async () => {
+        // A copy of the site that the test can replace with a new version while it is served,
+        // by a server that leaves /held unanswered until the end.
+        const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'beamgame-site-'));
+        fs.cpSync(siteDir, dir, { recursive: true });
+        const server = await serve(dir, 0);
+        const files = server.listeners('request')[0];
+        const held = [];
+        server.removeAllListeners('request');
+        server.on('request', (req, res) => (req.url === '/held' ? held.push(res) : files(req, res)));
+        const url = `http://127.0.0.1:${server.address().port}/`;
+        const { ctx, page } = await openPhone(env);
+        try {
+          await page.goto(url + '?bot=1');
+          await waitFor(page, 'the game running', (s) => s.frame >= 10, 20000);
+          await page.evaluate(() => navigator.serviceWorker.ready);
+          await page.evaluate(() => (window.sameDocument = true));
+          release(dir);
 
-    // A new version is put on the host: another page and a worker that lists it.
-    const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
-    fs.writeFileSync(path.join(dir, 'index.html'), html.replace('<title>', '<meta name="release" content="2"><title>'));
-    for (const f of ['index.html.br', 'index.html.gz']) fs.rmSync(path.join(dir, f));
-    const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-    fs.writeFileSync(path.join(dir, 'sw.js'), worker.replace(/const VERSION = '([0-9a-f]+)'/, "const VERSION = '$1-2'"));
-    for (const f of ['sw.js.br', 'sw.js.gz']) fs.rmSync(path.join(dir, f), { force: true });
+          // The running game finds the new version and keeps it for later, and plays on.
+          const found = await page.evaluate(async () => {
+            const reg = await navigator.serviceWorker.getRegistration();
+            await reg.update();
+            const next = reg.installing || reg.waiting;
+            if (next && next.state !== 'installed')
+              await new Promise((r) => next.addEventListener('statechange', () => next.state === 'installed' && r()));
+            return !!reg.waiting;
+          });
+          assert.ok(found, 'the new version waits');
+          let before = await probe(page);
+          await waitFor(page, 'the running game going on', (s) => s.frame > before.frame + 3 && s.paused === 0, 20000);
+          assert.equal(await page.$('meta[name=release]'), null);
 
-    // The running game finds it and keeps it for later, and plays on with what it has.
-    const found = await page.evaluate(async () => {
-      const reg = await navigator.serviceWorker.getRegistration();
-      await reg.update();
-      const next = reg.installing || reg.waiting;
-      if (next && next.state !== 'installed')
-        await new Promise((r) => next.addEventListener('statechange', () => next.state === 'installed' && r()));
-      return !!reg.waiting;
-    });
-    assert.ok(found, 'the new version waits');
-    const before = await probe(page);
-    await waitFor(page, 'the running game going on', (s) => s.frame > before.frame + 10 && s.paused === 0, 20000);
-    assert.equal(await page.$('meta[name=release]'), null);
-    assert.deepEqual(page.problems, []);
+          const busy = oldPage === 'closed with a request under way';
+          if (busy) {
+            await page.evaluate(() => void fetch('held').catch(() => {}));
+            const until = Date.now() + 5000;
+            while (!held.length && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+            assert.equal(held.length, 1, 'the request reached the server');
+          }
+          const next = (await openPhone(env, ctx)).page;
+          if (oldPage !== 'still running') await page.close();
+          await next.goto(url);
+          await next.waitForSelector('meta[name=release]', { state: 'attached', timeout: 20000 });
+          await waitFor(next, 'the new version running', (s) => s.frame >= 10, 20000);
+          assert.deepEqual(next.problems, []);
+          if (busy) {
+            // (What this case is about: the old worker still in charge.)
+            const waiting = await next.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting);
+            assert.ok(waiting, 'the new worker is still held back');
+          }
+          if (oldPage === 'still running') {
+            before = await probe(page);
+            await waitFor(page, 'the old game going on', (s) => s.frame > before.frame + 3, 20000);
+            assert.ok(await page.evaluate(() => window.sameDocument === true), 'the old game was not reloaded');
+            assert.equal(await page.$('meta[name=release]'), null);
+            assert.deepEqual(page.problems, []);
+            await page.close();
+          }
+          await next.close();
 
-    // The next start is the new version.
-    const next = (await openPhone(env, ctx)).page;
-    await page.close();
-    await next.goto(url);
-    await next.waitForSelector('meta[name=release]', { state: 'attached', timeout: 20000 });
-    await waitFor(next, 'the new version running', (s) => s.frame >= 10, 20000);
-    assert.deepEqual(next.problems, []);
-    await ctx.close();
+          // Offline, and with the browser's HTTP cache emptied (as a phone may do): only the
+          // service worker's copies remain.
+          const offline = (await openPhone(env, ctx)).page;
+          await (await ctx.newCDPSession(offline)).send('Network.clearBrowserCache');
+          await ctx.setOffline(true);
+          await offline.goto(url);
+          await offline.waitForSelector('meta[name=release]', { state: 'attached', timeout: 20000 });
+          await waitFor(offline, 'the new version running offline', (s) => s.frame >= 10, 20000);
+          assert.deepEqual(offline.problems, []);
+        } finally {
+          await ctx.close();
+          for (const res of held) res.end();
+          await new Promise((r) => server.close(r));
+          fs.rmSync(dir, { recursive: true, force: true });
+        }
+      });
+    }
   } finally {
-    await new Promise((r) => server.close(r));
     await env.close();
-    fs.rmSync(dir, { recursive: true, force: true });
   }
 });

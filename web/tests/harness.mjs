@@ -92,6 +92,25 @@ export async function waitFor(page, what, test, ms) {
   }
 }
 
+// Polls the game until `test` (which may be async) holds for its state, within `frames` of
+// the game's frames from now: for what the game does in its own frames, however slowly a loaded machine draws them.
+// Fails with the last state (a wall clock of `ms` stops a game that draws no frames at all).
+export async function waitForFrames(page, what, test, frames, ms = 180000) {
+  const end = Date.now() + ms;
+  let first;
+  for (;;) {
+    const s = await probe(page);
+    if (s.frame !== undefined) {
+      if (first === undefined) first = s.frame;
+      if (await test(s)) return s;
+      if (s.frame > first + frames)
+        throw new Error(`no ${what} within ${frames} frames; last state ${JSON.stringify(s)}`);
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(s)}`);
+    await page.waitForTimeout(20);
+  }
+}
+
 // Game pixels (origin bottom left) to page coordinates (CSS pixels, origin top left).
 export async function toPage(page, s, x, y) {
   const r = await page.evaluate(() => {

@@ -1,8 +1,12 @@
 // A player's finger on a real item: press and hold, turn the view (by dragging) until the
 // crosshair is on an item and the gun has taken it, drag on, let go: the item is thrown.
+//
+// The game's clock runs on its frames, each at most 8 physics steps long: a loaded machine
+// that draws few frames makes each frame long in game time. So what the finger does is paced
+// by the game's frames, and waits are counted in frames, not in the wall clock's seconds.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { start, openPhone, probe, waitFor, toPage, finger } from './harness.mjs';
+import { start, openPhone, probe, waitFor, waitForFrames, toPage, finger } from './harness.mjs';
 
 // A loose item (the nearest to the middle of the screen, or the one with `key`), in game
 // pixels from the centre. Items are followed by their key, not their place in the list: an
@@ -27,7 +31,7 @@ test('a touch takes a real item and throws it', async () => {
       navigator.vibrate = (ms) => (window.vibrations.push(ms), true);
     });
     await page.goto(env.url);
-    let s = await waitFor(page, 'the level with items', (st) => st.frame >= 30 && st.items.length > 0, 20000);
+    let s = await waitFor(page, 'the level with items', (st) => st.frame >= 30 && st.items.length > 0, 60000);
     // A phone's browser lets a page make sound only once it has been touched (headless
     // Chromium does not hold it back, so the sound is stopped here as a phone would).
     const audio = () => page.evaluate(() => Module.webAudio && Module.webAudio.ctx.state);
@@ -48,16 +52,18 @@ test('a touch takes a real item and throws it', async () => {
     // Waits until the view has stopped turning and the items lie still: the same look and the
     // same places over a few drawn frames. A loaded machine may take the moves in many frames
     // later, and a measurement or correction made before they land piles up with the next
-    // one; an item still dropping into place moves by itself.
+    // one; an item still dropping into place moves by itself. (Something that never stops,
+    // within 40 frames, is measured as it is.)
     const still = (p, q) =>
       Math.abs(p.lookX - q.lookX) + Math.abs(p.lookY - q.lookY) + Math.abs(p.lookZ - q.lookZ) < 1e-5 &&
       p.items.length === q.items.length &&
       p.items.every((it, i) => it.key === q.items[i].key && Math.abs(it.x - q.items[i].x) + Math.abs(it.y - q.items[i].y) < 0.5);
     const settle = async (frames = 3) => {
-      const until = Date.now() + 5000;
+      const until = Date.now() + 60000;
       let last = await probe(page);
       let since = last.frame;
-      while (Date.now() < until) {
+      const giveUp = last.frame + 40;
+      while (Date.now() < until && last.frame < giveUp) {
         await page.waitForTimeout(10);
         const now = await probe(page);
         if (!still(now, last)) since = now.frame;
@@ -65,19 +71,17 @@ test('a touch takes a real item and throws it', async () => {
         last = now;
       }
     };
-    // The first tap starts the level.
+    // The first tap starts the level. It is a quick one, let go before the game's next frame
+    // or the one after: a press held for half a second of game time takes the item under the
+    // crosshair, and its release throws it away down the lane (with 100 ms of the wall clock
+    // between the two, a loaded machine drew the frames between them 133 ms of game time each).
     await f.down(at.x, at.y);
-    await page.waitForTimeout(100);
     await f.up();
-    await page.waitForTimeout(300);
     await page
-      .waitForFunction(() => Module.webAudio.ctx.state === 'running', null, { timeout: 5000 })
+      .waitForFunction(() => Module.webAudio.ctx.state === 'running', null, { timeout: 20000 })
       .catch(async () => assert.equal(await audio(), 'running'));
-    // The mix is queued ahead of what the speaker plays.
-    // (Polled: a slow machine may draw the next frame, which queues it, a while later.)
-    await page
-      .waitForFunction(() => Module.webAudio.next > Module.webAudio.ctx.currentTime, null, { timeout: 5000 })
-      .catch(() => assert.fail('sound queued'));
+    // The mix is queued ahead of what the speaker plays, from the next frame on.
+    await waitForFrames(page, 'sound queued', () => page.evaluate(() => Module.webAudio.next > Module.webAudio.ctx.currentTime), 10);
     await settle();
     await f.down(at.x, at.y);
     await page.waitForTimeout(100);
@@ -109,12 +113,14 @@ test('a touch takes a real item and throws it', async () => {
       if (before && after) gain[axis] = (axis === 'x' ? after.dx - before.dx : after.dy - before.dy) / Drag;
     }
     if (process.env.TOUCH_DEBUG) console.log('gain', JSON.stringify(gain));
-    // Steer the crosshair onto the item, as a player would, until the gun holds it.
-    const end = Date.now() + 30000;
+    // Steer the crosshair onto the item, as a player would, until the gun holds it (in a few
+    // corrections of a few frames each; the level must not have ended meanwhile).
+    const steered = (await probe(page)).frame;
+    const end = Date.now() + 180000;
     for (;;) {
       s = await probe(page);
       if (s.held) break;
-      assert.ok(Date.now() < end, `no item taken; last state ${JSON.stringify(s)}`);
+      assert.ok(s.frame < steered + 600 && Date.now() < end && s.results.length === 0, `no item taken; last state ${JSON.stringify(s)}`);
       const n = nearest(s, target.i);
       assert.ok(gain.x && gain.y, `the item was watched while the view turned; last state ${JSON.stringify(s)}`);
       if (process.env.TOUCH_DEBUG) console.log(JSON.stringify({ gain, n, taking: s.taking, frame: s.frame, look: [s.lookX, s.lookY, s.lookZ] }));
@@ -134,7 +140,7 @@ test('a touch takes a real item and throws it', async () => {
     await moveBy(0, 20);
     await page.waitForTimeout(150);
     await f.up();
-    s = await waitFor(page, 'the throw', (st) => st.throws >= 1, 3000);
+    s = await waitForFrames(page, 'throw', (st) => st.throws >= 1, 20);
     assert.equal(s.held, 0);
     assert.deepEqual(page.problems, []);
   } finally {

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/RunScoped.h"
+#include "platform/core/Time.h"
 
 namespace {
 RunScoped<float> g_listenerVolume(1.0f);
@@ -23,6 +24,30 @@ float VariationValue() {  // [0, 1)
   s ^= s << 25;
   s ^= s >> 27;
   return static_cast<float>(((s * 0x2545F4914F6CDD1Dull) >> 40) / 16777216.0);
+}
+
+// Copies of one clip started together (four items breaking in one frame) would add up to
+// several times the clip's own peak and push the mix into its limiter. The n-th copy started
+// within kStackWindow of the first plays at 1/n^2, so a crowd of them sums to under 1.6 times
+// one: heard as more, never as louder than the mix has room for.
+constexpr double kStackWindow = 0.03;
+struct RecentStart {
+  const AudioClip* clip;
+  double time;
+  int copies;
+};
+RunScoped<std::vector<RecentStart>> g_recentStarts;
+float StackedScale(const AudioClip* clip) {
+  const double now = Time::UnscaledTime();
+  auto& recent = g_recentStarts.Get();
+  std::erase_if(recent, [&](const RecentStart& r) { return now - r.time >= kStackWindow || now < r.time; });
+  for (RecentStart& r : recent) {
+    if (r.clip != clip) continue;
+    ++r.copies;
+    return 1.0f / static_cast<float>(r.copies * r.copies);
+  }
+  recent.push_back({clip, now, 1});
+  return 1.0f;
 }
 }  // namespace
 
@@ -69,7 +94,7 @@ void AudioSource::PlayOneShotAt(const std::shared_ptr<AudioClip>& clip, float vo
   if (!IsActiveAndEnabled() || !clip || clip->Samples() == 0) return;
   Voice v;
   v.clip = clip;
-  v.scale = std::max(0.0f, volumeScale);
+  v.scale = std::max(0.0f, volumeScale) * StackedScale(clip.get());
   // Streamed clips (music) decode forwards only: they keep their own pitch.
   if (!clip->Streamed()) v.pitch = std::clamp(static_cast<double>(pitch), 0.25, 4.0);
   _oneShots.push_back(std::move(v));

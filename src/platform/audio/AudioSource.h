@@ -45,7 +45,8 @@ class AudioSource : public Behaviour {
   // Plays the clip from its beginning after `delay` seconds of mixed audio.
   void PlayDelayed(float delay);
   // Plays `clip` once over whatever the source plays, at volume() * volumeScale (and the
-  // source's variation).
+  // source's variation). Further copies of the same clip started at the same moment, from
+  // any source, play quieter (the n-th at 1/n^2), so a burst of them keeps the mix's headroom.
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f);
   // The same at a fixed pitch factor (1 = as recorded; 2 = an octave up, twice as short).
   void PlayOneShotAt(const std::shared_ptr<AudioClip>& clip, float volumeScale, float pitch);

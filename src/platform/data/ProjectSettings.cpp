@@ -165,6 +165,11 @@ void ReadSettings(ProjectSettings& out, std::vector<std::string>& problems) {
         Problem(problems, file, key, "expected true or false");
       else
         out.queriesHitTriggers = v.AsBool();
+    } else if (key == "closedFormContacts") {
+      if (!v.Is(DataNode::Kind::Bool))
+        Problem(problems, file, key, "expected true or false");
+      else
+        out.closedFormContacts = v.AsBool();
     } else if (key == "fixedStep") {
       // Below a millisecond a frame would need thousands of physics steps.
       if (!v.Is(DataNode::Kind::Number) || !(v.AsNumber() >= 0.001) || v.AsNumber() > 1.0)

@@ -1,6 +1,6 @@
 #pragma once
-// Project-wide data: the layers, which layers collide, whether queries hit triggers and the
-// fixed step (data/project.json); the scenes of the build (data/build.json); the resource
+// Project-wide data: the layers, which layers collide, whether queries hit triggers, the
+// fixed step and how capsule-box contacts are found (data/project.json); the scenes of the build (data/build.json); the resource
 // paths (data/resources.json). Each file is optional and its absence means the defaults.
 
 #include <cstdint>
@@ -13,6 +13,9 @@ struct ProjectSettings {
   uint32_t collisionRows[32];                                 // bit b of row a: layers a and b collide
   bool queriesHitTriggers = true;
   float fixedStep = 0.02f;
+  // Capsule-box contacts in closed form; false hands them to Bullet's general convex search,
+  // which finds the same contacts at about eight times the cost, to compare plays with.
+  bool closedFormContacts = true;
 
   ProjectSettings();
   bool Collides(int a, int b) const;

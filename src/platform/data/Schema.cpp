@@ -141,7 +141,8 @@ std::string BuildDataSchema() {
                                                    {"minItems", 32},
                                                    {"maxItems", 32}}},
                           {"queriesHitTriggers", Type("boolean")},
-                          {"fixedStep", Json{{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 1}}}}},
+                          {"fixedStep", Json{{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 1}}},
+                          {"closedFormContacts", Type("boolean")}}},
       {"additionalProperties", false}};
   defs["resourcesFile"] =
       Json{{"type", "object"},
@@ -165,11 +166,13 @@ std::string BuildDataSchema() {
                   {"saturation", Json{{"type", "number"}, {"minimum", 0}}},
                   {"sunSize", Json{{"type", "number"}, {"minimum", 0}}},
                   {"clouds", Json{{"type", "number"}, {"minimum", 0}, {"maximum", 1}}},
+                  {"outlineWidth", Json{{"type", "number"}, {"minimum", 0}}},
                   {"sunDirection", DefRef("vector3")},
                   {"materials", Json{{"type", "object"},
                                      {"description", "shared material path -> the material drawn instead"},
                                      {"additionalProperties", Type("string")}}}};
-  for (const char* c : {"skyTop", "skyHorizon", "fog", "sunColor", "ambientSky", "ambientGround", "rimColor"})
+  for (const char* c : {"skyTop", "skyHorizon", "fog", "sunColor", "ambientSky", "ambientGround", "rimColor",
+                        "outlineColor"})
     themeProps[c] = DefRef("color");
   defs["themeFile"] = Json{{"type", "object"}, {"properties", themeProps}, {"additionalProperties", false}};
   defs["spriteFile"] = Json{{"type", "object"},

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/ClosedFormContacts.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"

@@ -595,12 +595,14 @@ using namespace physics_detail;
 // PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<WorldImpl>()) {
-  // The project's layer matrix and trigger setting; game code may change them afterwards.
+  // The project's layer matrix, trigger setting and contacts; game code may change the first
+  // two afterwards.
   const ProjectSettings& settings = ProjectSettings::Current();
   std::array<uint32_t, 32> rows;
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = settings.collisionRows[i];
   _impl->layerMasks = rows;
   _impl->queriesHitTriggers = settings.queriesHitTriggers;
+  if (settings.closedFormContacts) RegisterClosedFormContacts(_impl->dispatcher);
 }
 PhysicsWorld::~PhysicsWorld() = default;
 

@@ -57,7 +57,7 @@ std::shared_ptr<Asset> LoadTheme(const std::string& full, const std::string& pat
   const ColorField colors[] = {
       {"skyTop", &s->skyTop},     {"skyHorizon", &s->skyHorizon}, {"fog", &s->fog},
       {"sunColor", &s->sunColor}, {"ambientSky", &s->ambientSky}, {"ambientGround", &s->ambientGround},
-      {"rimColor", &s->rimColor}};
+      {"rimColor", &s->rimColor}, {"outlineColor", &s->outlineColor}};
   for (const std::string& key : root.Keys()) {
     const DataNode& v = *root.Get(key);
     if (key == "$schema") continue;
@@ -66,8 +66,11 @@ std::shared_ptr<Asset> LoadTheme(const std::string& full, const std::string& pat
       FieldCodec<Color>::Read(v, *color->value, ctx);
     } else if (key == "fogStart" || key == "fogEnd") {
       FieldCodec<float>::Read(v, key == "fogStart" ? s->fogStart : s->fogEnd, ctx);
-    } else if (key == "saturation" || key == "sunSize" || key == "clouds") {
-      float& field = key == "saturation" ? s->saturation : key == "sunSize" ? s->sunSize : s->clouds;
+    } else if (key == "saturation" || key == "sunSize" || key == "clouds" || key == "outlineWidth") {
+      float& field = key == "saturation"     ? s->saturation
+                     : key == "sunSize"      ? s->sunSize
+                     : key == "outlineWidth" ? s->outlineWidth
+                                             : s->clouds;
       if (FieldCodec<float>::Read(v, field, ctx) && (field < 0 || (key == "clouds" && field > 1)))
         ctx.Error(key == "clouds" ? "expected a share from 0 to 1" : "expected a number of at least 0");
     } else if (key == "sunDirection") {

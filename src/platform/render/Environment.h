@@ -7,6 +7,7 @@
 //   {"skyTop": [r,g,b], "skyHorizon": [r,g,b], "fog": [r,g,b], "fogStart": 40, "fogEnd": 160,
 //    "sunDirection": [x,y,z], "sunColor": [r,g,b], "ambientSky": [r,g,b],
 //    "ambientGround": [r,g,b], "rimColor": [r,g,b], "saturation": 1.2, "sunSize": 3, "clouds": 0.5,
+//    "outlineColor": [r,g,b], "outlineWidth": 3,
 //    "materials": {"materials/ground.json": "materials/x.json"}}
 
 #include <memory>
@@ -35,6 +36,10 @@ class EnvironmentSettings : public Asset {
   Color ambientGround{0.32f, 0.29f, 0.24f, 1};
   // The light on figures' rims (materials with a rim).
   Color rimColor{1.0f, 0.97f, 0.9f, 1};
+  // The dark line around figures and items (materials with a rim): its colour, and its width
+  // in pixels on a screen 1920 pixels tall (thinner on smaller screens; 0: none).
+  Color outlineColor{0.09f, 0.07f, 0.1f, 1};
+  float outlineWidth = 4;
   // Colour strength of the lit picture: 1 as lit, more for a livelier palette.
   float saturation = 1;
   // The sun's disc in the sky, degrees across (0: none), and the share of sky under clouds.

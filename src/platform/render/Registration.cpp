@@ -2,6 +2,7 @@
 
 #include "platform/render/Camera.h"
 #include "platform/render/CameraShake.h"
+#include "platform/render/PointLight.h"
 #include "platform/render/Environment.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
@@ -20,6 +21,7 @@ void RegisterRenderComponents() {
   static const bool done = [] {
     RegisterComponent<Camera>("Camera");
     RegisterComponent<CameraShake>("CameraShake");
+    RegisterComponent<PointLight>("PointLight");
     RegisterComponent<EnvironmentTheme>("EnvironmentTheme");
     RegisterComponent<LineRenderer>("LineRenderer");
     RegisterComponent<MeshFilter>("MeshFilter");

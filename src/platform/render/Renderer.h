@@ -39,6 +39,12 @@ class Renderer : public Behaviour {
   float Shade() const { return _shade; }
   void SetShade(float s) { _shade = s; }
 
+  // Drawn after the scene, over a cleared depth, like a view model: what is held before the
+  // eye shows whole, whatever of the world lies nearer the camera (the player's own tower).
+  // Its shadow still falls as usual. Drawing only; set at run time by whoever holds it.
+  bool DrawnInFront() const { return _drawnInFront; }
+  void SetDrawnInFront(bool v) { _drawnInFront = v; }
+
   void OnEnable() override;
   void OnDisable() override;
   // Every active, enabled renderer, in the order they were enabled.
@@ -51,6 +57,7 @@ class Renderer : public Behaviour {
   double _flashStart = 0;
   float _flashTime = 0;
   float _shade = 1;
+  bool _drawnInFront = false;
 };
 
 class MeshRenderer : public Renderer {

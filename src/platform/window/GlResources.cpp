@@ -3,6 +3,8 @@
 #include "platform/window/GlApi.h"
 
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
@@ -137,10 +139,11 @@ void GlResources::BeginFrame() {
   }
 }
 
-GpuMesh& GlResources::Mesh(const ::Mesh& m) {
+GpuMesh& GlResources::Mesh(const ::Mesh& m, bool shell) {
   GpuMesh& g = _meshes[m.InstanceId()];
   g.lastUse = _frame;
-  if (g.vao && g.version == m.Version() && g.vertexCount == m.Vertices().size()) return g;
+  if (g.vao && g.version == m.Version() && g.vertexCount == m.Vertices().size() && (g.shell || !shell)) return g;
+  g.shell = g.shell || shell;
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -159,6 +162,21 @@ GpuMesh& GlResources::Mesh(const ::Mesh& m) {
   }
   std::vector<unsigned> idx;
   g.ranges.clear();
+  g.shellFrom = static_cast<int>(v.size());
+  g.shellCount = 0;
+  if (g.shell) {
+    // Corners split for flat shading share one pushing direction, the sum of their normals.
+    std::map<std::tuple<float, float, float>, Vector3> sums;
+    for (size_t i = 0; i < v.size() && i < n.size(); ++i) sums[{v[i].x, v[i].y, v[i].z}] += n[i];
+    for (size_t i = 0; i < v.size(); ++i) {
+      Vector3 d = sums.count({v[i].x, v[i].y, v[i].z}) ? sums[{v[i].x, v[i].y, v[i].z}].Normalized() : Vector3();
+      float row[8] = {v[i].x, v[i].y, v[i].z, d.x, d.y, d.z, 0, 0};
+      data.insert(data.end(), row, row + 8);
+    }
+    for (int s = 0; s < m.SubMeshCount(); ++s)
+      for (int i : m.GetTriangles(s)) idx.push_back(static_cast<unsigned>(i + g.shellFrom));
+    g.shellCount = static_cast<int>(idx.size());
+  }
   for (int s = 0; s < m.SubMeshCount(); ++s) {
     const auto& tris = m.GetTriangles(s);
     g.ranges.emplace_back(static_cast<int>(idx.size()), static_cast<int>(tris.size()));
@@ -201,7 +219,7 @@ void GlResources::StreamInstances(const void* data, size_t bytes) {
   Orphan(_instanceCapacity, bytes, data);
 }
 
-void GlResources::DrawInstances(const GpuMesh& g, int subMesh, size_t first, size_t count) {
+void GlResources::DrawInstances(const GpuMesh& g, int subMesh, size_t first, size_t count, bool shell) {
   glBindVertexArray(g.vao);
   // No base instance in GL ES 3.0: the attributes are pointed at the first instance instead.
   glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
@@ -215,7 +233,8 @@ void GlResources::DrawInstances(const GpuMesh& g, int subMesh, size_t first, siz
     bool joined = true;
     for (size_t s = 1; s < g.ranges.size(); ++s)
       joined = joined && g.ranges[s].first == g.ranges[s - 1].first + g.ranges[s - 1].second;
-    const auto [start, last] = std::pair(g.ranges.front().first, g.ranges.back().first + g.ranges.back().second);
+    auto [start, last] = std::pair(g.ranges.front().first, g.ranges.back().first + g.ranges.back().second);
+    if (shell && g.shellCount > 0) start = 0;
     if (joined && last > start) {
       glDrawElementsInstanced(GL_TRIANGLES, last - start, GL_UNSIGNED_INT,
                               reinterpret_cast<void*>(static_cast<size_t>(start) * sizeof(unsigned)),
@@ -227,6 +246,10 @@ void GlResources::DrawInstances(const GpuMesh& g, int subMesh, size_t first, siz
   for (size_t s = 0; s < g.ranges.size(); ++s) {
     if (subMesh >= 0 && static_cast<int>(s) != subMesh) continue;
     auto [start, n] = g.ranges[s];
+    if (s == 0 && shell && g.shellCount > 0) {
+      n += start;
+      start = 0;
+    }
     if (n <= 0) continue;
     glDrawElementsInstanced(GL_TRIANGLES, n, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<size_t>(start) * sizeof(unsigned)),

@@ -38,6 +38,11 @@ struct GpuMesh {
   unsigned version = ~0u;
   size_t vertexCount = 0;
   std::vector<std::pair<int, int>> ranges;  // first index, count per sub-mesh
+  // The outline shell: a copy of every triangle on vertices of their own (from `shellFrom`
+  // on), whose normals are smoothed over shared corners so the pushed-out copy stays closed.
+  // Its indices come first in the index buffer, just before the first sub-mesh's.
+  bool shell = false;
+  int shellFrom = 0, shellCount = 0;
   long long lastUse = 0;
 };
 
@@ -52,7 +57,8 @@ class GlResources {
   void BeginFrame();
   // The mesh's buffers, uploaded on first use and again after a change. Vertex attributes:
   // 0 position, 1 normal, 2 texture coordinates; 3..8 are left for per-instance values.
-  GpuMesh& Mesh(const ::Mesh& m);
+  // With `shell`, the outline shell too (kept from then on).
+  GpuMesh& Mesh(const ::Mesh& m, bool shell = false);
   // The texture's GL name, uploaded on first use and again after a change; none: white.
   // Surfaces sample theirs as sRGB (so shading gets linear values); the interface, which
   // draws authored colours as they are, samples plain.
@@ -62,8 +68,9 @@ class GlResources {
   unsigned InstanceBuffer() const { return _instanceVbo; }
   // Uploads `bytes` into the instance buffer (orphaning the last contents).
   void StreamInstances(const void* data, size_t bytes);
-  // Draws `count` instances of the mesh's sub-mesh (-1: all) from instance `first` on.
-  void DrawInstances(const GpuMesh& mesh, int subMesh, size_t first, size_t count);
+  // Draws `count` instances of the mesh's sub-mesh (-1: all) from instance `first` on; with
+  // `shell`, the outline shell in the same draw (with the whole mesh or its first sub-mesh).
+  void DrawInstances(const GpuMesh& mesh, int subMesh, size_t first, size_t count, bool shell = false);
   long long Frame() const { return _frame; }
   int drawCalls = 0;
 

@@ -54,9 +54,20 @@ struct LightState {
   Color skyTop{0.33f, 0.56f, 0.88f, 1};
   Color skyHorizon{0.8f, 0.88f, 0.95f, 1};
   Color rimColor{1, 0.97f, 0.9f, 1};
+  Color outlineColor{0.09f, 0.07f, 0.1f, 1};
+  float outlineWidth = 4;  // pixels on a screen 1920 tall
   float saturation = 1;
   float sunSize = 0;  // degrees across
   float clouds = 0;
+  // Short lights from points (flashes): where, their linear colour times their strength now, and
+  // their reach in metres. The brightest kMaxPointLights are drawn.
+  struct Point {
+    Vector3 position;
+    Color color;
+    float range = 0;
+  };
+  static constexpr int kMaxPointLights = 4;
+  std::vector<Point> points;
 };
 
 // Colour-and-texture vertices shared by lines, particles and the user interface.

@@ -24,6 +24,14 @@ const char* kLitVs = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uPush;
+#ifdef SHELL
+// Vertices from uShellFrom on are the outline shell: pushed out across the screen by
+// uOutlinePx pixels along their smoothed normals, for instances with a rim only.
+uniform int uShellFrom;
+uniform float uOutlinePx;
+uniform vec2 uViewport;
+out float vShell;
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
@@ -48,10 +56,28 @@ void main() {
   vColor = iColor;
   vParams = iParams;
   vShadow = uLightViewProj * world;
-  gl_Position = uViewProj * world;
+  vec4 clip = uViewProj * world;
+#ifdef SHELL
+  vShell = 0.0;
+  if (gl_VertexID >= uShellFrom) {
+    vShell = 1.0;
+    // Outside the view on every side: the triangle is clipped away whole.
+    if (iParams.z <= 0.0 || uOutlinePx <= 0.0) {
+      gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+      return;
+    }
+    vec2 d = (uViewProj * vec4(vNormal, 0.0)).xy * uViewport;
+    float len = length(d);
+    if (len > 1e-6) clip.xy += d / len * (2.0 * uOutlinePx / uViewport) * clip.w;
+  }
+#endif
+  gl_Position = clip;
 }
 )";
 const char* kLitFs = R"(
+#ifdef SHELL
+in float vShell;
+#endif
 in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
@@ -72,7 +98,12 @@ uniform vec2 uFogRange;
 uniform int uShadows;
 uniform int uFlat;
 uniform vec3 uRimColor;
+uniform vec3 uOutlineColor;
 uniform float uSaturation;
+// Flashes: position and reach (w) of each, and their colour times strength.
+uniform int uPointCount;
+uniform vec4 uPointPos[4];
+uniform vec3 uPointColor[4];
 out vec4 oColor;
 
 
@@ -106,6 +137,17 @@ float Sunlit(vec3 n) {
 }
 
 void main() {
+#ifdef SHELL
+  if (vShell > 0.5) {
+    // The shell's far side, seen around the figure: its near side would cover the figure.
+    // Told by the normal, not the winding, which mirrored and authored meshes do not agree on.
+    vec3 toEye = uEye - vWorld;
+    if (dot(vNormal, toEye) > 0.0) discard;
+    vec3 line = mix(uOutlineColor, uFogColor, smoothstep(uFogRange.x, uFogRange.y, length(toEye)));
+    oColor = vec4(pow(line, vec3(1.0 / 2.2)), 1.0);
+    return;
+  }
+#endif
   vec4 tex = Surface();
   // Textures are sampled as sRGB, so they arrive linear.
   vec4 base = vColor * tex;
@@ -129,15 +171,21 @@ void main() {
   // The highlight in toon style too: a spot with a soft edge.
   float spec = shine > 0.0 ? shine * smoothstep(0.5, 0.62, pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine)) : 0.0;
   // Figures stand in a little more light than the world around them, so their colour reads
-  // in the shade too; a bright rim just inside the outline and a thin dark contour on it.
+  // in the shade too, and a bright rim just inside the outline.
   float rim = vParams.z;
   ambient *= 1.0 + 0.6 * rim;
-  vec3 color = base.rgb * (ambient + uSunColor * diff * lit) + uSunColor * spec * lit;
+  vec3 flash = vec3(0.0);
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPos[i].xyz - vWorld;
+    float reach = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
+    // In two tones like the sun, so the flash reads as the same world's light.
+    flash += uPointColor[i] * reach * reach * (0.35 + 0.65 * smoothstep(0.0, 0.2, dot(n, normalize(d))));
+  }
+  vec3 color = base.rgb * (ambient + uSunColor * diff * lit + flash) + uSunColor * spec * lit;
   if (rim > 0.0) {
     float edge = 1.0 - max(dot(n, v), 0.0);
     float band = smoothstep(0.55, 0.75, edge) * (0.5 + 0.5 * clamp(n.y + 0.6, 0.0, 1.0));
     color += uRimColor * base.rgb * band * rim * 0.9 + uRimColor * band * rim * 0.12;
-    color = mix(color, color * 0.2, smoothstep(0.9, 0.97, edge) * rim * 0.8);
   }
   color = mix(color, base.rgb * 1.4, clamp(vParams.w, 0.0, 1.0));
   float grey = dot(color, vec3(0.2126, 0.7152, 0.0722));
@@ -205,32 +253,50 @@ void Set3(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 ScenePass::~ScenePass() {
   if (!_lit) return;
   glDeleteProgram(_lit);
+  glDeleteProgram(_litShell);
   glDeleteProgram(_sky);
   glDeleteVertexArrays(1, &_skyVao);
 }
 
 bool ScenePass::Init(std::string& error) {
-  _lit = LinkProgram(std::string(kMeshInputs) + kLitVs, std::string(kNoise) + kLitFs, error);
-  if (!_lit) return false;
+  // The same light twice: the second also draws the outline shell. Its discard costs the
+  // early depth test, so only the runs that carry a shell pay for it.
+  auto build = [&](unsigned& program, LitUniforms& u, const char* defines) {
+    program = LinkProgram(defines + std::string(kMeshInputs) + kLitVs, defines + std::string(kNoise) + kLitFs, error);
+    if (!program) return false;
+    auto U = [&](const char* n) { return UniformLocation(program, n); };
+    u.viewProj = U("uViewProj");
+    u.lightViewProj = U("uLightViewProj");
+    u.push = U("uPush");
+    u.flat = U("uFlat");
+    u.sunDir = U("uSunDir");
+    u.sunColor = U("uSunColor");
+    u.ambientSky = U("uAmbientSky");
+    u.ambientGround = U("uAmbientGround");
+    u.eye = U("uEye");
+    u.fogColor = U("uFogColor");
+    u.fogRange = U("uFogRange");
+    u.shadows = U("uShadows");
+    u.rimColor = U("uRimColor");
+    u.saturation = U("uSaturation");
+    u.outlineColor = U("uOutlineColor");
+    u.outlinePx = U("uOutlinePx");
+    u.viewport = U("uViewport");
+    u.shellFrom = U("uShellFrom");
+    u.pointCount = U("uPointCount");
+    u.pointPos = U("uPointPos");
+    u.pointColor = U("uPointColor");
+    u.tex = U("uTex");
+    u.shadowMap = U("uShadowMap");
+    // Samplers stay on their units for the program's life.
+    glUseProgram(program);
+    glUniform1i(u.tex, 0);
+    glUniform1i(u.shadowMap, 1);
+    return true;
+  };
+  if (!build(_lit, _u, "") || !build(_litShell, _us, "#define SHELL 1\n")) return false;
   _sky = LinkProgram(kSkyVs, std::string(kNoise) + kSkyFs, error);
   if (!_sky) return false;
-  auto U = [&](const char* n) { return UniformLocation(_lit, n); };
-  _u.viewProj = U("uViewProj");
-  _u.lightViewProj = U("uLightViewProj");
-  _u.push = U("uPush");
-  _u.flat = U("uFlat");
-  _u.sunDir = U("uSunDir");
-  _u.sunColor = U("uSunColor");
-  _u.ambientSky = U("uAmbientSky");
-  _u.ambientGround = U("uAmbientGround");
-  _u.eye = U("uEye");
-  _u.fogColor = U("uFogColor");
-  _u.fogRange = U("uFogRange");
-  _u.shadows = U("uShadows");
-  _u.rimColor = U("uRimColor");
-  _u.saturation = U("uSaturation");
-  _u.tex = U("uTex");
-  _u.shadowMap = U("uShadowMap");
   _uSkyInvViewProj = UniformLocation(_sky, "uInvViewProj");
   _uSkyTop = UniformLocation(_sky, "uSkyTop");
   _uSkyHorizon = UniformLocation(_sky, "uSkyHorizon");
@@ -240,10 +306,6 @@ bool ScenePass::Init(std::string& error) {
   _uSkySunCos = UniformLocation(_sky, "uSunCos");
   _uSkyClouds = UniformLocation(_sky, "uClouds");
   glGenVertexArrays(1, &_skyVao);
-  // Samplers stay on their units for the program's life.
-  glUseProgram(_lit);
-  glUniform1i(_u.tex, 0);
-  glUniform1i(_u.shadowMap, 1);
   return true;
 }
 
@@ -270,29 +332,55 @@ void ScenePass::DrawSky(GlResources& res, const ViewState& view, const LightStat
 }
 
 void ScenePass::SetFrameUniforms(const ViewState& view, const LightState& light, const ShadowPass* shadow) {
-  glUseProgram(_lit);
-  glUniformMatrix4fv(_u.viewProj, 1, GL_FALSE, view.viewProjection.m);
+  SetFrameUniforms(_litShell, _us, view, light, shadow);
+  SetFrameUniforms(_lit, _u, view, light, shadow);
+}
+
+void ScenePass::SetFrameUniforms(unsigned program, const LitUniforms& u, const ViewState& view, const LightState& light,
+                                 const ShadowPass* shadow) {
+  glUseProgram(program);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, view.viewProjection.m);
   Vector3 d = light.sunDirection.Normalized();
-  glUniform3f(_u.sunDir, d.x, d.y, d.z);
-  Set3(_u.sunColor, ToLinear(light.sunColor));
-  Set3(_u.ambientSky, ToLinear(light.ambientSky));
-  Set3(_u.ambientGround, ToLinear(light.ambientGround));
-  glUniform3f(_u.eye, view.eye.x, view.eye.y, view.eye.z);
-  Set3(_u.fogColor, ToLinear(light.fog));
-  glUniform2f(_u.fogRange, light.fogStart, light.fogEnd);
-  Set3(_u.rimColor, ToLinear(light.rimColor));
-  glUniform1f(_u.saturation, light.saturation);
-  glUniform1f(_u.push, 0);
-  glUniform1i(_u.flat, 0);
-  glUniform1i(_u.shadows, shadow ? 1 : 0);
+  glUniform3f(u.sunDir, d.x, d.y, d.z);
+  Set3(u.sunColor, ToLinear(light.sunColor));
+  Set3(u.ambientSky, ToLinear(light.ambientSky));
+  Set3(u.ambientGround, ToLinear(light.ambientGround));
+  glUniform3f(u.eye, view.eye.x, view.eye.y, view.eye.z);
+  Set3(u.fogColor, ToLinear(light.fog));
+  glUniform2f(u.fogRange, light.fogStart, light.fogEnd);
+  Set3(u.rimColor, ToLinear(light.rimColor));
+  glUniform1f(u.saturation, light.saturation);
+  Set3(u.outlineColor, ToLinear(light.outlineColor));
+  GLint vp[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glUniform2f(u.viewport, static_cast<float>(std::max(1, vp[2])), static_cast<float>(std::max(1, vp[3])));
+  glUniform1f(u.outlinePx, light.outlineWidth * static_cast<float>(vp[3]) / 1920.0f);
+  const int points = std::min(static_cast<int>(light.points.size()), LightState::kMaxPointLights);
+  float pos[4 * LightState::kMaxPointLights] = {}, col[3 * LightState::kMaxPointLights] = {};
+  for (int i = 0; i < points; ++i) {
+    const LightState::Point& q = light.points[static_cast<size_t>(i)];
+    const Color c = q.color;
+    const float p4[4] = {q.position.x, q.position.y, q.position.z, std::max(q.range, 1e-3f)};
+    const float c3[3] = {c.r, c.g, c.b};
+    std::copy(p4, p4 + 4, pos + 4 * i);
+    std::copy(c3, c3 + 3, col + 3 * i);
+  }
+  glUniform1i(u.pointCount, points);
+  if (points > 0) {
+    glUniform4fv(u.pointPos, points, pos);
+    glUniform3fv(u.pointColor, points, col);
+  }
+  glUniform1f(u.push, 0);
+  glUniform1i(u.flat, 0);
+  glUniform1i(u.shadows, shadow ? 1 : 0);
   if (shadow) {
-    glUniformMatrix4fv(_u.lightViewProj, 1, GL_FALSE, shadow->LightViewProjection().m);
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, shadow->LightViewProjection().m);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow->DepthTexture());
   }
 }
 
-void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& order) {
+void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& order, bool outlines) {
   _instances.resize(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const DrawItem& it = *order[i];
@@ -316,18 +404,27 @@ void ScenePass::DrawRuns(GlResources& res, const std::vector<const DrawItem*>& o
     const DrawItem& first = *order[i];
     size_t j = i + 1;
     // Neighbours of one mesh and texture share a draw (see-through runs keep their order).
+    bool shell = false;
     while (j < order.size() && order[j]->mesh == first.mesh && order[j]->subMesh == first.subMesh &&
            order[j]->texture == first.texture)
       ++j;
-    GpuMesh& g = res.Mesh(*first.mesh);
+    for (size_t k = i; k < j && outlines; ++k) shell = shell || order[k]->rim > 0;
+    // The outline rides in the run's own draw: figures cost no extra draw call for it.
+    shell = shell && first.subMesh <= 0;
+    GpuMesh& g = res.Mesh(*first.mesh, shell);
+    if (shell != _shellSet) glUseProgram(shell ? _litShell : _lit);
+    if (shell) glUniform1i(_us.shellFrom, g.shellFrom);
+    _shellSet = shell;
     unsigned tex = res.Texture(first.texture, true);
     if (tex != boundTex) {
       glBindTexture(GL_TEXTURE_2D, tex);
       boundTex = tex;
     }
-    res.DrawInstances(g, first.subMesh, i, j - i);
+    res.DrawInstances(g, first.subMesh, i, j - i, shell);
     i = j;
   }
+  if (_shellSet) glUseProgram(_lit);
+  _shellSet = false;
 }
 
 void ScenePass::Draw(GlResources& res, std::vector<DrawItem>& items, const ViewState& view, const LightState& light,
@@ -355,12 +452,12 @@ void ScenePass::Draw(GlResources& res, std::vector<DrawItem>& items, const ViewS
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  DrawRuns(res, _opaque);
+  DrawRuns(res, _opaque, light.outlineWidth > 0);
   if (!_transparent.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawRuns(res, _transparent);
+    DrawRuns(res, _transparent, false);
     glDepthMask(GL_TRUE);
   }
 }

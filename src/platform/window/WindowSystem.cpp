@@ -19,6 +19,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Outline.h"
 #include "platform/render/ParticleEffect.h"
+#include "platform/render/PointLight.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
@@ -64,14 +65,27 @@ struct WindowSystem::Impl {
     l.skyTop = env.skyTop;
     l.skyHorizon = env.skyHorizon;
     l.rimColor = env.rimColor;
+    l.outlineColor = env.outlineColor;
+    l.outlineWidth = env.outlineWidth;
     l.saturation = env.saturation;
     l.sunSize = env.sunSize;
     l.clouds = env.clouds;
     return l;
   }
 
+  // A view's world, or only what is drawn in front of it (what is held before the eye).
+  enum class Pass { World, Front };
+
+  // Whether the camera sees anything that is drawn in front.
+  static bool AnyInFront(const Camera* cam) {
+    const uint32_t mask = cam->CullingMask();
+    for (const Renderer* r : Renderer::Active())
+      if (r->DrawnInFront() && ((mask >> r->GetObject()->Layer()) & 1u) != 0) return true;
+    return false;
+  }
+
   // One camera's view: what its culling mask and frustum let through, with the level's look.
-  void DrawView(Camera* cam, bool base) {
+  void DrawView(Camera* cam, bool base, Pass pass = Pass::World) {
     Transform* t = cam->GetTransform();
     ViewState v;
     v.aspect = gl.Height() > 0 ? static_cast<float>(gl.Width()) / static_cast<float>(gl.Height()) : 1.0f;
@@ -87,18 +101,39 @@ struct WindowSystem::Impl {
     gl.SetView(v);
     const auto planes = GeometryUtility::CalculateFrustumPlanes(v.projection * v.view);
     const EnvironmentSettings& env = EnvironmentTheme::Current();
-    gl.SetLighting(Lighting(env));
-    if (base && EnvironmentTheme::AnyActive()) gl.DrawSky();
+    LightState light = Lighting(env);
+    // Views over the base (the gun in the hand) keep their rim without the outline: it is
+    // what figures and items need at a distance, and the gun fills much of the screen.
+    if (!base) light.outlineWidth = 0;
+    for (PointLight* p : PointLight::Active()) {
+      float strength = p->IntensityAt(now);
+      if (strength <= 0.01f) continue;
+      Color c = ToLinear(p->LightColor());
+      light.points.push_back({p->GetTransform()->Position(), Color(c.r * strength, c.g * strength, c.b * strength, 1),
+                              p->Range()});
+    }
+    if (light.points.size() > LightState::kMaxPointLights) {
+      std::partial_sort(light.points.begin(), light.points.begin() + LightState::kMaxPointLights, light.points.end(),
+                        [](const LightState::Point& a, const LightState::Point& b) {
+                          return a.color.r + a.color.g + a.color.b > b.color.r + b.color.g + b.color.b;
+                        });
+      light.points.resize(LightState::kMaxPointLights);
+    }
+    gl.SetLighting(light);
+    if (base && pass == Pass::World && EnvironmentTheme::AnyActive()) gl.DrawSky();
     uint32_t mask = cam->CullingMask();
     auto seen = [mask](const Component* c) { return ((mask >> c->GetObject()->Layer()) & 1u) != 0; };
     for (Renderer* r : Renderer::Active()) {
       if (!seen(r)) continue;
+      if (pass == Pass::Front && !r->DrawnInFront()) continue;
       const Mesh* mesh = r->DrawnMesh();
       if (!mesh || mesh->Vertices().empty()) continue;
       DrawItem item;
       item.bounds = r->GetBounds();
-      // Out of view: only its shadow may still fall into it (base views draw shadows).
-      item.visible = GeometryUtility::TestPlanesAABB(planes, item.bounds);
+      // Out of view: only its shadow may still fall into it (base views draw shadows). What is
+      // drawn in front casts its shadow here and shows in its own pass.
+      item.visible = GeometryUtility::TestPlanesAABB(planes, item.bounds) &&
+                     (pass == Pass::Front || !r->DrawnInFront());
       if (!item.visible && !base) continue;
       item.mesh = mesh;
       item.shadowMesh = mesh->lowDetail.get();
@@ -135,16 +170,19 @@ struct WindowSystem::Impl {
         gl.DrawMesh(item);
       }
     }
-    // Held items: their outline, drawn over the scene's depth so it reads through clutter.
+    // Held items: their outline, drawn over the scene's depth so it reads through clutter; in
+    // the pass that draws their bodies.
     for (Outline* o : Outline::Active()) {
       if (!seen(o)) continue;
       outlined = o->GetComponentsInChildren<Renderer>();
       for (Renderer* r : outlined) {
         const Mesh* mesh = r->DrawnMesh();
-        if (!mesh || !r->Enabled()) continue;
+        if (!mesh || !r->Enabled() || r->DrawnInFront() != (pass == Pass::Front)) continue;
         gl.DrawOutline(*mesh, r->GetTransform()->LocalToWorldMatrix(), o->OutlineColor(), o->OutlineWidth() * 0.01f);
       }
     }
+    // Effects and lines belong to the world.
+    if (pass == Pass::Front) return;
     for (ParticleEffect* p : ParticleEffect::Active()) {
       if (!seen(p)) continue;
       particles.clear();
@@ -363,6 +401,12 @@ void WindowSystem::Render() {
     _impl->DrawView(base, true);
     // Overlay views (the gun before the eye) take no shadow of their own.
     bool baseGathered = true;
+    // What is held before the eye goes over the world's depth, so nothing of it hides it.
+    if (Impl::AnyInFront(base)) {
+      gl.ClearDepth(baseGathered);
+      baseGathered = false;
+      _impl->DrawView(base, false, Impl::Pass::Front);
+    }
     for (Camera* overlay : base->CameraStack()) {
       if (!overlay || !overlay->Enabled() || !overlay->GetObject()->ActiveInHierarchy()) continue;
       gl.ClearDepth(baseGathered);
