@@ -101,6 +101,7 @@ void TakeableObject::Take() {
   _root->SetUseGravity(false);
   _root->SetAngularVelocity(Vector3::zero());
   _wasTaken = true;
+  _inFlight = false;
   SetHeldBeforeEye(true);
   if (_sounds) _sounds->OnItemTaken();
 }
@@ -112,9 +113,12 @@ void TakeableObject::Throw(Vector3 direction) {
   SetHeldBeforeEye(false);
   // A change of velocity: every item leaves at its throw speed, whatever its mass.
   _root->AddForce(direction * ThrowSpeed(), ForceMode::VelocityChange);
+  _inFlight = true;
   if (!_collisionCounter) return;
   // A copy: a hit may change what the item touches.
   std::vector<Collision> touching = _collisionCounter->Collisions();
+  // Thrown against something it touches: hit at once, not flying.
+  if (!touching.empty()) _inFlight = false;
   for (const Collision& c : touching) HandleCollisionFromMe(c);
 }
 
@@ -134,6 +138,8 @@ void TakeableObject::PhysicsUpdate() {
 }
 
 void TakeableObject::OnContactBegin(const Collision& c) {
+  // Whatever it meets, fast or not, ends the throw's flight.
+  _inFlight = false;
   if (!IsEnoughVelocityToActivate(c.relativeVelocity)) return;
   if (!c.rigidbody) {
     HandleCollisionFromMe(c);
@@ -177,6 +183,7 @@ void TakeableObject::TryToCreateDestroyFx() {
 }
 
 void TakeableObject::OnDisable() {
+  _inFlight = false;
   // Put away while held (a restart, a pool): it comes back as a loose item.
   SetHeldBeforeEye(false);
   if (_root) {

@@ -43,9 +43,16 @@ class TakeableObject : public Behaviour, public IExplodable {
   void Take();
   // Whether a contact's relative velocity is fast enough to count for this item.
   bool IsEnoughVelocityToActivate(Vector3 velocity) const;
-  void ResetTaken() { _wasTaken = false; }
+  // Back where it lay: neither taken nor on its way anywhere.
+  void ResetTaken() {
+    _wasTaken = false;
+    _inFlight = false;
+  }
 
   bool WasTaken() const { return _wasTaken; }
+  // Thrown and not yet touched anything: the gun cannot take it back on its way out, or a
+  // quick press for the next item snatches the throw before it lands.
+  bool InFlight() const { return _inFlight; }
   float TakeTime() const { return _takeTime; }
   float ThrowForce() const { return _throwForce; }
   // The speed a throw gives it: its throw force with the player's throw upgrade.
@@ -87,6 +94,7 @@ class TakeableObject : public Behaviour, public IExplodable {
   Ref<ParticleEffect> _destroyFx;
   float _destroyFxScale = 1;
   bool _wasTaken = false;
+  bool _inFlight = false;
   Ref<ItemSounds> _sounds;
   Ref<CollisionCounter> _collisionCounter;
   double _lastFxTime = std::numeric_limits<double>::lowest();

@@ -35,6 +35,12 @@ constexpr float MissBeamLength = 1000;
 constexpr int RingRays = 8;
 // The layer that default ray casts skip.
 constexpr int IgnoreRaycastLayer = 2;
+
+// The item on the object, unless it is on its way out from a throw.
+TakeableObject* Takeable(SceneObject* o) {
+  TakeableObject* item = o ? o->GetComponent<TakeableObject>() : nullptr;
+  return item && !item->InFlight() ? item : nullptr;
+}
 }  // namespace
 
 void Taker::Reflect(TypeBuilder<Taker>& t) {
@@ -221,10 +227,9 @@ void Taker::FindObjectToTake() {
 SceneObject* Taker::ItemInRing(SceneObject* centreTarget) const {
   // The whole ring aims, as the player sees it, not only its centre: an item the centre ray
   // just misses but the ring covers is taken (the item in hand is kept first).
-  if (centreTarget && centreTarget->GetComponent<TakeableObject>()) return centreTarget;
+  if (Takeable(centreTarget)) return centreTarget;
   const std::optional<RaycastHit> hit =
-      RingHit([](SceneObject* o) { return o->GetComponent<TakeableObject>() != nullptr; },
-              _takenObject ? _takenObject->GetObject() : nullptr);
+      RingHit([](SceneObject* o) { return Takeable(o) != nullptr; }, _takenObject ? _takenObject->GetObject() : nullptr);
   return hit ? hit->transform->GetObject() : centreTarget;
 }
 
@@ -252,7 +257,7 @@ std::optional<RaycastHit> Taker::RingHit(const std::function<bool(SceneObject*)>
 }
 
 void Taker::TryToTakeObject(SceneObject* target) {
-  TakeableObject* item = target ? target->GetComponent<TakeableObject>() : nullptr;
+  TakeableObject* item = Takeable(target);
   if (!item) {
     Scope()->SetNotTaken();
     return;

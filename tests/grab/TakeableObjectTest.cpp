@@ -76,7 +76,9 @@ TEST_F(Items, ThrownItemFliesStraightUntilAHardHitThenFalls) {
   item->Take();
   EXPECT_FALSE(BodyOf(item)->UseGravity());
   EXPECT_TRUE(item->WasTaken());
+  EXPECT_FALSE(item->InFlight());
   item->Throw({0, 0, 1});
+  EXPECT_TRUE(item->InFlight());
   Transform* t = item->GetTransform();
   const float y0 = t->Position().y;
   int frames = 0;
@@ -92,6 +94,7 @@ TEST_F(Items, ThrownItemFliesStraightUntilAHardHitThenFalls) {
   EXPECT_EQ(disabled[0], item);
   EXPECT_GT(t->Position().z, 7.0f);
   EXPECT_TRUE(BodyOf(item)->UseGravity());
+  EXPECT_FALSE(item->InFlight()) << "the hit ends the flight: it can be taken again";
 
   float yAtHit = t->Position().y;
   engine->Frames(30);
@@ -99,6 +102,15 @@ TEST_F(Items, ThrownItemFliesStraightUntilAHardHitThenFalls) {
   // Falling from there is slower than the activation speed: still one use.
   engine->Frames(90);
   EXPECT_EQ(disabled.size(), 1u);
+
+  // Put back where it lay by the level (a second chance) while on its way: takeable again.
+  TakeableObject* other = Item<TakeableObject>("Other", {10, 5, 0}, {1, 1, 1}, 1, 20, false, false);
+  engine->Frame();
+  other->Take();
+  other->Throw({0, 1, 0});
+  ASSERT_TRUE(other->InFlight());
+  other->ResetTaken();
+  EXPECT_FALSE(other->InFlight());
 }
 
 // A slowable item behaves as a plain one: a throw while it lies on something uses it at
@@ -113,6 +125,7 @@ TEST_F(Items, ThrowWhileTouchingCountsAsAHitEveryTime) {
   item->Take();
   item->Throw({0, 0, 0});
   EXPECT_EQ(disabled.size(), 1u);
+  EXPECT_FALSE(item->InFlight()) << "thrown against what it lies on: no flight";
   EXPECT_TRUE(BodyOf(item)->UseGravity());
   EXPECT_TRUE(item->GetObject()->ActiveSelf());
 

@@ -474,6 +474,36 @@ TEST_F(TakerTest, ResetTakenDataThrowsAHeldItemAndForgetsIt) {
   EXPECT_NEAR(item->GetRigidbody()->Velocity().Magnitude(), ThrowForce, 1e-3f);
 }
 
+// A press for the next item soon after a throw looks along the same line of sight as the
+// throw, which closes in on the crosshair on its way to the aim point: the item on its way out
+// must not be taken back, however short the take.
+TEST_F(TakerTest, AThrowOnItsWayOutIsNotTakenBackByTheNextPress) {
+  MakeWallAt(60);
+  for (float takeFactor : {1.0f, 0.5f, 0.2f}) {
+    SCOPED_TRACE(takeFactor);
+    Loadout::SetUpgrades(takeFactor, 1);
+    TakeableObject* item = MakeItem("Crate", {0, 0, 5});
+    LevelLoaded();
+    TakeAndHold();
+    Release();
+    engine->Frame();
+    const Vector3 thrown = item->GetRigidbody()->Velocity();
+    ASSERT_NEAR(thrown.Magnitude(), ThrowForce, 1e-3f);
+
+    Press();
+    // Until it is well down the line of sight, short of the wall.
+    for (int frame = 1; frame <= 40; ++frame) {
+      engine->Frame();
+      ASSERT_EQ(taker->CurrentTakenObject(), nullptr) << "taken back " << frame << " frames after the throw";
+    }
+    Release();
+    ExpectNear(item->GetRigidbody()->Velocity(), thrown, 1e-3f);
+    engine->DestroyImmediate(item->GetObject());
+  }
+  Loadout::SetUpgrades(1, 1);
+}
+
+
 // The shop's upgrades: a take that lasts its item's take time times the factor, a throw that
 // leaves at its throw force times the other; the speed a hit needs stays the item's own.
 struct UpgradeCase {
