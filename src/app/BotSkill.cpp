@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/TextList.h"
+
 namespace {
 
 struct Profile {
@@ -60,11 +62,7 @@ bool BotSkill::FromName(const std::string& name, BotSkill& out) {
 }
 
 bool BotSkill::Apply(const std::string& parameters, std::string& error) {
-  size_t at = 0;
-  while (at <= parameters.size()) {
-    size_t comma = parameters.find(',', at);
-    std::string item = parameters.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    at = comma == std::string::npos ? parameters.size() + 1 : comma + 1;
+  for (const std::string& item : SplitList(parameters)) {
     if (item.empty()) continue;
     size_t eq = item.find('=');
     if (eq == std::string::npos) {

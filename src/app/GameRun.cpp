@@ -28,6 +28,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
+#include "platform/core/TextList.h"
 #include "platform/data/Checker.h"
 #include "platform/data/LevelData.h"
 #include "platform/data/ProjectSettings.h"
@@ -293,13 +294,10 @@ bool GameRun::Step() {
   // The panel settles (its opening animation, its contents) before the picture is taken.
   // Names after the first, comma-separated, are buttons on it pressed in turn (a panel's tab).
   if (!_options.showPanel.empty() && _options.frames >= 0 && frame == std::max(1LL, _options.frames - 30)) {
-    size_t at = 0;
-    while (at <= _options.showPanel.size() && !_over) {
-      size_t comma = _options.showPanel.find(',', at);
-      if (comma == std::string::npos) comma = _options.showPanel.size();
-      const std::string name = _options.showPanel.substr(at, comma - at);
-      const bool first = at == 0;
-      at = comma + 1;
+    const std::vector<std::string> names = SplitList(_options.showPanel);
+    for (size_t i = 0; i < names.size() && !_over; ++i) {
+      const std::string& name = names[i];
+      const bool first = i == 0;
       SceneObject* panel = nullptr;
       _engine->Scenes().ForEachLoaded([&](Scene& s) {
         for (auto& r : s.Roots())

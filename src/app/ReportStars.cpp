@@ -62,7 +62,7 @@ void WritePrices(const std::vector<std::pair<std::string, double>>& moneyPerLeve
 }
 }  // namespace
 
-bool DescribeUpgrades(const std::string& data, const std::string& spec, std::string& line) {
+bool DescribeUpgrades(const std::string& data, const std::string& list, std::string& line) {
   std::string error;
   std::shared_ptr<ShopCatalog> catalog = CatalogOf(data, error);
   if (!catalog) {
@@ -70,14 +70,14 @@ bool DescribeUpgrades(const std::string& data, const std::string& spec, std::str
     return false;
   }
   std::map<std::string, int> levels;
-  if (!Shop::ParseUpgrades(*catalog, spec, levels, error)) {
+  if (!Shop::ParseUpgrades(*catalog, list, levels, error)) {
     line = "--upgrades: " + error;
     return false;
   }
   float take = 1, speed = 1;
   Shop::Factors(*catalog, levels, take, speed);
   char text[200];
-  std::snprintf(text, sizeof text, "upgrades %s: take time x%.2f, throw speed x%.2f (levels", spec.c_str(),
+  std::snprintf(text, sizeof text, "upgrades %s: take time x%.2f, throw speed x%.2f (levels", list.c_str(),
                 static_cast<double>(take), static_cast<double>(speed));
   line = text;
   for (const ShopCatalog::Upgrade& u : catalog->Upgrades())

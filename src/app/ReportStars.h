@@ -14,5 +14,5 @@ struct LevelPlay;
 bool WriteStarsAndMoney(const std::vector<LevelPlay>& plays, const std::string& data, std::ostream& out);
 // Upgrades asked for on a command line ("max", "id=level,...") against the data folder's
 // shop: true with a line saying what a run starts with, else false with why ("--upgrades: ..."
-// for a spec the catalogue does not have).
-bool DescribeUpgrades(const std::string& data, const std::string& spec, std::string& line);
+// for a list the catalogue does not have).
+bool DescribeUpgrades(const std::string& data, const std::string& list, std::string& line);

@@ -21,6 +21,7 @@
 #include "PlayReplays.h"
 #include "ReportStars.h"
 #include "app/Registration.h"
+#include "platform/core/TextList.h"
 
 int main(int argc, char** argv) {
   RegisterAllComponents();
@@ -54,11 +55,7 @@ int main(int argc, char** argv) {
   app.add_option_function<std::string>(
          "--bot",
          [&profiles](const std::string& v) {
-           size_t at = 0;
-           while (at <= v.size()) {
-             size_t comma = v.find(',', at);
-             std::string name = v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-             at = comma == std::string::npos ? v.size() + 1 : comma + 1;
+           for (const std::string& name : SplitList(v)) {
              BotSkill skill;
              if (!BotSkill::FromName(name, skill))
                throw CLI::ValidationError("--bot", "unknown profile '" + name + "'");
@@ -126,7 +123,7 @@ int main(int argc, char** argv) {
   app.add_option("--upgrades", setup.upgrades,
                  "play with the shop's upgrades: max (each at its top level) or\n"
                  "id=level,... (default: none, as a new player)")
-      ->type_name("SPEC");
+      ->type_name("LIST");
   if (int code = ParseCommandLine(app, argc, argv); code >= 0) return code;
   ShardSpec shard;
   if (!shardText.empty() && !ParseShard(shardText, shard))

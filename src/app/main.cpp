@@ -196,7 +196,7 @@ int ParseArgs(int argc, char** argv, Command& c) {
   app.add_option("--upgrades", o.upgrades,
                  "start with the shop's upgrades: max (each at its top level) or\n"
                  "id=level,... (stored in the preferences like bought ones)")
-      ->type_name("SPEC");
+      ->type_name("LIST");
   app.add_option("--show-panel", o.showPanel,
                  "open the panel of that name (SettingsPanel, LevelMapPanel,\n"
                  "ShopPanel) 30 frames before frame N, for a screenshot of it;\n"

@@ -8,6 +8,7 @@
 #include "grab/Loadout.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/TextList.h"
 #include "platform/data/DataFile.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Material.h"
@@ -190,14 +191,8 @@ std::shared_ptr<Asset> LoadCatalog(const std::string& fullPath, const std::strin
 
 std::vector<std::string> OwnedIds() {
   std::vector<std::string> ids;
-  const std::string all = Prefs::GetString(Shop::OwnedKey);
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t comma = all.find(',', at);
-    if (comma == std::string::npos) comma = all.size();
-    if (comma > at) ids.push_back(all.substr(at, comma - at));
-    at = comma + 1;
-  }
+  for (std::string& id : SplitList(Prefs::GetString(Shop::OwnedKey)))
+    if (!id.empty()) ids.push_back(std::move(id));
   return ids;
 }
 
@@ -380,27 +375,22 @@ void Shop::ApplyToPlayer() {
   if (std::shared_ptr<ShopCatalog> catalog = ShopCatalog::Current()) ApplyToPlayer(*catalog);
 }
 
-bool Shop::GrantUpgrades(const ShopCatalog& catalog, const std::string& spec, std::string& error) {
+bool Shop::GrantUpgrades(const ShopCatalog& catalog, const std::string& list, std::string& error) {
   std::map<std::string, int> levels;
-  if (!ParseUpgrades(catalog, spec, levels, error)) return false;
+  if (!ParseUpgrades(catalog, list, levels, error)) return false;
   for (const auto& [id, level] : levels) Prefs::SetInt(UpgradeKeyPrefix + id, level);
   ApplyToPlayer(catalog);
   return true;
 }
 
-bool Shop::ParseUpgrades(const ShopCatalog& catalog, const std::string& spec, std::map<std::string, int>& levels,
+bool Shop::ParseUpgrades(const ShopCatalog& catalog, const std::string& list, std::map<std::string, int>& levels,
                          std::string& error) {
   levels.clear();
   for (const ShopCatalog::Upgrade& up : catalog.Upgrades()) levels[up.id] = 0;
-  if (spec == "max") {
+  if (list == "max") {
     for (const ShopCatalog::Upgrade& up : catalog.Upgrades()) levels[up.id] = static_cast<int>(up.levels.size());
-  } else if (spec != "none") {
-    size_t at = 0;
-    while (at <= spec.size()) {
-      size_t comma = spec.find(',', at);
-      if (comma == std::string::npos) comma = spec.size();
-      const std::string part = spec.substr(at, comma - at);
-      at = comma + 1;
+  } else if (list != "none") {
+    for (const std::string& part : SplitList(list)) {
       const size_t eq = part.find('=');
       const std::string id = part.substr(0, eq);
       const ShopCatalog::Upgrade* up = catalog.FindUpgrade(id);

@@ -103,9 +103,9 @@ class Shop {
   // Sets upgrade levels outright, without money (report runs with upgrades): "max" for every
   // upgrade at its top level, or "id=level,id=level". False with a one-line reason on an
   // unknown id or a level the upgrade does not have.
-  static bool GrantUpgrades(const ShopCatalog& catalog, const std::string& spec, std::string& error);
-  // Reads such a spec into levels by id (every upgrade named, 0 where the spec leaves it out).
-  static bool ParseUpgrades(const ShopCatalog& catalog, const std::string& spec, std::map<std::string, int>& levels,
+  static bool GrantUpgrades(const ShopCatalog& catalog, const std::string& list, std::string& error);
+  // Reads such a list into levels by id (every upgrade named, 0 where the list leaves it out).
+  static bool ParseUpgrades(const ShopCatalog& catalog, const std::string& list, std::map<std::string, int>& levels,
                             std::string& error);
   // The factors a set of upgrade levels gives (ids missing: level 0).
   static void Factors(const ShopCatalog& catalog, const std::map<std::string, int>& levels, float& takeTime,

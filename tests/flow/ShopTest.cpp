@@ -291,7 +291,7 @@ TEST_F(ShopTest, AnOldSaveLoadsWithNothingBoughtAndANewerOneIsRefusedUntouched) 
 
 TEST_F(ShopTest, UpgradeSpecsOfTheReportAreReadOrRefusedWithTheIdsThereAre) {
   struct Case {
-    const char* spec;
+    const char* list;
     int grip;         // the level read; -1: refused
     const char* why;  // part of the refusal
   } cases[] = {
@@ -305,10 +305,10 @@ TEST_F(ShopTest, UpgradeSpecsOfTheReportAreReadOrRefusedWithTheIdsThereAre) {
       {"grip=1,", -1, "no upgrade ''"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.list);
     std::map<std::string, int> levels;
     std::string why;
-    const bool ok = Shop::ParseUpgrades(*catalog, c.spec, levels, why);
+    const bool ok = Shop::ParseUpgrades(*catalog, c.list, levels, why);
     EXPECT_EQ(ok, c.grip >= 0);
     if (ok) {
       EXPECT_EQ(levels["grip"], c.grip);

@@ -169,7 +169,7 @@ void main() {
   vec3 h = normalize(-uSunDir + v);
   float shine = vParams.y;
   // The highlight in toon style too: a spot with a soft edge.
-  float spec = shine > 0.0 ? shine * smoothstep(0.5, 0.62, pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine)) : 0.0;
+  float specular = shine > 0.0 ? shine * smoothstep(0.5, 0.62, pow(max(dot(n, h), 0.0), 8.0 + 56.0 * shine)) : 0.0;
   // Figures stand in a little more light than the world around them, so their colour reads
   // in the shade too, and a bright rim just inside the outline.
   float rim = vParams.z;
@@ -181,7 +181,7 @@ void main() {
     // In two tones like the sun, so the flash reads as the same world's light.
     flash += uPointColor[i] * reach * reach * (0.35 + 0.65 * smoothstep(0.0, 0.2, dot(n, normalize(d))));
   }
-  vec3 color = base.rgb * (ambient + uSunColor * diff * lit + flash) + uSunColor * spec * lit;
+  vec3 color = base.rgb * (ambient + uSunColor * diff * lit + flash) + uSunColor * specular * lit;
   if (rim > 0.0) {
     float edge = 1.0 - max(dot(n, v), 0.0);
     float band = smoothstep(0.55, 0.75, edge) * (0.5 + 0.5 * clamp(n.y + 0.6, 0.0, 1.0));
@@ -193,7 +193,7 @@ void main() {
   float fog = smoothstep(uFogRange.x, uFogRange.y, dist);
   color = mix(color, uFogColor, fog);
   // See-through surfaces show more of themselves where the highlight falls.
-  float alpha = clamp(base.a + spec * lit, 0.0, 1.0);
+  float alpha = clamp(base.a + specular * lit, 0.0, 1.0);
   oColor = vec4(pow(color, vec3(1.0 / 2.2)), alpha);
 }
 )";
